@@ -15,7 +15,8 @@
 
 #include "bench_support.h"
 #include "resfile/lecfile.h"
-#include "shell/fatal.h"
+#include "core/error.h"
+#include "core/headless.h"
 
 namespace {
 
@@ -67,15 +68,11 @@ const Pair kPairs[] = {
 }  // namespace
 
 void bench_start() {
-    static bool started = false;
-    if (started) return;
-    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
-        std::fprintf(stderr, "allegro did not start\n");
+    if (!start_headless_graphics(32)) {
+        std::fprintf(stderr, "%s\n", last_error().c_str());
         std::exit(1);
     }
-    set_color_depth(32);
     set_fatal_sink(fatal_ends_run);
-    started = true;
 }
 
 void bench_load_bytes(const lecb::Bytes &masked_file) {

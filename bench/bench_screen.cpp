@@ -12,6 +12,9 @@
 
 namespace {
 
+constexpr int kWindowWidth = 640;  // the program's window
+constexpr int kWindowHeight = 480;
+
 struct Screens {
     BITMAP *back = nullptr;
     BITMAP *window = nullptr;

@@ -1,12 +1,13 @@
-// What both fuzz targets share: the library without a display, a fatal sink
-// that records instead of exiting, and loading an input as a LEC file.
+// What the fuzz targets share: the library without a display and loading an
+// input as a LEC file. No fatal sink is set: a malformed file is an expected
+// outcome, its reason only kept.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 // Starts Allegro with no system driver, so that only memory bitmaps exist,
-// at 32 bits per pixel, and routes fatal messages to a sink that returns.
+// at 32 bits per pixel.
 void fuzz_start();
 
 // Loads the input as the unmasked bytes of a LEC file. The inputs are kept

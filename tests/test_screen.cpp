@@ -16,6 +16,9 @@
 
 namespace {
 
+constexpr int kWindowWidth = 640;  // the program's window
+constexpr int kWindowHeight = 480;
+
 using lecb::Slot;
 
 lecb::CostumeSpec spec_with(int colors, bool dott) {

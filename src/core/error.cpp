@@ -1,15 +1,21 @@
 #include "core/error.h"
 
 namespace {
-ErrorSink current_sink = nullptr;
+FatalSink fatal_sink = nullptr;
 std::string last_reason;
 }  // namespace
 
 bool fail(const std::string &reason) {
     last_reason = reason;
-    if (current_sink) current_sink(last_reason.c_str());
     return false;
 }
+
+void fatal_error(const char *message) {
+    fail(message);
+    if (fatal_sink) fatal_sink(message);
+}
+
+void set_fatal_sink(FatalSink sink) { fatal_sink = sink; }
 
 const std::string &last_error() { return last_reason; }
 
@@ -20,4 +26,3 @@ std::string last_error_line() {
 }
 
 void clear_last_error() { last_reason.clear(); }
-void set_error_sink(ErrorSink sink) { current_sink = sink; }

@@ -44,7 +44,7 @@
 #include <cstring>
 
 #include "costume/palette.h"
-#include "shell/fatal.h"
+#include "core/error.h"
 
 Costume costume;
 
@@ -54,57 +54,41 @@ constexpr const char *kMsgBadCostume = "This is not a valid costume file\n";
 constexpr const char *kMsgNoMemory = "Not enough memory\n";
 constexpr size_t kImageRecordSize = 12;
 
-// What the header and the records say, validated, before anything of the
-// costume is changed or any bitmap is made.
-struct SlotPlan {
-    uint16_t offset;  // block-relative, 0 = no image
-    uint16_t width, height;
-    int16_t x, y;
-    bool valid;
-};
-
-struct CostumePlan {
-    CostumeMode mode;
-    int16_t color_count;
-    uint8_t color_map[32];
-    uint16_t table_offsets[kTableCount];
-    int16_t image_count[kTableCount];
-    SlotPlan slots[kTableCount][kSlotsPerTable];
-};
+uint64_t pixel_cap = kCostumePixelCap;
 
 // Reads and validates everything but the pixels. False (with nothing
 // reported) when the costume must be refused.
-bool plan_costume(const ByteView &file, size_t block, CostumePlan &plan) {
+bool read_outline(const ByteView &file, size_t block, CostumeOutline &outline) {
     if (!file.tag_is(block, "COST")) return false;
     const bool dott = file.has(block + 12, 2) && file.data[block + 12] == 'C' && file.data[block + 13] == 'O';
-    plan.mode = dott ? CostumeMode::DOTT : CostumeMode::MI2;
+    outline.mode = dott ? CostumeMode::DOTT : CostumeMode::MI2;
     const size_t data_start = dott ? 14 : 8;
     const uint16_t base = dott ? 8 : 2;
 
     uint8_t format;
     if (!file.u8(block + data_start + 1, format)) return false;
-    plan.color_count = (format & 1) ? 32 : 16;
+    outline.color_count = (format & 1) ? 32 : 16;
     const size_t map_at = block + data_start + 2;
-    const size_t tables_at = map_at + plan.color_count + 2;
+    const size_t tables_at = map_at + outline.color_count + 2;
     if (!file.has(tables_at, 2 * kTableCount)) return false;
-    std::memcpy(plan.color_map, file.data + map_at, plan.color_count);
+    std::memcpy(outline.color_map, file.data + map_at, outline.color_count);
     for (int t = 0; t < kTableCount; ++t) {
-        plan.table_offsets[t] = static_cast<uint16_t>(file.le16_at(tables_at + 2 * t) + base);
+        outline.table_offsets[t] = static_cast<uint16_t>(file.le16_at(tables_at + 2 * t) + base);
     }
 
     uint64_t pixels = 0;
     for (int t = 0; t < kTableCount; ++t) {
         int count = 0;
-        if (t < kTableCount - 1 && plan.table_offsets[t] < plan.table_offsets[t + 1]) {
-            count = (plan.table_offsets[t + 1] - plan.table_offsets[t]) / 2;
+        if (t < kTableCount - 1 && outline.table_offsets[t] < outline.table_offsets[t + 1]) {
+            count = (outline.table_offsets[t + 1] - outline.table_offsets[t]) / 2;
             if (count > kSlotsPerTable) count = kSlotsPerTable;
         }
-        plan.image_count[t] = static_cast<int16_t>(count);
+        outline.image_count[t] = static_cast<int16_t>(count);
         for (int i = 0; i < count; ++i) {
-            SlotPlan &slot = plan.slots[t][i];
-            slot = SlotPlan{};
+            SlotOutline &slot = outline.slots[t][i];
+            slot = SlotOutline{};
             uint16_t stored;
-            if (!file.le16(block + plan.table_offsets[t] + 2 * size_t(i), stored)) continue;
+            if (!file.le16(block + outline.table_offsets[t] + 2 * size_t(i), stored)) continue;
             const uint16_t offset = static_cast<uint16_t>(stored + base);
             if (offset <= base) continue;  // stored 0 and the top values: no image
             slot.offset = offset;
@@ -118,7 +102,7 @@ bool plan_costume(const ByteView &file, size_t block, CostumePlan &plan) {
             if (slot.valid) pixels += costume_pixel_cost(slot.width, slot.height);
         }
     }
-    return pixels <= kCostumePixelCap;
+    return pixels <= pixel_cap;
 }
 
 // Writes one pixel value of the bitmap's depth at (x, y); Bytes is the
@@ -197,17 +181,14 @@ void paint_image(const ByteView &file, size_t pos, BITMAP *bmp, int width, int h
 }
 
 bool decode(BlockLocation block, bool indexed) {
-    static CostumePlan plan;  // 100 KiB: kept off the stack
+    static CostumeOutline outline;  // 100 KiB: kept off the stack
     const ByteView file = lec_view();
-    if (block == kNoBlock || !plan_costume(file, block, plan)) {
-        fatal_error(kMsgBadCostume);
-        return false;
-    }
+    if (!outline_costume(block, outline)) return false;
 
-    costume.mode = plan.mode;
-    costume.color_count = plan.color_count;
-    std::memcpy(costume.color_map, plan.color_map, plan.color_count);
-    std::memcpy(costume.table_offsets, plan.table_offsets, sizeof plan.table_offsets);
+    costume.mode = outline.mode;
+    costume.color_count = outline.color_count;
+    std::memcpy(costume.color_map, outline.color_map, outline.color_count);
+    std::memcpy(costume.table_offsets, outline.table_offsets, sizeof outline.table_offsets);
 
     // Each colour-map entry's pixel value, computed once per costume.
     uint32_t colors[32];
@@ -215,16 +196,16 @@ bool decode(BlockLocation block, bool indexed) {
         if (indexed) {
             colors[c] = uint32_t(c);
         } else {
-            const PaletteEntry &e = room_palette.entries[plan.color_map[c < plan.color_count ? c : 0]];
+            const PaletteEntry &e = room_palette.entries[outline.color_map[c < outline.color_count ? c : 0]];
             colors[c] = uint32_t(makecol(e.r, e.g, e.b));
         }
     }
 
     for (int t = 0; t < kTableCount; ++t) {
         CostumeTable &table = costume.tables[t];
-        if (t < kTableCount - 1) table.image_count = plan.image_count[t];
-        for (int i = 0; i < plan.image_count[t]; ++i) {
-            const SlotPlan &p = plan.slots[t][i];
+        if (t < kTableCount - 1) table.image_count = outline.image_count[t];
+        for (int i = 0; i < outline.image_count[t]; ++i) {
+            const SlotOutline &p = outline.slots[t][i];
             ImageSlot &slot = table.slots[i];
             table.image_offsets[i] = p.offset;
             slot.valid = p.valid;
@@ -245,13 +226,36 @@ bool decode(BlockLocation block, bool indexed) {
                 clear_bitmap(slot.bitmap);
             }
             paint_image(file, block + p.offset + kImageRecordSize, slot.bitmap, p.width, p.height,
-                        plan.color_count, colors);
+                        outline.color_count, colors);
         }
     }
     return true;
 }
 
 }  // namespace
+
+bool outline_costume(BlockLocation costume_block, CostumeOutline &out) {
+    if (costume_block == kNoBlock || !read_outline(lec_view(), costume_block, out)) {
+        fatal_error(kMsgBadCostume);
+        return false;
+    }
+    return true;
+}
+
+const char *costume_mode_name(CostumeMode mode) { return mode == CostumeMode::DOTT ? "DOTT" : "MI2"; }
+
+void set_costume_pixel_cap(uint64_t pixels) { pixel_cap = pixels; }
+uint64_t costume_pixel_cap() { return pixel_cap; }
+
+int first_valid_slot(const CostumeTable &table) {
+    int i = 0;
+    while (i < table.image_count && !table.slots[i].valid) ++i;
+    return i;
+}
+
+int first_valid_slot(int table) { return first_valid_slot(costume.tables[table]); }
+
+bool table_has_images(const CostumeTable &table) { return first_valid_slot(table) < table.image_count; }
 
 bool decode_costume(BlockLocation costume_block) { return decode(costume_block, false); }
 bool decode_costume_indexed(BlockLocation costume_block) { return decode(costume_block, true); }

@@ -8,6 +8,8 @@
 struct BITMAP;
 
 enum class CostumeMode : uint8_t { MI2, DOTT };
+// "MI2" or "DOTT": the layout's name, on screen (as the "mode") and in listings.
+const char *costume_mode_name(CostumeMode mode);
 
 constexpr int kTableCount = 16;
 constexpr int kSlotsPerTable = 256;
@@ -54,12 +56,53 @@ constexpr int kUnpaintedIndex = 255;
 // Destroys the bitmap of every slot of all 16 tables and sets it to none.
 void release_costume_bitmaps();
 
-// A costume whose valid images together need more pixels than this is
+// --- Tables with images. ---
+//
+// A table holds images when at least one slot below its image_count is
+// valid. Both programs use this one meaning; the one difference is the
+// viewer's costume load, which stops at the first table whose image_count
+// is not 0 and refuses the costume when none of its slots is valid.
+
+// The lowest valid slot of the table, or its image_count when none is.
+int first_valid_slot(const CostumeTable &table);
+int first_valid_slot(int table);  // of the decoded costume
+bool table_has_images(const CostumeTable &table);
+
+// --- The costume without its pixels. ---
+
+// What a COST block says of each slot, read and checked before any bitmap
+// is made.
+struct SlotOutline {
+    uint16_t offset;  // block-relative, 0 = no image
+    uint16_t width, height;
+    int16_t x, y;
+    bool valid;
+};
+
+struct CostumeOutline {
+    CostumeMode mode;
+    int16_t color_count;
+    uint8_t color_map[32];
+    uint16_t table_offsets[kTableCount];
+    int16_t image_count[kTableCount];
+    SlotOutline slots[kTableCount][kSlotsPerTable];
+};
+
+// Reads everything of the COST block but its pixels: the same reading and
+// the same checks as decode_costume, which decodes the pixels of exactly
+// the slots found valid here. False after a reported failure.
+bool outline_costume(BlockLocation costume_block, CostumeOutline &out);
+
+// A costume whose valid images together need more pixels than the cap is
 // refused before any bitmap is made (real costumes need well under 1 Mi).
 // Each image row also costs the bitmap a row pointer, as much memory as
 // two 32-bit pixels: an image counts as width x height + 2 x height, so
 // that tall, narrow images cannot need three times what the cap allows.
+// Both programs use kCostumePixelCap; a caller that wants one decode to
+// stay small (the fuzz targets) lowers it with set_costume_pixel_cap.
 constexpr uint64_t kCostumePixelCap = uint64_t{64} << 20;
+void set_costume_pixel_cap(uint64_t pixels);
+uint64_t costume_pixel_cap();
 constexpr uint64_t costume_pixel_cost(uint16_t width, uint16_t height) {
     return uint64_t{width} * height + 2 * uint64_t{height};
 }

@@ -24,3 +24,7 @@ constexpr size_t kPaletteBlockSize = 8 + 3 * 256;
 // Fills room_palette from the block. kNoBlock keeps the palette in force.
 // False after a reported failure, the palette unchanged.
 bool load_room_palette(BlockLocation palette_block);
+
+// Reads the palette block (not none) into out. False after a reported
+// failure ("The file has an invalid palette block\n"), out unchanged.
+bool read_palette_block(BlockLocation palette_block, RoomPalette &out);

@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include "core/error.h"
+
 namespace {
 
 // A decimal number of at most nine digits (costume numbers and colour
@@ -81,7 +83,14 @@ bool parse_costume_list(const std::string &text, std::vector<std::pair<int, int>
     return true;
 }
 
-ParseResult parse_options(int argc, char **argv, ExportOptions &options, std::string &error) {
+namespace {
+ParseResult usage(const std::string &reason) {
+    fail(reason);
+    return ParseResult::UsageError;
+}
+}  // namespace
+
+ParseResult parse_options(int argc, char **argv, ExportOptions &options) {
     opterr = 0;  // the messages are ours
     optind = 1;
     bool help = false, version = false;
@@ -91,15 +100,13 @@ ParseResult parse_options(int argc, char **argv, ExportOptions &options, std::st
         switch (c) {
             case 'o':
                 if (arg.empty()) {
-                    error = "the output directory must not be empty";
-                    return ParseResult::UsageError;
+                    return usage("the output directory must not be empty");
                 }
                 options.output_dir = arg;
                 break;
             case 'c':
                 if (!parse_costume_list(arg, options.costumes)) {
-                    error = "invalid costume list '" + arg + "' (numbers and ranges, as in 0,3,10-12)";
-                    return ParseResult::UsageError;
+                    return usage("invalid costume list '" + arg + "' (numbers and ranges, as in 0,3,10-12)");
                 }
                 break;
             case 'f':
@@ -108,15 +115,13 @@ ParseResult parse_options(int argc, char **argv, ExportOptions &options, std::st
                 } else if (arg == "pcx") {
                     options.format = ImageFormat::Pcx;
                 } else {
-                    error = "invalid format '" + arg + "' (png or pcx)";
-                    return ParseResult::UsageError;
+                    return usage("invalid format '" + arg + "' (png or pcx)");
                 }
                 break;
             case 't': {
                 int index;
                 if (!parse_number(arg, 0, arg.size(), index) || index > 31) {
-                    error = "invalid transparent index '" + arg + "' (a colour-map index, 0 to 31)";
-                    return ParseResult::UsageError;
+                    return usage("invalid transparent index '" + arg + "' (a colour-map index, 0 to 31)");
                 }
                 options.transparent = index;
                 break;
@@ -129,33 +134,27 @@ ParseResult parse_options(int argc, char **argv, ExportOptions &options, std::st
             case 'h': help = true; break;
             case 'V': version = true; break;
             case ':':
-                error = std::string("option '") + argv[optind - 1] + "' needs an argument";
-                return ParseResult::UsageError;
+                return usage(std::string("option '") + argv[optind - 1] + "' needs an argument");
             default:
                 // optopt names a short option; a long one is the argument itself.
-                error = optopt ? std::string("unknown option '-") + char(optopt) + "'"
-                               : std::string("unknown option '") + argv[optind - 1] + "'";
-                return ParseResult::UsageError;
+                return usage(optopt ? std::string("unknown option '-") + char(optopt) + "'"
+                               : std::string("unknown option '") + argv[optind - 1] + "'");
         }
     }
     if (help) return ParseResult::Help;
     if (version) return ParseResult::Version;
     if (optind == argc) {
-        error = "no LEC file given";
-        return ParseResult::UsageError;
+        return usage("no LEC file given");
     }
     if (argc - optind > 1) {
-        error = std::string("one LEC file at a time; '") + argv[optind + 1] + "' is one too many";
-        return ParseResult::UsageError;
+        return usage(std::string("one LEC file at a time; '") + argv[optind + 1] + "' is one too many");
     }
     options.file = argv[optind];
     if (options.json && !options.list) {
-        error = "--json goes with --list";
-        return ParseResult::UsageError;
+        return usage("--json goes with --list");
     }
     if (options.transparent >= 0 && options.format == ImageFormat::Pcx) {
-        error = "--transparent applies to PNG only; PCX has no transparency";
-        return ParseResult::UsageError;
+        return usage("--transparent applies to PNG only; PCX has no transparency");
     }
     return ParseResult::Run;
 }

@@ -23,9 +23,9 @@ struct ExportOptions {
 
 enum class ParseResult { Run, Help, Version, UsageError };
 
-// Reads argv into options. On UsageError, error says what is wrong (one
-// line, no program name, no line feed).
-ParseResult parse_options(int argc, char **argv, ExportOptions &options, std::string &error);
+// Reads argv into options. On UsageError, the error channel's last_error()
+// says what is wrong (one line, no program name, no line feed).
+ParseResult parse_options(int argc, char **argv, ExportOptions &options);
 
 // Parses a costume list such as "0,3,10-12" into inclusive ranges. False
 // on anything else (empty items, signs, spaces, a range whose end is below

@@ -3,42 +3,50 @@
 #include <png.h>
 
 #include <cstdio>
-#include <cstring>
 
-#include "exporter/output_file.h"
+#include "core/error.h"
+#include "core/whole_file.h"
 
 namespace {
 
-struct ErrorText {
-    char text[256];
+struct Encoding {
+    std::vector<uint8_t> *out;
+    char error[256];
 };
 
 void on_error(png_structp png, png_const_charp message) {
-    auto *error = static_cast<ErrorText *>(png_get_error_ptr(png));
-    std::snprintf(error->text, sizeof error->text, "%s", message);
+    auto *encoding = static_cast<Encoding *>(png_get_error_ptr(png));
+    std::snprintf(encoding->error, sizeof encoding->error, "%s", message);
     png_longjmp(png, 1);
 }
 
 void on_warning(png_structp, png_const_charp) {}
 
-// libpng reports errors by longjmp: nothing with a destructor lives in
-// this function, so that the jump skips no clean-up.
-bool encode(FILE *out, const IndexedImage &image, const png_byte *const *rows, ErrorText &error) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_error, on_warning);
+void on_write(png_structp png, png_bytep data, png_size_t length) {
+    auto *encoding = static_cast<Encoding *>(png_get_io_ptr(png));
+    encoding->out->insert(encoding->out->end(), data, data + length);
+}
+
+void on_flush(png_structp) {}
+
+// libpng reports errors by longjmp: nothing with a destructor is made in
+// this function after setjmp, so that the jump skips no clean-up.
+bool encode(const IndexedImage &image, Encoding &encoding) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, on_error, on_warning);
     if (!png) {
-        std::snprintf(error.text, sizeof error.text, "out of memory");
+        std::snprintf(encoding.error, sizeof encoding.error, "out of memory");
         return false;
     }
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
-        if (!info) std::snprintf(error.text, sizeof error.text, "out of memory");
+        if (!info) std::snprintf(encoding.error, sizeof encoding.error, "out of memory");
         png_destroy_write_struct(&png, info ? &info : nullptr);
         return false;
     }
     // The default limits stop at a million pixels a side; a sprite sheet
     // is bounded by its pixel count instead.
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
-    png_init_io(png, out);
+    png_set_write_fn(png, &encoding, on_write, on_flush);
     png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color plte[256];
@@ -47,7 +55,7 @@ bool encode(FILE *out, const IndexedImage &image, const png_byte *const *rows, E
     png_set_PLTE(png, info, plte, colors);
     if (!image.alpha.empty()) png_set_tRNS(png, info, image.alpha.data(), int(image.alpha.size()), nullptr);
     png_write_info(png, info);
-    png_write_image(png, const_cast<png_bytepp>(rows));
+    png_write_image(png, const_cast<png_bytepp>(image.rows.data()));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -55,18 +63,18 @@ bool encode(FILE *out, const IndexedImage &image, const png_byte *const *rows, E
 
 }  // namespace
 
-bool write_indexed_png(const std::string &path, const IndexedImage &image, std::string &error) {
+bool encode_indexed_png(const IndexedImage &image, std::vector<uint8_t> &out) {
     if (image.palette.empty() || image.palette.size() > 256 || image.alpha.size() > image.palette.size() ||
         image.rows.size() != image.height || image.width == 0 || image.height == 0) {
-        error = "not an image that PNG can hold";
-        return false;
+        return fail("not an image that PNG can hold");
     }
-    OutputFile file;
-    if (!file.open(path, error)) return false;
-    ErrorText png_error{};
-    if (!encode(file.stream(), image, image.rows.data(), png_error)) {
-        error = png_error.text;
-        return false;
-    }
-    return file.commit(error);
+    out.clear();
+    Encoding encoding{&out, {}};
+    if (!encode(image, encoding)) return fail(encoding.error);
+    return true;
+}
+
+bool write_indexed_png(const std::string &path, const IndexedImage &image) {
+    std::vector<uint8_t> bytes;
+    return encode_indexed_png(image, bytes) && write_file_whole(path, bytes);
 }

@@ -1,4 +1,4 @@
-// Indexed PNG images, written whole or not at all.
+// Indexed PNG images, through libpng.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +18,9 @@ struct IndexedImage {
     std::vector<uint8_t> alpha;
 };
 
-// Writes image as an 8-bit palette PNG at path. False with error set.
-bool write_indexed_png(const std::string &path, const IndexedImage &image, std::string &error);
+// Encodes image as an 8-bit palette PNG into out. False after a reported
+// failure (core/error.h).
+bool encode_indexed_png(const IndexedImage &image, std::vector<uint8_t> &out);
+
+// The same, written whole or not at all as the file path.
+bool write_indexed_png(const std::string &path, const IndexedImage &image);

@@ -27,9 +27,8 @@
 // reported with the message of the level where it is met.
 #include "resfile/lecfile.h"
 
-#include <allegro.h>
 #include <sys/mman.h>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,7 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/fatal.h"
+#include "core/error.h"
 
 uint8_t *lec_buffer = nullptr;
 size_t lec_buffer_size = 0;
@@ -125,7 +124,55 @@ void populate_pages(uint8_t *data, size_t size) {
     (void)size;
 #endif
 }
+
+// Walks the rooms of the unmasked file and calls on_costume(entry) for
+// every COST block directly inside an LFLF after its ROOM, in
+// file order. Returns the message of the first malformed block, or nullptr.
+// The checks run in this order and the first that fails is the one named.
+template <typename OnCostume>
+const char *walk_rooms(const ByteView &file, OnCostume on_costume) {
+    if (!file.tag_is(0, "LECF")) return kMsgNotLec;
+    if (!file.tag_is(8, "LOFF") || !file.has(kRoomCountOffset, 1)) return kMsgBadLoff;
+    const unsigned room_count = file.u8_at(kRoomCountOffset);
+    // The first LFLF follows the last room entry directly; the LOFF size
+    // is not consulted. Room entries that run past the end are LOFF's fault.
+    size_t lflf = kFirstRoomEntry + kRoomEntrySize * room_count;
+    if (lflf > file.size) return kMsgBadLoff;
+
+    for (unsigned room = 0; room < room_count; ++room) {
+        BlockHeader lflf_header;
+        if (!read_header(file, lflf, lflf_header) || !tag_equals(lflf_header, "LFLF")) return kMsgBadLflf;
+        const size_t room_block = lflf + kBlockHeaderSize;
+        BlockHeader room_header;
+        if (!read_header(file, room_block, room_header) || !tag_equals(room_header, "ROOM")) return kMsgBadRoom;
+        BlockLocation palette;
+        if (!find_room_palette(file, room_block, room_header.size, palette)) return kMsgBadRoom;
+        const PaletteKind kind = palette == kNoBlock           ? PaletteKind::None
+                                 : file.tag_is(palette, "CLUT") ? PaletteKind::Clut
+                                                                : PaletteKind::Apal;
+        // Costume scan: the blocks directly inside LFLF after ROOM.
+        size_t candidate = room_block + room_header.size;
+        while (candidate - lflf < lflf_header.size) {
+            BlockHeader h;
+            if (!read_header(file, candidate, h)) return kMsgBadLflf;
+            if (tag_equals(h, "COST")) on_costume(CostumeEntry{candidate, palette, int32_t(room), kind});
+            candidate += h.size;
+        }
+        lflf += lflf_header.size;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+const char *palette_kind_name(PaletteKind kind) {
+    switch (kind) {
+        case PaletteKind::Clut: return "CLUT";
+        case PaletteKind::Apal: return "APAL";
+        case PaletteKind::None: break;
+    }
+    return "none";
+}
 
 void unmask_buffer(uint8_t *data, size_t size) {
     // Eight bytes at a time; memcpy keeps the loads and stores legal at any
@@ -149,44 +196,6 @@ void release_lec_file() {
     lec_index.count = 0;
 }
 
-namespace {
-
-// Walks the rooms of the unmasked file and calls on_costume(costume,
-// palette) for every COST block directly inside an LFLF after its ROOM, in
-// file order. Returns the message of the first malformed block, or nullptr.
-// The checks run in this order and the first that fails is the one named.
-template <typename OnCostume>
-const char *walk_rooms(const ByteView &file, OnCostume on_costume) {
-    if (!file.tag_is(0, "LECF")) return kMsgNotLec;
-    if (!file.tag_is(8, "LOFF") || !file.has(kRoomCountOffset, 1)) return kMsgBadLoff;
-    const unsigned room_count = file.u8_at(kRoomCountOffset);
-    // The first LFLF follows the last room entry directly; the LOFF size
-    // is not consulted. Room entries that run past the end are LOFF's fault.
-    size_t lflf = kFirstRoomEntry + kRoomEntrySize * room_count;
-    if (lflf > file.size) return kMsgBadLoff;
-
-    for (unsigned room = 0; room < room_count; ++room) {
-        BlockHeader lflf_header;
-        if (!read_header(file, lflf, lflf_header) || !tag_equals(lflf_header, "LFLF")) return kMsgBadLflf;
-        const size_t room_block = lflf + kBlockHeaderSize;
-        BlockHeader room_header;
-        if (!read_header(file, room_block, room_header) || !tag_equals(room_header, "ROOM")) return kMsgBadRoom;
-        BlockLocation palette;
-        if (!find_room_palette(file, room_block, room_header.size, palette)) return kMsgBadRoom;
-        // Costume scan: the blocks directly inside LFLF after ROOM.
-        size_t candidate = room_block + room_header.size;
-        while (candidate - lflf < lflf_header.size) {
-            BlockHeader h;
-            if (!read_header(file, candidate, h)) return kMsgBadLflf;
-            if (tag_equals(h, "COST")) on_costume(candidate, palette);
-            candidate += h.size;
-        }
-        lflf += lflf_header.size;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 bool index_lec_buffer() {
     lec_index.entries.assign(kInitialIndexCapacity, CostumeEntry{});
@@ -197,7 +206,7 @@ bool index_lec_buffer() {
     // with tiny COST blocks needs 16 bytes of index per 8 bytes of file,
     // and growing the index as it fills would need three times that.
     size_t costumes = 0;
-    if (const char *message = walk_rooms(file, [&](BlockLocation, BlockLocation) { ++costumes; })) {
+    if (const char *message = walk_rooms(file, [&](const CostumeEntry &) { ++costumes; })) {
         fatal_error(message);
         return false;
     }
@@ -207,9 +216,7 @@ bool index_lec_buffer() {
     }
     if (costumes > kInitialIndexCapacity) lec_index.entries.assign(costumes, CostumeEntry{});
     // The file has been walked whole without a fault: this walk cannot fail.
-    walk_rooms(file, [](BlockLocation costume_block, BlockLocation palette_block) {
-        lec_index.entries[size_t(lec_index.count++)] = CostumeEntry{costume_block, palette_block};
-    });
+    walk_rooms(file, [](const CostumeEntry &entry) { lec_index.entries[size_t(lec_index.count++)] = entry; });
     return true;
 }
 
@@ -235,7 +242,14 @@ bool load_lec_file(const char *path) {
         fatal_error(kMsgCannotOpen);
         return false;
     }
-    const uint64_t size64 = file_size_ex(path);
+    // A directory opens for reading here but cannot be read.
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        fatal_error(kMsgCannotOpen);
+        return false;
+    }
+    const uint64_t size64 = uint64_t(st.st_size);
     // An empty file cannot be a LEC file; malloc(0) might give none and the
     // file would be reported as a lack of memory.
     if (size64 == 0) {

@@ -19,13 +19,21 @@ struct BlockHeader {
 };
 constexpr size_t kBlockHeaderSize = 8;
 
+// The kind of a room's palette block: the two tags carry the same layout.
+enum class PaletteKind : uint8_t { None, Clut, Apal };
+// "none", "CLUT" or "APAL".
+const char *palette_kind_name(PaletteKind kind);
+
 struct CostumeEntry {
     BlockLocation costume_block = kNoBlock;  // its COST block
     BlockLocation palette_block = kNoBlock;  // CLUT or APAL of its room, or none
+    int32_t room = -1;                       // its room: the LFLF block's place in the file, from 0
+    PaletteKind palette_kind = PaletteKind::None;  // the tag at palette_block
 };
 
-// The costumes of the file in file order. It starts with room for 1024
-// entries and grows past that: a file with more costumes loses none.
+// The costumes of the file in file order. Its entries are counted before
+// they are filled: at least 1024 (entries past count are none), and as
+// many as the file has beyond that, so a file with more costumes loses none.
 struct CostumeIndex {
     std::vector<CostumeEntry> entries;
     int32_t count = 0;

@@ -4,19 +4,34 @@
 // keyboard, a 640 x 480 window in the first colour depth that works (the
 // desktop's, then 15, 16, 24, 32), then the file and the viewer. Status 0
 // after Escape, 1 after any failure.
+//
+// The shell is where failures become a message box: it sets the error
+// channel's fatal sink, so that the one report of a failure anywhere below
+// leaves the graphics mode and shows its message; the caller then returns
+// false up to here.
 #include <allegro.h>
 
 #include <cstdio>
 
+#include "core/error.h"
 #include "resfile/lecfile.h"
-#include "shell/fatal.h"
+#include "version.h"
 #include "viewer/viewer.h"
 
 namespace {
 
+constexpr int kWindowWidth = 640;
+constexpr int kWindowHeight = 480;
 constexpr const char *kUsage = "Syntax is vestrel <lecfile>\n";
 constexpr const char *kNoDisplay =
     "You need a DirectX compatible video card capable of true/high color\nin order to run this util\n";
+
+void message_box_sink(const char *message) {
+    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+    // The message is passed as the text to show, never as a format.
+    allegro_message("%s", message);
+    allegro_exit();
+}
 
 bool open_display() {
     const int depths[] = {desktop_color_depth(), 15, 16, 24, 32};
@@ -36,12 +51,13 @@ int main(int argc, char **argv) {
         std::fputs(argc != 2 ? kUsage : kNoDisplay, stderr);
         return 1;
     }
-    set_window_title("Vestrel v1.5");
+    set_window_title("Vestrel v" VESTREL_VERSION);
     if (argc != 2) {
         allegro_message("%s", kUsage);
         allegro_exit();
         return 1;
     }
+    set_fatal_sink(message_box_sink);
     install_keyboard();
     if (!open_display()) {
         fatal_error(kNoDisplay);

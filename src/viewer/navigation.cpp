@@ -6,24 +6,15 @@
 #include "costume/costume.h"
 #include "viewer/viewer.h"
 
-int first_valid_slot(int table) {
-    const CostumeTable &t = costume.tables[table];
-    int i = 0;
-    while (i < t.image_count && !t.slots[i].valid) ++i;
-    return i;
-}
-
 namespace {
 
-// Moves to the nearest table from `from` in direction step (+1 or -1) that
-// holds a valid slot, at its first valid slot.
+// Moves to the nearest table in direction step (+1 or -1) that holds
+// images, at its first valid slot.
 bool move_table(int step) {
     for (int t = selection.table_index + step; t >= 0 && t < kTableCount; t += step) {
-        if (costume.tables[t].image_count == 0) continue;
-        const int slot = first_valid_slot(t);
-        if (slot == costume.tables[t].image_count) continue;
+        if (!table_has_images(costume.tables[t])) continue;
         selection.table_index = t;
-        selection.image_index = slot;
+        selection.image_index = first_valid_slot(t);
         return true;
     }
     return false;

@@ -51,8 +51,7 @@ void draw_back_buffer(BITMAP *back, const Selection &sel) {
     textprintf_ex(back, font, 0, y += kLineHeight, grey, -1, "y: %d", slot.y);
     textprintf_ex(back, font, 0, y += kLineHeight, grey, -1, "width: %d", slot.width);
     textprintf_ex(back, font, 0, y += kLineHeight, grey, -1, "height: %d", slot.height);
-    textprintf_ex(back, font, 0, y += kLineHeight, grey, -1, "%s",
-                  costume.mode == CostumeMode::DOTT ? "mode: DOTT" : "mode: MI2");
+    textprintf_ex(back, font, 0, y += kLineHeight, grey, -1, "mode: %s", costume_mode_name(costume.mode));
 
     y = 0;
     for (const char *line : kHelpLines) {
@@ -63,5 +62,5 @@ void draw_back_buffer(BITMAP *back, const Selection &sel) {
 
 void compose_screen(BITMAP *back, const Selection &sel, BITMAP *window) {
     draw_back_buffer(back, sel);
-    stretch_blit(back, window, 0, 0, kBackWidth, kBackHeight, 0, 0, kWindowWidth, kWindowHeight);
+    stretch_blit(back, window, 0, 0, kBackWidth, kBackHeight, 0, 0, window->w, window->h);
 }

@@ -12,7 +12,7 @@
 #include "costume/costume.h"
 #include "costume/palette.h"
 #include "resfile/lecfile.h"
-#include "shell/fatal.h"
+#include "core/error.h"
 
 Selection selection;
 ViewerFlags viewer_flags;
@@ -27,6 +27,9 @@ void viewer_reset() {
 
 namespace {
 
+// The costume load stops at the first table that lists slots at all, valid
+// or not (a table with images may lie beyond it): such a costume is
+// refused below rather than shown from a later table.
 int first_table_with_images() {
     for (int t = 0; t < kTableCount; ++t) {
         if (costume.tables[t].image_count != 0) return t;

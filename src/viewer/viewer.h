@@ -50,8 +50,6 @@ void viewer_release();
 
 // --- Navigation within the loaded costume. ---
 
-// Lowest valid slot below the table's image_count, or image_count itself.
-int first_valid_slot(int table);
 // Each returns true when it changed the selection.
 bool table_up();
 bool table_down();
@@ -61,15 +59,13 @@ bool image_right();
 // --- Screen. ---
 
 // The 320 x 200 back buffer is drawn for the selection, then stretched over
-// the whole of window (the library's screen in the program).
+// the whole of window (the library's screen in the program, 640 x 480).
 void compose_screen(BITMAP *back_buffer, const Selection &sel, BITMAP *window);
 // The drawing onto the back buffer alone.
 void draw_back_buffer(BITMAP *back_buffer, const Selection &sel);
 
 constexpr int kBackWidth = 320;
 constexpr int kBackHeight = 200;
-constexpr int kWindowWidth = 640;
-constexpr int kWindowHeight = 480;
 
 // --- Export. ---
 
@@ -77,9 +73,6 @@ constexpr int kWindowHeight = 480;
 // whole or not at all: a failure leaves any existing file of that name as
 // it was. True when the file was written.
 bool save_slot(int table, int slot);
-// The writing under save_slot, for any path (a directory part included):
-// bmp as a PCX file, whole or not at all. True when the file was written.
-bool write_pcx_whole(const char *path, BITMAP *bmp);
 void save_image();
 void save_table();
 void save_costume();

@@ -17,11 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "core/pcx_writer.h"
 #include "costume/costume.h"
 #include "costume/palette.h"
 #include "resfile/lecfile.h"
 #include "test_support.h"
-#include "viewer/viewer.h"
+#include "version.h"
 
 extern char **environ;
 
@@ -396,7 +397,7 @@ TEST_F(ExporterTest, PcxIsTheViewersFile) {
     for (int i = 0; i < 2; ++i) {
         const std::string name = "c2_t0_i" + std::to_string(i) + ".pcx";
         const fs::path mine = dir / ("viewer_" + name);
-        ASSERT_TRUE(write_pcx_whole(mine.c_str(), costume.tables[0].slots[i].bitmap));
+        ASSERT_TRUE(write_pcx_whole(mine.string(), costume.tables[0].slots[i].bitmap));
         EXPECT_EQ(read_file(dir / "out" / name), read_file(mine)) << name;
     }
     release_all();

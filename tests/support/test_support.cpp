@@ -8,7 +8,8 @@
 
 #include "costume/costume.h"
 #include "resfile/lecfile.h"
-#include "shell/fatal.h"
+#include "core/error.h"
+#include "core/headless.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -22,18 +23,13 @@ void record_alert(const char *a, const char *b, const char *c) {
 }  // namespace
 
 void use_depth(int depth) {
-    static bool started = false;
-    if (!started) {
-        if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) throw std::runtime_error("allegro did not start");
-        started = true;
-    }
-    set_color_depth(depth);
+    if (!start_headless_graphics(depth)) throw std::runtime_error(last_error());
 }
 
 Recorder::Recorder() {
     fatal_log.clear();
     alert_log.clear();
-    clear_fatal_error();
+    clear_last_error();
     set_fatal_sink(record_fatal);
     set_alert_sink(record_alert);
 }

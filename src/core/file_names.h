@@ -1,0 +1,19 @@
+// The names of the files that both programs write, decided in one place.
+//
+// The costume number is its entry in the index (the number the viewer
+// shows), the table 0 to 15, the slot its place in the table (not a count
+// of saved images, so the numbers of one table have gaps where slots are
+// not valid). Decimal, no padding, lower-case extensions.
+#pragma once
+
+#include <string>
+
+// "c<costume>_t<table>_i<slot>.<extension>", as c3_t0_i12.pcx.
+std::string image_file_name(int costume, int table, int slot, const char *extension);
+// The same without the extension: the image's name in sheet data.
+std::string image_name(int costume, int table, int slot);
+// "c<costume>_t<table>.gif": a table's images as one animation.
+std::string table_animation_file_name(int costume, int table);
+// "c<costume>_sheet.png" and "c<costume>_sheet.json": the costume's sheet and its data.
+std::string sheet_file_name(int costume);
+std::string sheet_data_file_name(int costume);

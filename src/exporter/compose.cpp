@@ -1,0 +1,81 @@
+#include "exporter/compose.h"
+
+#include <allegro.h>
+
+#include <cstring>
+
+namespace {
+
+// Alpha entries for a tRNS chunk that makes index `clear` transparent.
+std::vector<uint8_t> alpha_for(int clear) {
+    if (clear < 0) return {};
+    std::vector<uint8_t> alpha(size_t(clear) + 1, 255);
+    alpha[size_t(clear)] = 0;
+    return alpha;
+}
+
+// Pixels that no run reached are black in the viewer; they carry
+// kUnpaintedIndex in the indexed bitmaps, which only a damaged costume
+// has. Only then does the palette grow to reach that index, in black.
+void cover_unpainted(IndexedImage &image) {
+    for (const uint8_t *row : image.rows) {
+        if (std::memchr(row, kUnpaintedIndex, image.width)) {
+            image.palette.resize(size_t(kUnpaintedIndex) + 1, PngColor{0, 0, 0});
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+IndexedImage slot_image(const CostumeSurvey &s, BITMAP *bmp, int transparent) {
+    IndexedImage image;
+    image.width = uint32_t(bmp->w);
+    image.height = uint32_t(bmp->h);
+    for (int y = 0; y < bmp->h; ++y) image.rows.push_back(bmp->line[y]);
+    image.palette.assign(s.rgb, s.rgb + s.colors);
+    if (transparent < s.colors) image.alpha = alpha_for(transparent);
+    cover_unpainted(image);
+    return image;
+}
+
+IndexedImage sheet_image(const CostumeSurvey &s, int transparent, std::vector<uint8_t> &pixels) {
+    const SheetLayout &sheet = s.sheet;
+    const size_t width = size_t(sheet.columns) * size_t(sheet.cell_width);
+    const size_t height = size_t(sheet.rows) * size_t(sheet.cell_height);
+    const uint8_t background = uint8_t(s.colors);
+    pixels.assign(width * height, background);
+    // The decode read the same outline as the survey: every surveyed image
+    // has its bitmap, of its size.
+    for (const ImageEntry &e : s.images) {
+        const BITMAP *bmp = costume.tables[e.table].slots[e.slot].bitmap;
+        const size_t left = size_t(e.column) * size_t(sheet.cell_width) + size_t(sheet.origin_x + e.x);
+        const size_t top = size_t(e.row) * size_t(sheet.cell_height) + size_t(sheet.origin_y + e.y);
+        for (int y = 0; y < bmp->h; ++y) {
+            std::memcpy(&pixels[(top + size_t(y)) * width + left], bmp->line[y], size_t(bmp->w));
+        }
+    }
+    IndexedImage image;
+    image.width = uint32_t(width);
+    image.height = uint32_t(height);
+    for (size_t y = 0; y < height; ++y) image.rows.push_back(&pixels[y * width]);
+    image.palette.assign(s.rgb, s.rgb + s.colors);
+    image.palette.push_back(PngColor{255, 0, 255});
+    image.alpha.assign(size_t(s.colors) + 1, 255);
+    image.alpha[background] = 0;
+    if (transparent >= 0 && transparent < s.colors) image.alpha[size_t(transparent)] = 0;
+    cover_unpainted(image);
+    return image;
+}
+
+BITMAP *colour_bitmap(const CostumeSurvey &s, BITMAP *indices) {
+    BITMAP *bmp = create_bitmap_ex(32, indices->w, indices->h);
+    if (!bmp) return nullptr;
+    uint32_t colours[256] = {};  // kUnpaintedIndex and the rest: cleared, black
+    for (int c = 0; c < s.colors; ++c) colours[c] = uint32_t(makecol32(s.rgb[c].r, s.rgb[c].g, s.rgb[c].b));
+    for (int y = 0; y < indices->h; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(bmp->line[y]);
+        for (int x = 0; x < indices->w; ++x) row[x] = colours[indices->line[y][x]];
+    }
+    return bmp;
+}

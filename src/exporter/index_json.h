@@ -1,0 +1,14 @@
+// index.json: what an export wrote, costume by costume.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "exporter/export_run.h"
+#include "exporter/options.h"
+#include "exporter/survey.h"
+
+// The document, in the layout docs/vestrel-export.md gives (keys in that
+// order), for the costumes whose result says exported.
+std::string index_json(const std::vector<CostumeSurvey> &costumes, const std::vector<CostumeResult> &results,
+                       const ExportOptions &options);

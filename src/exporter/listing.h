@@ -1,0 +1,11 @@
+// --list: the surveyed costumes as a table, or with --json as one document.
+#pragma once
+
+#include <vector>
+
+#include "exporter/options.h"
+#include "exporter/survey.h"
+
+// Prints the listing of the selected costumes to standard output. Returns
+// the exit status: 1 when a costume could not be read or the output failed.
+int print_listing(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options);

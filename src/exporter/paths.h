@@ -1,0 +1,14 @@
+// Paths of the exporter's output.
+#pragma once
+
+#include <string>
+
+// dir/name, or name alone when dir is ".".
+std::string join_path(const std::string &dir, const std::string &name);
+
+// Creates dir and any missing parents. False after a reported failure
+// (core/error.h), also when dir exists but is not a directory.
+bool make_directories(const std::string &dir);
+
+// True when something (a file, a directory, a link) has that name.
+bool path_exists(const std::string &path);

@@ -1,0 +1,36 @@
+#include "exporter/report.h"
+
+#include <cstdio>
+
+#include "core/error.h"
+
+namespace {
+bool progress_shown = false;
+}  // namespace
+
+void clear_progress() {
+    if (!progress_shown) return;
+    std::fputs("\r\033[K", stderr);
+    progress_shown = false;
+}
+
+void show_progress(long n, long total) {
+    std::fprintf(stderr, "\rcostume %ld of %ld", n, total);
+    std::fflush(stderr);
+    progress_shown = true;
+}
+
+void report(int costume, const std::string &message) {
+    clear_progress();
+    if (costume >= 0) {
+        std::fprintf(stderr, "vestrel-export: costume %d: %s\n", costume, message.c_str());
+    } else {
+        std::fprintf(stderr, "vestrel-export: %s\n", message.c_str());
+    }
+}
+
+std::string plural(long n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void report_failure(int costume, const std::string &what) { report(costume, what + ": " + last_error_line()); }

@@ -1,0 +1,77 @@
+#include "exporter/survey.h"
+
+#include <algorithm>
+
+#include "core/error.h"
+#include "costume/palette.h"
+
+namespace {
+
+// Records the valid images of the outlined costume and lays out its sheet.
+void take_images(CostumeSurvey &s, const CostumeOutline &outline) {
+    SheetLayout &sheet = s.sheet;
+    int64_t min_x = INT64_MAX, min_y = INT64_MAX, max_x = INT64_MIN, max_y = INT64_MIN;
+    for (int t = 0; t < kTableCount; ++t) {
+        int column = 0;
+        for (int i = 0; i < outline.image_count[t]; ++i) {
+            const SlotOutline &slot = outline.slots[t][i];
+            if (!slot.valid) continue;
+            s.images.push_back(ImageEntry{t, i, slot.width, slot.height, slot.x, slot.y, sheet.rows, column++, {}});
+            min_x = std::min<int64_t>(min_x, slot.x);
+            min_y = std::min<int64_t>(min_y, slot.y);
+            max_x = std::max<int64_t>(max_x, int64_t(slot.x) + slot.width);
+            max_y = std::max<int64_t>(max_y, int64_t(slot.y) + slot.height);
+        }
+        if (column > 0) {
+            sheet.tables.push_back(t);
+            ++sheet.rows;
+            sheet.columns = std::max(sheet.columns, column);
+        }
+    }
+    if (s.images.empty()) return;
+    sheet.cell_width = max_x - min_x;
+    sheet.cell_height = max_y - min_y;
+    sheet.origin_x = -min_x;
+    sheet.origin_y = -min_y;
+}
+
+}  // namespace
+
+std::vector<CostumeSurvey> survey_costumes(const std::vector<bool> &selected) {
+    static CostumeOutline outline;  // 100 KiB: kept off the stack
+    RoomPalette colours{};          // the palette in force: black until a room has one
+    std::vector<CostumeSurvey> costumes(size_t(lec_index.count));
+    for (int i = 0; i < lec_index.count; ++i) {
+        const CostumeEntry &entry = lec_index.entries[size_t(i)];
+        CostumeSurvey &s = costumes[size_t(i)];
+        s.number = i;
+        s.room = entry.room;
+        s.palette_kind = entry.palette_kind;
+        s.selected = selected[size_t(i)];
+        // Every palette is read, also for costumes not exported, so that
+        // the palette in force is the one paging from the first costume
+        // gives. A bad one of a costume not asked for is not its failure;
+        // the palette in force stays.
+        if (entry.palette_block != kNoBlock) {
+            if (!read_palette_block(entry.palette_block, colours) && s.selected) {
+                s.error = last_error_line();
+                continue;
+            }
+        }
+        if (!s.selected) continue;
+        if (!outline_costume(entry.costume_block, outline)) {
+            s.error = last_error_line();
+            continue;
+        }
+        s.readable = true;
+        s.mode = outline.mode;
+        s.colors = outline.color_count;
+        for (int c = 0; c < s.colors; ++c) {
+            s.color_map[c] = outline.color_map[c];
+            const PaletteEntry &p = colours.entries[outline.color_map[c]];
+            s.rgb[c] = PngColor{p.r, p.g, p.b};
+        }
+        take_images(s, outline);
+    }
+    return costumes;
+}
