@@ -4,7 +4,7 @@ LEC ?= $(BUILD)/demo.lec
 JOBS ?= 2
 FUZZ_TIME ?= 600
 
-.PHONY: run test build deps-run deps-test bench fuzz clean
+.PHONY: run test build deps-run deps-test bench fuzz package clean
 
 deps-run:
 	@scripts/install-deps.sh run
@@ -28,6 +28,14 @@ bench: deps-test
 
 fuzz: deps-test
 	FUZZ_TIME=$(FUZZ_TIME) scripts/fuzz.sh
+
+# The Debian package, in its own Release tree: build-package/vestrel_*.deb.
+# scripts/check-package.sh installs and runs it in a clean Debian 12.
+package:
+	@scripts/install-deps.sh package
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DVESTREL_BENCH=OFF >/dev/null
+	cmake --build build-package -j $(JOBS)
+	cd build-package && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) build-*

@@ -3,16 +3,21 @@
 # those that are missing (apt-get update first when anything is).
 #   install-deps.sh run    build and open the viewer
 #   install-deps.sh test   build and run every test, fuzz and benchmark
+#   install-deps.sh package  build the Debian package (dpkg-shlibdeps, which
+#                          CPack runs for the Depends line, needs dpkg-dev
+#                          and file)
 set -euo pipefail
 
 run_pkgs=(g++ cmake make pkg-config liballegro4-dev libpng-dev x11-utils)
 test_pkgs=("${run_pkgs[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
            clang libclang-rt-14-dev python3)
+package_pkgs=("${run_pkgs[@]}" dpkg-dev file)
 
 case "${1:-test}" in
   run) pkgs=("${run_pkgs[@]}") ;;
   test) pkgs=("${test_pkgs[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  package) pkgs=("${package_pkgs[@]}") ;;
+  *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
 esac
 
 missing=()
