@@ -8,7 +8,7 @@
 #                          and file)
 set -euo pipefail
 
-run_pkgs=(g++ cmake make pkg-config liballegro4-dev libpng-dev x11-utils)
+run_pkgs=(g++ cmake make pkg-config liballegro4-dev libpng-dev libgif-dev x11-utils)
 test_pkgs=("${run_pkgs[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
            clang libclang-rt-14-dev python3)
 package_pkgs=("${run_pkgs[@]}" dpkg-dev file)
