@@ -68,6 +68,45 @@ IndexedImage sheet_image(const CostumeSurvey &s, int transparent, std::vector<ui
     return image;
 }
 
+int frame_delay_cs(int fps) { return (100 + fps / 2) / fps; }
+
+GifAnimation table_animation(const CostumeSurvey &s, int row, int transparent, int fps,
+                             std::vector<std::vector<uint8_t>> &storage) {
+    const SheetLayout &sheet = s.sheet;
+    GifAnimation gif;
+    gif.width = int(sheet.cell_width);
+    gif.height = int(sheet.cell_height);
+    gif.palette.assign(s.rgb, s.rgb + s.colors);
+    gif.palette.push_back(PngColor{255, 0, 255});
+    gif.transparent = s.colors;
+    gif.delay_cs = frame_delay_cs(fps);
+    const bool clear_index = transparent >= 0 && transparent < s.colors;
+    bool unpainted = false;
+    for (const ImageEntry &e : s.images) {
+        if (e.row != row) continue;
+        const BITMAP *bmp = costume.tables[e.table].slots[e.slot].bitmap;
+        GifFrame frame;
+        frame.left = int(sheet.origin_x + e.x);
+        frame.top = int(sheet.origin_y + e.y);
+        frame.width = bmp->w;
+        frame.height = bmp->h;
+        for (int y = 0; y < bmp->h; ++y) {
+            const uint8_t *line = bmp->line[y];
+            unpainted = unpainted || std::memchr(line, kUnpaintedIndex, size_t(bmp->w));
+            if (clear_index && std::memchr(line, transparent, size_t(bmp->w))) {
+                std::vector<uint8_t> &copy = storage.emplace_back(line, line + bmp->w);
+                for (uint8_t &p : copy) p = p == transparent ? uint8_t(s.colors) : p;
+                line = copy.data();
+            }
+            frame.rows.push_back(line);
+        }
+        gif.frames.push_back(std::move(frame));
+    }
+    // Pixels no run reached are black, as on screen (see cover_unpainted).
+    if (unpainted) gif.palette.resize(size_t(kUnpaintedIndex) + 1, PngColor{0, 0, 0});
+    return gif;
+}
+
 BITMAP *colour_bitmap(const CostumeSurvey &s, BITMAP *indices) {
     BITMAP *bmp = create_bitmap_ex(32, indices->w, indices->h);
     if (!bmp) return nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "exporter/gif_writer.h"
 #include "exporter/png_writer.h"
 #include "exporter/survey.h"
 
@@ -22,6 +23,24 @@ IndexedImage slot_image(const CostumeSurvey &s, BITMAP *bmp, int transparent);
 // (the library's mask colour) for tools that ignore alpha. The costume
 // decoded must be the one surveyed.
 IndexedImage sheet_image(const CostumeSurvey &s, int transparent, std::vector<uint8_t> &pixels);
+
+// GIF stores delays in hundredths of a second: 100 / fps, rounded to the
+// nearest (10 fps: 10, 3 fps: 33, 40 fps: 3, 50 fps: 2). Sheet data gives
+// the same delay in milliseconds, so both play at one speed.
+int frame_delay_cs(int fps);
+
+// The images of sheet row `row` (one table) as an animation on the sheet's
+// cell: every frame at its offsets from the reference point, which lies
+// where it lies in the sheet's cells, so the GIFs of a costume line up
+// with each other and with its sheet. The palette is the costume's
+// colours in colour-map order, then one entry (bright magenta) for the
+// transparent surroundings, so that colour-map index 0 stays opaque as the
+// viewer paints it; pixels of colour-map index `transparent` (-1 none)
+// become that entry too. Each frame covers its image's box and is disposed
+// of (restored to the transparent background) before the next. Frames
+// point into the decoded bitmaps, or into storage when pixels must change.
+GifAnimation table_animation(const CostumeSurvey &s, int row, int transparent, int fps,
+                             std::vector<std::vector<uint8_t>> &storage);
 
 // A 32-bit bitmap of the slot's colours, pixel for pixel what the viewer's
 // decoder paints at 32 bits per pixel (pixels no run reached black), for

@@ -21,6 +21,7 @@ bool parse_number(const std::string &text, size_t begin, size_t end, int &out) {
 
 constexpr int kOptJson = 1000;
 constexpr int kOptForce = 1001;
+constexpr int kOptFps = 1002;
 
 const option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -28,6 +29,8 @@ const option kLongOptions[] = {
     {"format", required_argument, nullptr, 'f'},
     {"transparent", required_argument, nullptr, 't'},
     {"sheet", no_argument, nullptr, 's'},
+    {"gif", no_argument, nullptr, 'g'},
+    {"fps", required_argument, nullptr, kOptFps},
     {"list", no_argument, nullptr, 'l'},
     {"json", no_argument, nullptr, kOptJson},
     {"force", no_argument, nullptr, kOptForce},
@@ -47,7 +50,10 @@ const char *usage_text() {
            "  -c, --costume LIST       only these costumes, as in 0,3,10-12 (the viewer's numbers)\n"
            "  -f, --format png|pcx     image format (default: png)\n"
            "  -t, --transparent INDEX  PNG only: colour-map index INDEX (0 to 31) is transparent\n"
-           "  -s, --sheet              also one sprite sheet per costume, c<N>_sheet.png\n"
+           "  -s, --sheet              also one sprite sheet per costume, c<N>_sheet.png, with its\n"
+           "                           frame data for sprite tools, c<N>_sheet.json\n"
+           "  -g, --gif                also one animated GIF per table with images, c<N>_t<T>.gif\n"
+           "      --fps N              frames per second of GIFs and sheet data, 1 to 50 (default: 10)\n"
            "  -l, --list               write nothing; print the costume index\n"
            "      --json               with --list: print the index as one JSON document\n"
            "      --force              replace files that exist already\n"
@@ -95,7 +101,7 @@ ParseResult parse_options(int argc, char **argv, ExportOptions &options) {
     optind = 1;
     bool help = false, version = false;
     int c;
-    while ((c = getopt_long(argc, argv, ":o:c:f:t:slqhV", kLongOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":o:c:f:t:sglqhV", kLongOptions, nullptr)) != -1) {
         const std::string arg = optarg ? optarg : "";
         switch (c) {
             case 'o':
@@ -127,6 +133,15 @@ ParseResult parse_options(int argc, char **argv, ExportOptions &options) {
                 break;
             }
             case 's': options.sheet = true; break;
+            case 'g': options.gif = true; break;
+            case kOptFps: {
+                int fps;
+                if (!parse_number(arg, 0, arg.size(), fps) || fps < 1 || fps > 50) {
+                    return usage("invalid frame rate '" + arg + "' (frames per second, 1 to 50)");
+                }
+                options.fps = fps;
+                break;
+            }
             case 'l': options.list = true; break;
             case kOptJson: options.json = true; break;
             case kOptForce: options.force = true; break;

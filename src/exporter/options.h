@@ -14,7 +14,9 @@ struct ExportOptions {
     std::vector<std::pair<int, int>> costumes;
     ImageFormat format = ImageFormat::Png;  // -f
     int transparent = -1;            // -t: colour-map index, -1 for none
-    bool sheet = false;              // -s
+    bool sheet = false;              // -s: a sheet and its data per costume
+    bool gif = false;                // -g: an animated GIF per table with images
+    int fps = 10;                    // --fps: frames per second of GIFs and sheet data
     bool list = false;               // -l
     bool json = false;               // --json (with --list)
     bool force = false;              // --force
