@@ -43,8 +43,9 @@ const option kLongOptions[] = {
 }  // namespace
 
 const char *usage_text() {
-    return "Usage: vestrel-export [OPTIONS] FILE.lec\n"
-           "Writes the costume images of a LEC file as PNG or PCX files; needs no display.\n"
+    return "Usage: vestrel-export [OPTIONS] FILE.lec [FILE.lec ...]\n"
+           "Writes the costume images of LEC files as PNG or PCX files; needs no display.\n"
+           "With several files, each one's output goes to DIR/<its name without .lec>/.\n"
            "\n"
            "  -o, --output DIR         write into DIR, created when missing (default: .)\n"
            "  -c, --costume LIST       only these costumes, as in 0,3,10-12 (the viewer's numbers)\n"
@@ -161,10 +162,8 @@ ParseResult parse_options(int argc, char **argv, ExportOptions &options) {
     if (optind == argc) {
         return usage("no LEC file given");
     }
-    if (argc - optind > 1) {
-        return usage(std::string("one LEC file at a time; '") + argv[optind + 1] + "' is one too many");
-    }
-    options.file = argv[optind];
+    options.files.assign(argv + optind, argv + argc);
+    options.file = options.files.front();
     if (options.json && !options.list) {
         return usage("--json goes with --list");
     }
