@@ -7,6 +7,7 @@
 #include "core/file_names.h"
 #include "core/pcx_writer.h"
 #include "core/whole_file.h"
+#include "exporter/catalogue_of.h"
 #include "exporter/compose.h"
 #include "exporter/index_json.h"
 #include "exporter/paths.h"
@@ -38,6 +39,7 @@ std::vector<std::string> planned_files(const std::vector<CostumeSurvey> &costume
         }
     }
     names.push_back("index.json");
+    if (options.html) names.push_back("index.html");
     for (std::string &name : names) name = join_path(options.output_dir, name);
     return names;
 }
@@ -114,7 +116,8 @@ bool export_costume(CostumeSurvey &s, const ExportOptions &options, CostumeResul
     // Colour-map indices, once: PNG and GIF files take the costume's
     // colours as their palette, PCX files get them painted in.
     if (!decode_costume_indexed(lec_index.entries[size_t(s.number)].costume_block)) {
-        report(s.number, last_error_line());
+        result.error = last_error_line();
+        report(s.number, result.error);
         release_costume_bitmaps();
         return false;
     }
@@ -174,6 +177,13 @@ int export_costumes(std::vector<CostumeSurvey> &costumes, const ExportOptions &o
     if (!write_file_whole(index_path, index_json(costumes, results, options))) {
         report_failure(-1, "cannot write " + index_path);
         ok = false;
+    }
+    if (options.html) {
+        const std::string page_path = join_path(options.output_dir, "index.html");
+        if (!write_file_whole(page_path, catalogue_html(catalogue_of(costumes, results, options)))) {
+            report_failure(-1, "cannot write " + page_path);
+            ok = false;
+        }
     }
     if (!options.quiet) {
         std::string line = plural(images, "image", "images");

@@ -14,6 +14,7 @@ struct CostumeResult {
     bool exported = false;        // decoded and its files attempted
     bool sheet_written = false;   // the sheet and its data
     std::vector<std::pair<int, std::string>> animations;  // table, GIF file
+    std::string error;            // why it could not be decoded, when it could not
 };
 
 // Where encoded files go: the run writes each whole or not at all

@@ -17,6 +17,7 @@ struct ExportOptions {
     int transparent = -1;            // -t: colour-map index, -1 for none
     bool sheet = false;              // -s: a sheet and its data per costume
     bool gif = false;                // -g: an animated GIF per table with images
+    bool html = false;               // --html: a catalogue page, index.html (implies gif)
     int fps = 10;                    // --fps: frames per second of GIFs and sheet data
     bool list = false;               // -l
     bool json = false;               // --json (with --list)

@@ -194,12 +194,14 @@ void release_lec_file() {
     lec_buffer_size = 0;
     lec_index.entries.assign(kInitialIndexCapacity, CostumeEntry{});
     lec_index.count = 0;
+    lec_index.room_count = 0;
 }
 
 
 bool index_lec_buffer() {
     lec_index.entries.assign(kInitialIndexCapacity, CostumeEntry{});
     lec_index.count = 0;
+    lec_index.room_count = 0;
     const ByteView file = lec_view();
 
     // Count first, then fill an index of exactly that size: a file packed
@@ -217,6 +219,7 @@ bool index_lec_buffer() {
     if (costumes > kInitialIndexCapacity) lec_index.entries.assign(costumes, CostumeEntry{});
     // The file has been walked whole without a fault: this walk cannot fail.
     walk_rooms(file, [](const CostumeEntry &entry) { lec_index.entries[size_t(lec_index.count++)] = entry; });
+    lec_index.room_count = file.u8_at(kRoomCountOffset);  // the walk read it: inside the file
     return true;
 }
 
