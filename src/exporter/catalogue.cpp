@@ -15,7 +15,7 @@ constexpr int kZoom = 2;
 constexpr int kThumb = 64;
 
 // Calm and plain: dark text on light grey and white cards (contrast of
-// text at least 5.9:1), a grey checkerboard behind every image so that
+// text at least 5.8:1), a grey checkerboard behind every image so that
 // transparent pixels show, and images scaled without smoothing.
 constexpr Literal kStyle =
     ":root{color-scheme:light;--ink:#1f2328;--muted:#57606a;--line:#d8dee4;--paper:#f4f5f7;--card:#fff;"
@@ -107,11 +107,11 @@ std::string basename_of(const std::string &path) {
 
 // What the filter matches words against.
 std::string keywords(const CatalogueCostume &c) {
-    std::string k = c.palette + " " + c.layout;
-    if (!c.error.empty())
-        k += " failed";
-    else if (c.tables.empty())
-        k += " no images";
+    std::string k;
+    for (const std::string &word : {c.palette, c.layout, std::string(!c.error.empty()     ? "failed"
+                                                                    : c.tables.empty() ? "no images"
+                                                                                       : "")})
+        if (!word.empty()) k += (k.empty() ? "" : " ") + word;
     std::transform(k.begin(), k.end(), k.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
     return k;
 }
