@@ -20,8 +20,14 @@ case "${1:-test}" in
   *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
 esac
 
+# Node and npm count as there when their commands are: a Node.js from
+# another source (NodeSource's package bundles npm and conflicts with
+# Debian's npm) serves the tests as well.
+declare -A by_command=([nodejs]=node [npm]=npm)
+
 missing=()
 for p in "${pkgs[@]}"; do
+  if [[ -n "${by_command[$p]:-}" ]] && command -v "${by_command[$p]}" >/dev/null; then continue; fi
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
