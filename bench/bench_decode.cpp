@@ -14,14 +14,6 @@
 
 namespace {
 
-// A small deterministic generator, so every run measures the same images.
-struct Lcg {
-    uint32_t s = 12345;
-    uint32_t next(uint32_t n) {
-        s = s * 1103515245u + 12345u;
-        return (s >> 16) % n;
-    }
-};
 
 struct Decoded {
     uint16_t width, height;
@@ -65,6 +57,19 @@ void decode_to_bytes(const Decoded &img, uint8_t *out) {
 
 }  // namespace
 
+void paint_strokes(Lcg &rng, lecb::Image &img) {
+    img.pixels.assign(size_t(img.width) * img.height, 0);
+    for (int x = 0; x < img.width; ++x) {
+        int y = int(rng.next(10));
+        const int end = img.height - int(rng.next(10));
+        while (y < end) {
+            const int len = 1 + int(rng.next(12));
+            const uint8_t colour = uint8_t(1 + rng.next(15));
+            for (int k = 0; k < len && y < end; ++k, ++y) img.pixels[size_t(y) * img.width + size_t(x)] = colour;
+        }
+    }
+}
+
 lecb::CostumeSpec many_image_costume() {
     Lcg rng;
     lecb::CostumeSpec c;
@@ -77,18 +82,7 @@ lecb::CostumeSpec many_image_costume() {
             img.height = uint16_t(40 + rng.next(33));
             img.x = int16_t(-img.width / 2);
             img.y = int16_t(-img.height);
-            img.pixels.assign(size_t(img.width) * img.height, 0);
-            // Column by column: a margin of colour 0, then strokes of 1 to 12
-            // pixels of one colour, then colour 0 again.
-            for (int x = 0; x < img.width; ++x) {
-                int y = int(rng.next(10));
-                const int end = img.height - int(rng.next(10));
-                while (y < end) {
-                    const int len = 1 + int(rng.next(12));
-                    const uint8_t colour = uint8_t(1 + rng.next(15));
-                    for (int k = 0; k < len && y < end; ++k, ++y) img.pixels[size_t(y) * img.width + size_t(x)] = colour;
-                }
-            }
+            paint_strokes(rng, img);
             table.push_back(lecb::Slot::of(int(c.images.size())));
             c.images.push_back(std::move(img));
         }

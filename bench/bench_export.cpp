@@ -10,6 +10,8 @@
 
 #include "bench_support.h"
 #include "costume/costume.h"
+#include "exporter/catalogue.h"
+#include "exporter/catalogue_of.h"
 #include "exporter/compose.h"
 #include "exporter/export_run.h"
 #include "exporter/options.h"
@@ -20,14 +22,6 @@
 namespace {
 
 constexpr int kRooms = 10, kCostumesPerRoom = 100, kTables = 4, kImagesPerTable = 6;
-
-struct Lcg {
-    uint32_t s = 54321;
-    uint32_t next(uint32_t n) {
-        s = s * 1103515245u + 12345u;
-        return (s >> 16) % n;
-    }
-};
 
 // A walking figure's frames: 24 to 40 x 40 to 70 pixels standing on the
 // reference point, a few pixels of sway between frames, column strokes of
@@ -43,16 +37,7 @@ lecb::CostumeSpec sprite_costume(Lcg &rng) {
             img.height = uint16_t(40 + rng.next(31));
             img.x = int16_t(-img.width / 2 + int(rng.next(5)) - 2);
             img.y = int16_t(-img.height + int(rng.next(3)));
-            img.pixels.assign(size_t(img.width) * img.height, 0);
-            for (int x = 0; x < img.width; ++x) {
-                int y = int(rng.next(10));
-                const int end = img.height - int(rng.next(10));
-                while (y < end) {
-                    const int len = 1 + int(rng.next(12));
-                    const uint8_t colour = uint8_t(1 + rng.next(15));
-                    for (int k = 0; k < len && y < end; ++k, ++y) img.pixels[size_t(y) * img.width + size_t(x)] = colour;
-                }
-            }
+            paint_strokes(rng, img);
             table.push_back(lecb::Slot::of(int(c.images.size())));
             c.images.push_back(std::move(img));
         }
@@ -63,7 +48,7 @@ lecb::CostumeSpec sprite_costume(Lcg &rng) {
 
 void load_many_costumes() {
     bench_start();
-    Lcg rng;
+    Lcg rng{54321};
     std::vector<lecb::Room> rooms;
     for (int r = 0; r < kRooms; ++r) {
         lecb::Room room{{lecb::clut(lecb::ramp_palette())}, {}};
@@ -88,28 +73,41 @@ uint64_t image_pixels(const std::vector<CostumeSurvey> &costumes) {
     return n;
 }
 
-}  // namespace
-
-// What `vestrel-export FILE --sheet --gif` does but for writing: the survey
-// and, per costume, one decode and every file encoded.
-static void BM_ExportSheetGif1000(benchmark::State &state) {
+// What `vestrel-export FILE --sheet --gif` (and with --html) does but for
+// writing: the survey and, per costume, one decode and every file encoded;
+// with --html the catalogue page made too.
+void export_all(benchmark::State &state, const ExportOptions &options) {
     load_many_costumes();
-    const ExportOptions options = sheet_and_gif();
     const std::vector<bool> selected(size_t(lec_index.count), true);
     uint64_t pixels = 0;
     for (auto _ : state) {
         std::vector<CostumeSurvey> costumes = survey_costumes(selected);
-        for (CostumeSurvey &s : costumes) {
-            CostumeResult result;
-            if (!s.readable || !export_costume(s, options, result, nullptr)) state.SkipWithError("export failed");
+        std::vector<CostumeResult> results(costumes.size());
+        for (size_t k = 0; k < costumes.size(); ++k) {
+            if (!costumes[k].readable || !export_costume(costumes[k], options, results[k], nullptr)) {
+                state.SkipWithError("export failed");
+            }
         }
+        if (options.html) benchmark::DoNotOptimize(catalogue_html(catalogue_of(costumes, results, options)).size());
         pixels = image_pixels(costumes);
     }
     state.counters["images"] = double(lec_index.count) * kTables * kImagesPerTable;
     state.counters["pixels/s"] = benchmark::Counter(double(pixels) * double(state.iterations()), benchmark::Counter::kIsRate);
     release_lec_file();
 }
+
+}  // namespace
+
+static void BM_ExportSheetGif1000(benchmark::State &state) { export_all(state, sheet_and_gif()); }
 BENCHMARK(BM_ExportSheetGif1000)->Unit(benchmark::kMillisecond);
+
+// The same export with the catalogue page, against the export without it.
+static void BM_ExportHtml1000(benchmark::State &state) {
+    ExportOptions options = sheet_and_gif();
+    options.html = true;
+    export_all(state, options);
+}
+BENCHMARK(BM_ExportHtml1000)->Unit(benchmark::kMillisecond);
 
 // The baseline: the same decode, and each image encoded as a PNG as the
 // exporter encodes it (its colours, no transparency), nothing else.

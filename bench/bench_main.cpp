@@ -64,6 +64,7 @@ const Pair kPairs[] = {
     {"unmask / memcpy (64 MiB)", "BM_Unmask", "BM_Memcpy", 1.5},
     {"compose_screen / stretch_blit alone", "BM_ComposeScreen", "BM_StretchOnly", 2.0},
     {"export --sheet --gif / PNG encoding alone", "BM_ExportSheetGif1000", "BM_ExportBaseline_PngOnly", 2.0},
+    {"export with --html / the same without", "BM_ExportHtml1000", "BM_ExportSheetGif1000", 1.5},
 };
 
 }  // namespace

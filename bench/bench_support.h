@@ -13,6 +13,20 @@ void bench_start();
 // Loads the (masked) file bytes as the program would after reading them.
 void bench_load_bytes(const lecb::Bytes &masked_file);
 
+// A small deterministic generator, so every run measures the same images.
+struct Lcg {
+    uint32_t s = 12345;
+    uint32_t next(uint32_t n) {
+        s = s * 1103515245u + 12345u;
+        return (s >> 16) % n;
+    }
+};
+
+// Paints img (its width and height set) as drawn sprites are: column by
+// column a margin of colour 0, then strokes of 1 to 12 pixels of one of
+// colours 1 to 15, then colour 0 again.
+void paint_strokes(Lcg &rng, lecb::Image &img);
+
 // A costume of many images with run lengths like those of drawn sprites:
 // 15 tables of 8 images of 24 to 40 x 40 to 72 pixels, 16 colours, in a
 // block of under 64 KiB.

@@ -278,12 +278,9 @@ bool catalogue_file_name_ok(const std::string &file) {
     });
 }
 
-std::string catalogue_html(const Catalogue &catalogue) {
-    const std::string name = basename_of(catalogue.source);
-    HtmlWriter w;
-    w.doctype();
-    w.open("html", {{"lang", "en"}});
-    w.newline();
+namespace {
+
+void write_head(HtmlWriter &w, const std::string &name) {
     w.open("head");
     w.newline();
     w.void_element("meta", {{"charset", "utf-8"}});
@@ -299,9 +296,9 @@ std::string catalogue_html(const Catalogue &catalogue) {
     w.newline();
     w.close();
     w.newline();
+}
 
-    w.open("body");
-    w.newline();
+void write_page_header(HtmlWriter &w, const Catalogue &catalogue, const std::string &name) {
     w.open("header");
     w.open("div", {{"class", "wrap"}});
     w.newline();
@@ -328,24 +325,41 @@ std::string catalogue_html(const Catalogue &catalogue) {
     w.close();
     w.close();
     w.newline();
+}
 
+void write_overview(HtmlWriter &w, const Catalogue &catalogue) {
+    if (catalogue.entries.empty()) {
+        w.element("p", {{"class", "word"}}, "No costumes.");
+        return;
+    }
+    w.open("details", {{"class", "overview"}, {"open", "open"}});
+    w.element("summary", {}, "Overview \u00b7 " + count_of(long(catalogue.entries.size()), "costume", "costumes"));
+    w.open("nav", {{"class", "tiles"}, {"aria-label", "costumes"}});
+    w.newline();
+    for (const CatalogueCostume &c : catalogue.entries) {
+        overview_tile(w, c);
+        w.newline();
+    }
+    w.close();
+    w.close();
+    w.newline();
+}
+
+}  // namespace
+
+std::string catalogue_html(const Catalogue &catalogue) {
+    const std::string name = basename_of(catalogue.source);
+    HtmlWriter w;
+    w.doctype();
+    w.open("html", {{"lang", "en"}});
+    w.newline();
+    write_head(w, name);
+    w.open("body");
+    w.newline();
+    write_page_header(w, catalogue, name);
     w.open("main", {{"class", "wrap"}});
     w.newline();
-    if (!catalogue.entries.empty()) {
-        w.open("details", {{"class", "overview"}, {"open", "open"}});
-        w.element("summary", {}, "Overview \u00b7 " + count_of(long(catalogue.entries.size()), "costume", "costumes"));
-        w.open("nav", {{"class", "tiles"}, {"aria-label", "costumes"}});
-        w.newline();
-        for (const CatalogueCostume &c : catalogue.entries) {
-            overview_tile(w, c);
-            w.newline();
-        }
-        w.close();
-        w.close();
-        w.newline();
-    } else {
-        w.element("p", {{"class", "word"}}, "No costumes.");
-    }
+    write_overview(w, catalogue);
     for (const CatalogueCostume &c : catalogue.entries) costume_section(w, c);
     w.close();
     w.newline();
