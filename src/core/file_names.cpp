@@ -13,8 +13,19 @@ std::string image_file_name(int costume, int table, int slot, const char *extens
 }
 
 std::string table_animation_file_name(int costume, int table) {
-    return "c" + std::to_string(costume) + "_t" + std::to_string(table) + ".gif";
+    char name[48];
+    std::snprintf(name, sizeof name, "c%d_t%d.gif", costume, table);
+    return name;
 }
 
-std::string sheet_file_name(int costume) { return "c" + std::to_string(costume) + "_sheet.png"; }
-std::string sheet_data_file_name(int costume) { return "c" + std::to_string(costume) + "_sheet.json"; }
+std::string sheet_file_name(int costume) {
+    char name[48];
+    std::snprintf(name, sizeof name, "c%d_sheet.png", costume);
+    return name;
+}
+
+std::string sheet_data_file_name(int costume) {
+    char name[48];
+    std::snprintf(name, sizeof name, "c%d_sheet.json", costume);
+    return name;
+}

@@ -180,7 +180,8 @@ void overview_tile(HtmlWriter &w, const CatalogueCostume &c) {
 }
 
 void frame_figure(HtmlWriter &w, int costume, const CatalogueFrame &f) {
-    const std::string where = "t" + std::to_string(f.table) + " i" + std::to_string(f.slot);
+    std::string where = "t";
+    where += std::to_string(f.table) + " i" + std::to_string(f.slot);
     const std::string size = std::to_string(f.width) + "\u00d7" + std::to_string(f.height);
     const std::string offsets = "x " + number(f.x) + " y " + number(f.y);
     w.open("figure");
@@ -251,7 +252,7 @@ void costume_section(HtmlWriter &w, const CatalogueCostume &c) {
             w.open("figure", {{"class", "anim"}});
             image(w, t.gif, c.cell_width * kZoom, c.cell_height * kZoom,
                   "costume " + n + ", table " + std::to_string(t.table) + ", animated",
-                  "t" + std::to_string(t.table) + " animated");
+                  std::string("t").append(std::to_string(t.table)).append(" animated"));
             w.element("figcaption", {}, "animation");
             w.close();
             w.newline();

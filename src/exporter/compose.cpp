@@ -63,6 +63,7 @@ IndexedImage sheet_image(const CostumeSurvey &s, int transparent, std::vector<ui
     image.palette.push_back(PngColor{255, 0, 255});
     image.alpha.assign(size_t(s.colors) + 1, 255);
     image.alpha[background] = 0;
+    image.runs = true;
     if (transparent >= 0 && transparent < s.colors) image.alpha[size_t(transparent)] = 0;
     cover_unpainted(image);
     return image;

@@ -1,6 +1,7 @@
 #include "exporter/png_writer.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 
@@ -47,6 +48,7 @@ bool encode(const IndexedImage &image, Encoding &encoding) {
     // is bounded by its pixel count instead.
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
     png_set_write_fn(png, &encoding, on_write, on_flush);
+    if (image.runs) png_set_compression_strategy(png, Z_RLE);
     png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color plte[256];

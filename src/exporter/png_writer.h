@@ -16,6 +16,12 @@ struct IndexedImage {
     // Alpha of the first entries of the palette (a tRNS chunk); the rest
     // are opaque. Empty for an opaque image.
     std::vector<uint8_t> alpha;
+    // Compress by runs alone (zlib's run-length strategy) instead of
+    // searching for repeats: for a sprite sheet, mostly runs of background
+    // around the figures, a third of the time, for a file two to three
+    // times larger (a few KiB for a costume's sheet). The still images keep
+    // the default, smallest files.
+    bool runs = false;
 };
 
 // Encodes image as an 8-bit palette PNG into out. False after a reported

@@ -5,9 +5,47 @@
 #include "exporter/json_text.h"
 #include "version.h"
 
+namespace {
+
+// Objects are built member by member: nlohmann's initializer lists copy
+// every nested value once more, which made this document cost as much as
+// a sheet's PNG encoding.
+Json rect(int64_t x, int64_t y, int64_t w, int64_t h) {
+    Json r = Json::object();
+    r["x"] = x;
+    r["y"] = y;
+    r["w"] = w;
+    r["h"] = h;
+    return r;
+}
+
+Json size(int64_t w, int64_t h) {
+    Json r = Json::object();
+    r["w"] = w;
+    r["h"] = h;
+    return r;
+}
+
+Json frame_of(const SheetLayout &sheet, const ImageEntry &e, int duration_ms) {
+    const int64_t w = sheet.cell_width, h = sheet.cell_height;
+    Json frame = Json::object();
+    frame["frame"] = rect(e.column * w, e.row * h, w, h);
+    frame["rotated"] = false;
+    frame["trimmed"] = false;
+    frame["spriteSourceSize"] = rect(0, 0, w, h);
+    frame["sourceSize"] = size(w, h);
+    frame["duration"] = duration_ms;
+    Json pivot = Json::object();
+    pivot["x"] = double(sheet.origin_x) / double(w);
+    pivot["y"] = double(sheet.origin_y) / double(h);
+    frame["pivot"] = std::move(pivot);
+    return frame;
+}
+
+}  // namespace
+
 std::string sheet_data_json(const CostumeSurvey &s, int fps) {
     const SheetLayout &sheet = s.sheet;
-    const int64_t w = sheet.cell_width, h = sheet.cell_height;
     const int duration_ms = 10 * frame_delay_cs(fps);
     Json frames = Json::object();
     Json tags = Json::array();
@@ -16,30 +54,28 @@ std::string sheet_data_json(const CostumeSurvey &s, int fps) {
         const int first = position;
         for (const ImageEntry &e : s.images) {
             if (e.row != int(row)) continue;
-            frames[image_name(s.number, e.table, e.slot)] = Json{
-                {"frame", {{"x", e.column * w}, {"y", e.row * h}, {"w", w}, {"h", h}}},
-                {"rotated", false},
-                {"trimmed", false},
-                {"spriteSourceSize", {{"x", 0}, {"y", 0}, {"w", w}, {"h", h}}},
-                {"sourceSize", {{"w", w}, {"h", h}}},
-                {"duration", duration_ms},
-                {"pivot", {{"x", double(sheet.origin_x) / double(w)}, {"y", double(sheet.origin_y) / double(h)}}}};
+            frames[image_name(s.number, e.table, e.slot)] = frame_of(sheet, e, duration_ms);
             ++position;
         }
-        tags.push_back(Json{{"name", "t" + std::to_string(sheet.tables[row])},
-                            {"from", first},
-                            {"to", position - 1},
-                            {"direction", "forward"}});
+        Json tag = Json::object();
+        std::string name = "t";
+        name += std::to_string(sheet.tables[row]);
+        tag["name"] = name;
+        tag["from"] = first;
+        tag["to"] = position - 1;
+        tag["direction"] = "forward";
+        tags.push_back(std::move(tag));
     }
-    const Json document{
-        {"frames", frames},
-        {"meta",
-         {{"app", "vestrel-export"},
-          {"version", VESTREL_VERSION},
-          {"image", sheet_file_name(s.number)},
-          {"format", "I8"},
-          {"size", {{"w", sheet.columns * w}, {"h", sheet.rows * h}}},
-          {"scale", "1"},
-          {"frameTags", tags}}}};
+    Json meta = Json::object();
+    meta["app"] = "vestrel-export";
+    meta["version"] = VESTREL_VERSION;
+    meta["image"] = sheet_file_name(s.number);
+    meta["format"] = "I8";
+    meta["size"] = size(sheet.columns * sheet.cell_width, sheet.rows * sheet.cell_height);
+    meta["scale"] = "1";
+    meta["frameTags"] = std::move(tags);
+    Json document = Json::object();
+    document["frames"] = std::move(frames);
+    document["meta"] = std::move(meta);
     return json_text(document);
 }
