@@ -24,7 +24,7 @@ Totals totals_of(const std::vector<CostumeSurvey> &costumes) {
     return t;
 }
 
-void print_json(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options, const Totals &t) {
+std::string json_of(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options, const Totals &t) {
     Json list = Json::array();
     for (const CostumeSurvey &s : costumes) {
         if (!s.selected) continue;
@@ -45,7 +45,7 @@ void print_json(const std::vector<CostumeSurvey> &costumes, const ExportOptions 
                                        {"tables_with_images", t.tables},
                                        {"valid_images", t.images},
                                        {"failed", t.failed}}}};
-    std::fputs(json_text(document).c_str(), stdout);
+    return json_text(document);
 }
 
 void print_table(const std::vector<CostumeSurvey> &costumes, const Totals &t) {
@@ -68,10 +68,14 @@ void print_table(const std::vector<CostumeSurvey> &costumes, const Totals &t) {
 
 }  // namespace
 
+std::string listing_json(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options) {
+    return json_of(costumes, options, totals_of(costumes));
+}
+
 int print_listing(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options) {
     const Totals t = totals_of(costumes);
     if (options.json) {
-        print_json(costumes, options, t);
+        std::fputs(json_of(costumes, options, t).c_str(), stdout);
     } else {
         print_table(costumes, t);
     }
