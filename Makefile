@@ -1,8 +1,9 @@
 # The two commands: `make run` and `make test`. See README.md.
+# Each keeps its own build tree: `make run` build/ (no tests), `make test`
+# build-test/, build-asan/ and build-fuzz/, `make bench` build-bench/.
 BUILD ?= build
 LEC ?= $(BUILD)/demo.lec
 JOBS ?= 2
-FUZZ_TIME ?= 600
 
 .PHONY: run test build deps-run deps-test bench fuzz package clean
 
@@ -26,8 +27,9 @@ test: deps-test
 bench: deps-test
 	scripts/bench.sh
 
+# FUZZ_TIME=N seconds per target; its default is set in scripts/fuzz.sh.
 fuzz: deps-test
-	FUZZ_TIME=$(FUZZ_TIME) scripts/fuzz.sh
+	$(if $(FUZZ_TIME),FUZZ_TIME=$(FUZZ_TIME)) scripts/fuzz.sh
 
 # The Debian package, in its own Release tree: build-package/vestrel_*.deb.
 # scripts/check-package.sh installs and runs it in a clean Debian 12.

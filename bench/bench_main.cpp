@@ -63,6 +63,7 @@ const Pair kPairs[] = {
     {"load, unmask, index 256 MiB / fread 256 MiB", "BM_LoadAndIndex256MiB", "BM_Fread256MiB", 1.25},
     {"unmask / memcpy (64 MiB)", "BM_Unmask", "BM_Memcpy", 1.5},
     {"compose_screen / stretch_blit alone", "BM_ComposeScreen", "BM_StretchOnly", 2.0},
+    {"export --sheet --gif / PNG encoding alone", "BM_ExportSheetGif1000", "BM_ExportBaseline_PngOnly", 2.0},
 };
 
 }  // namespace

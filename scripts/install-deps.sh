@@ -8,9 +8,9 @@
 #                          and file)
 set -euo pipefail
 
-run_pkgs=(g++ cmake make pkg-config liballegro4-dev libpng-dev libgif-dev x11-utils)
+run_pkgs=(g++ cmake make pkg-config liballegro4-dev libpng-dev libgif-dev nlohmann-json3-dev x11-utils)
 test_pkgs=("${run_pkgs[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
-           clang libclang-rt-14-dev python3)
+           clang libclang-rt-14-dev python3 tidy chromium chromium-driver python3-selenium nodejs npm)
 package_pkgs=("${run_pkgs[@]}" dpkg-dev file)
 
 case "${1:-test}" in

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Everything `make test` (and so CI) runs, failing on any failure:
+#   0. the layer check: the core includes nothing above it (check-layers.sh);
 #   1. the unit tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (build-asan; -fno-sanitize-recover=all, leaks detected; the end-to-end
 #      tests, which drive a real X display, are left out there);
 #   2. each fuzz target over its seed corpus and then for FUZZ_SECONDS
 #      seconds (default 60; scripts/fuzz.sh, build-fuzz);
-#   3. the normal build and every CTest test (build), last, so that the last
+#   3. the normal build and every CTest test (build-test, a tree of its own:
+#      `make run` builds in build/ without tests), last, so that the last
 #      lines printed are CTest's summary of that run.
 # Environment: JOBS (default 2), FUZZ_SECONDS (default 60).
 set -euo pipefail
@@ -24,6 +26,9 @@ quiet() {
   fi
 }
 
+echo "== Layers"
+scripts/check-layers.sh
+
 echo "== Sanitizer build (ASan + UBSan): unit tests"
 mkdir -p build-asan
 quiet build-asan/configure.log cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -37,10 +42,8 @@ echo "== Fuzzing: seeds, then ${fuzz_seconds}s per target"
 FUZZ_TIME=$fuzz_seconds FUZZ_BUILD=build-fuzz JOBS=$jobs scripts/fuzz.sh
 
 echo "== Normal build: every test"
-mkdir -p build
-# The options are given in full: `make run` configures the same directory
-# without tests.
-quiet build/configure.log cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+mkdir -p build-test
+quiet build-test/configure.log cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBUILD_TESTING=ON -DVESTREL_E2E=ON -DVESTREL_BENCH=ON -DVESTREL_SANITIZE=OFF
-quiet build/build.log cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+quiet build-test/build.log cmake --build build-test -j "$jobs"
+ctest --test-dir build-test --output-on-failure -j "$jobs"

@@ -14,7 +14,8 @@ Json sheet_json(const CostumeSurvey &s) {
                 {"cell_height", sheet.cell_height},
                 {"origin_x", sheet.origin_x},
                 {"origin_y", sheet.origin_y},
-                {"tables", sheet.tables}};
+                {"tables", sheet.tables},
+                {"data", sheet_data_file_name(s.number)}};
 }
 
 Json image_json(const ImageEntry &e, bool with_cell) {
@@ -43,6 +44,11 @@ Json costume_json(const CostumeSurvey &s, const CostumeResult &result) {
         if (!e.file.empty()) images.push_back(image_json(e, result.sheet_written));
     }
     costume["images"] = images;
+    if (!result.animations.empty()) {
+        Json animations = Json::array();
+        for (const auto &[table, file] : result.animations) animations.push_back(Json{{"table", table}, {"file", file}});
+        costume["animations"] = animations;
+    }
     return costume;
 }
 

@@ -1,9 +1,9 @@
 #include "exporter/listing.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
-#include "exporter/json_text.h"
 #include "exporter/report.h"
 
 namespace {
@@ -24,7 +24,22 @@ Totals totals_of(const std::vector<CostumeSurvey> &costumes) {
     return t;
 }
 
-std::string json_of(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options, const Totals &t) {
+std::string line_of(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string line_of(const char *format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    return line;
+}
+
+}  // namespace
+
+bool all_readable(const std::vector<CostumeSurvey> &costumes) { return totals_of(costumes).failed == 0; }
+
+Json listing_json(const std::vector<CostumeSurvey> &costumes, const std::string &file) {
+    const Totals t = totals_of(costumes);
     Json list = Json::array();
     for (const CostumeSurvey &s : costumes) {
         if (!s.selected) continue;
@@ -39,45 +54,29 @@ std::string json_of(const std::vector<CostumeSurvey> &costumes, const ExportOpti
         }
         list.push_back(c);
     }
-    const Json document{{"file", options.file},
-                        {"costumes", list},
-                        {"total", Json{{"costumes", t.costumes},
-                                       {"tables_with_images", t.tables},
-                                       {"valid_images", t.images},
-                                       {"failed", t.failed}}}};
-    return json_text(document);
+    return Json{{"file", file},
+                {"costumes", list},
+                {"total", Json{{"costumes", t.costumes},
+                               {"tables_with_images", t.tables},
+                               {"valid_images", t.images},
+                               {"failed", t.failed}}}};
 }
 
-void print_table(const std::vector<CostumeSurvey> &costumes, const Totals &t) {
-    std::printf("costume  room  palette  layout  colours  tables  images\n");
+std::string listing_text(const std::vector<CostumeSurvey> &costumes) {
+    const Totals t = totals_of(costumes);
+    std::string out = "costume  room  palette  layout  colours  tables  images\n";
     for (const CostumeSurvey &s : costumes) {
         if (!s.selected) continue;
         const char *palette = palette_kind_name(s.palette_kind);
         if (s.readable) {
-            std::printf("%7d  %4d  %-7s  %-6s  %7d  %6d  %6zu\n", s.number, s.room, palette, costume_mode_name(s.mode),
-                        s.colors, s.tables_with_images(), s.images.size());
+            out += line_of("%7d  %4d  %-7s  %-6s  %7d  %6d  %6zu\n", s.number, s.room, palette,
+                           costume_mode_name(s.mode), s.colors, s.tables_with_images(), s.images.size());
         } else {
-            std::printf("%7d  %4d  %-7s  not decoded: %s\n", s.number, s.room, palette, s.error.c_str());
+            out += line_of("%7d  %4d  %-7s  not decoded: ", s.number, s.room, palette) + s.error + "\n";
         }
     }
-    std::printf("total: %s, %s with images, %s", plural(t.costumes, "costume", "costumes").c_str(),
-                plural(t.tables, "table", "tables").c_str(), plural(t.images, "valid image", "valid images").c_str());
-    if (t.failed) std::printf(", %ld not decoded", t.failed);
-    std::printf("\n");
-}
-
-}  // namespace
-
-std::string listing_json(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options) {
-    return json_of(costumes, options, totals_of(costumes));
-}
-
-int print_listing(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options) {
-    const Totals t = totals_of(costumes);
-    if (options.json) {
-        std::fputs(json_of(costumes, options, t).c_str(), stdout);
-    } else {
-        print_table(costumes, t);
-    }
-    return std::fflush(stdout) == 0 && t.failed == 0 ? 0 : 1;
+    out += "total: " + plural(t.costumes, "costume", "costumes") + ", " + plural(t.tables, "table", "tables") +
+           " with images, " + plural(t.images, "valid image", "valid images");
+    if (t.failed) out += ", " + std::to_string(t.failed) + " not decoded";
+    return out + "\n";
 }

@@ -7,10 +7,12 @@
 #include "exporter/options.h"
 #include "exporter/survey.h"
 
-// Prints the listing of the selected costumes to standard output. Returns
-// the exit status: 1 when a costume could not be read or the output failed.
-// The --list --json document of the selected costumes, as print_listing
-// prints it.
-std::string listing_json(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options);
+#include "exporter/json_text.h"
 
-int print_listing(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options);
+// The listing of the selected costumes of one file: a table and a total
+// line, or (--json) one document.
+std::string listing_text(const std::vector<CostumeSurvey> &costumes);
+Json listing_json(const std::vector<CostumeSurvey> &costumes, const std::string &file);
+
+// True when every selected costume could be read.
+bool all_readable(const std::vector<CostumeSurvey> &costumes);

@@ -1,10 +1,15 @@
-// vestrel-export: every costume of a LEC file as PNG or PCX files, with
-// the offsets beside them in index.json, without a window or a display.
+// vestrel-export: every costume of LEC files as PNG or PCX files, with
+// sheets, animated GIFs and the offsets beside them in index.json, without
+// a window or a display.
 //
 // It shares the viewer's core: loader, palette, decoder, file names and
 // writers. Status 0 on success, 1 when anything failed (each failure
 // reported on standard error), 2 for a usage error.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +18,7 @@
 #include "exporter/export_run.h"
 #include "exporter/listing.h"
 #include "exporter/options.h"
+#include "exporter/paths.h"
 #include "exporter/report.h"
 #include "exporter/survey.h"
 #include "resfile/lecfile.h"
@@ -20,9 +26,11 @@
 
 namespace {
 
+constexpr int kUsageStatus = 2;
+
 int usage_error(const std::string &error) {
     std::fprintf(stderr, "vestrel-export: %s\nTry 'vestrel-export --help' for more information.\n", error.c_str());
-    return 2;
+    return kUsageStatus;
 }
 
 // Marks the costumes that -c names (all without it). False, with the
@@ -43,6 +51,118 @@ bool select_costumes(const ExportOptions &options, std::vector<bool> &selected) 
     return true;
 }
 
+// A file's own folder when several are exported: its name without the
+// directory and without a final ".lec" (in any case).
+std::string folder_of(const std::string &path) {
+    std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    if (name.size() > 4) {
+        std::string ext = name.substr(name.size() - 4);
+        for (char &c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".lec") name.resize(name.size() - 4);
+    }
+    return name;
+}
+
+// The output folder of each file; false with the reason when two files
+// would share one, or a name leaves no folder.
+bool plan_folders(const ExportOptions &options, std::vector<std::string> &folders) {
+    folders.clear();
+    if (options.files.size() == 1) {
+        folders.push_back(options.output_dir);
+        return true;
+    }
+    std::map<std::string, std::string> owner;
+    for (const std::string &file : options.files) {
+        const std::string folder = folder_of(file);
+        if (folder.empty() || folder == "." || folder == "..") return fail("'" + file + "' names no folder to write into");
+        const auto [at, fresh] = owner.emplace(folder, file);
+        if (!fresh) {
+            return fail("'" + at->second + "' and '" + file + "' would both write into " +
+                        join_path(options.output_dir, folder));
+        }
+        folders.push_back(join_path(options.output_dir, folder));
+    }
+    return true;
+}
+
+// Loads the current file and surveys it; false (reported) when the file
+// cannot be used. A costume number not in the file is a usage error when
+// it is the only file.
+bool survey_file(const ExportOptions &options, std::vector<CostumeSurvey> &costumes, int &status) {
+    if (!load_lec_file(options.file.c_str())) {
+        report(-1, last_error_line());
+        status = 1;
+        return false;
+    }
+    std::vector<bool> selected;
+    if (!select_costumes(options, selected)) {
+        release_lec_file();
+        if (options.files.size() == 1) {
+            status = usage_error(last_error());
+        } else {
+            report(-1, last_error());
+            status = 1;
+        }
+        return false;
+    }
+    costumes = survey_costumes(selected);
+    for (const CostumeSurvey &s : costumes) {
+        if (s.selected && !s.readable) report(s.number, s.error);
+    }
+    return true;
+}
+
+// The progress line counts across all files, so their costumes are counted
+// first: only when it is shown.
+long count_selected(const ExportOptions &options) {
+    long total = 0;
+    for (const std::string &file : options.files) {
+        if (!load_lec_file(file.c_str())) continue;
+        std::vector<bool> selected;
+        if (select_costumes(options, selected)) {
+            for (bool s : selected) total += s ? 1 : 0;
+        }
+        release_lec_file();
+    }
+    return total;
+}
+
+int run(ExportOptions &options) {
+    std::vector<std::string> folders;
+    if (!plan_folders(options, folders)) return usage_error(last_error());
+    const bool several = options.files.size() > 1;
+    const bool progress = !options.list && !options.quiet && isatty(STDERR_FILENO);
+    const long total = progress ? count_selected(options) : 0;
+    long done = 0;
+    int status = 0;
+    Json listings = Json::array();
+    for (size_t k = 0; k < options.files.size(); ++k) {
+        options.file = options.files[k];
+        options.output_dir = folders[k];
+        set_report_file(several ? options.file : "");
+        std::vector<CostumeSurvey> costumes;
+        int file_status = 0;
+        if (survey_file(options, costumes, file_status)) {
+            if (options.list && options.json) {
+                listings.push_back(listing_json(costumes, options.file));
+                file_status = all_readable(costumes) ? 0 : 1;
+            } else if (options.list) {
+                if (several) std::printf("%s%s:\n", k ? "\n" : "", options.file.c_str());
+                std::fputs(listing_text(costumes).c_str(), stdout);
+                file_status = all_readable(costumes) ? 0 : 1;
+            } else {
+                file_status = export_costumes(costumes, options, done, total);
+            }
+            release_lec_file();
+        }
+        if (file_status == kUsageStatus) return file_status;
+        if (file_status != 0) status = 1;
+    }
+    if (options.list && options.json) std::fputs(json_text(several ? listings : listings.at(0)).c_str(), stdout);
+    if (options.list && std::fflush(stdout) != 0) status = 1;
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -55,24 +175,12 @@ int main(int argc, char **argv) {
         case ParseResult::UsageError: return usage_error(last_error());
         case ParseResult::Run: break;
     }
-
     // Costumes are decoded into 8-bit bitmaps of colour-map indices; PCX
     // files are painted from them into 32-bit bitmaps, as the viewer's F10
     // writes them at that depth.
-    if (!start_headless_graphics(32) || !load_lec_file(options.file.c_str())) {
+    if (!start_headless_graphics(32)) {
         report(-1, last_error_line());
         return 1;
     }
-    std::vector<bool> selected;
-    if (!select_costumes(options, selected)) {
-        release_lec_file();
-        return usage_error(last_error());
-    }
-    std::vector<CostumeSurvey> costumes = survey_costumes(selected);
-    for (const CostumeSurvey &s : costumes) {
-        if (s.selected && !s.readable) report(s.number, s.error);
-    }
-    const int status = options.list ? print_listing(costumes, options) : export_costumes(costumes, options);
-    release_lec_file();
-    return status;
+    return run(options);
 }

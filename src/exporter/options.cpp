@@ -22,6 +22,7 @@ bool parse_number(const std::string &text, size_t begin, size_t end, int &out) {
 constexpr int kOptJson = 1000;
 constexpr int kOptForce = 1001;
 constexpr int kOptFps = 1002;
+constexpr int kOptHtml = 1003;
 
 const option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -31,6 +32,7 @@ const option kLongOptions[] = {
     {"sheet", no_argument, nullptr, 's'},
     {"gif", no_argument, nullptr, 'g'},
     {"fps", required_argument, nullptr, kOptFps},
+    {"html", no_argument, nullptr, kOptHtml},
     {"list", no_argument, nullptr, 'l'},
     {"json", no_argument, nullptr, kOptJson},
     {"force", no_argument, nullptr, kOptForce},
@@ -43,8 +45,9 @@ const option kLongOptions[] = {
 }  // namespace
 
 const char *usage_text() {
-    return "Usage: vestrel-export [OPTIONS] FILE.lec\n"
-           "Writes the costume images of a LEC file as PNG or PCX files; needs no display.\n"
+    return "Usage: vestrel-export [OPTIONS] FILE.lec [FILE.lec ...]\n"
+           "Writes the costume images of LEC files as PNG or PCX files; needs no display.\n"
+           "With several files, each one's output goes to DIR/<its name without .lec>/.\n"
            "\n"
            "  -o, --output DIR         write into DIR, created when missing (default: .)\n"
            "  -c, --costume LIST       only these costumes, as in 0,3,10-12 (the viewer's numbers)\n"
@@ -54,6 +57,8 @@ const char *usage_text() {
            "                           frame data for sprite tools, c<N>_sheet.json\n"
            "  -g, --gif                also one animated GIF per table with images, c<N>_t<T>.gif\n"
            "      --fps N              frames per second of GIFs and sheet data, 1 to 50 (default: 10)\n"
+           "      --html               also a catalogue page, index.html, that a browser opens from\n"
+           "                           the folder (writes the GIFs and PNG images it shows)\n"
            "  -l, --list               write nothing; print the costume index\n"
            "      --json               with --list: print the index as one JSON document\n"
            "      --force              replace files that exist already\n"
@@ -134,6 +139,7 @@ ParseResult parse_options(int argc, char **argv, ExportOptions &options) {
             }
             case 's': options.sheet = true; break;
             case 'g': options.gif = true; break;
+            case kOptHtml: options.html = options.gif = true; break;
             case kOptFps: {
                 int fps;
                 if (!parse_number(arg, 0, arg.size(), fps) || fps < 1 || fps > 50) {
@@ -161,12 +167,13 @@ ParseResult parse_options(int argc, char **argv, ExportOptions &options) {
     if (optind == argc) {
         return usage("no LEC file given");
     }
-    if (argc - optind > 1) {
-        return usage(std::string("one LEC file at a time; '") + argv[optind + 1] + "' is one too many");
-    }
-    options.file = argv[optind];
+    options.files.assign(argv + optind, argv + argc);
+    options.file = options.files.front();
     if (options.json && !options.list) {
         return usage("--json goes with --list");
+    }
+    if (options.html && options.format == ImageFormat::Pcx) {
+        return usage("--html shows PNG images; it cannot go with --format pcx");
     }
     if (options.transparent >= 0 && options.format == ImageFormat::Pcx) {
         return usage("--transparent applies to PNG only; PCX has no transparency");

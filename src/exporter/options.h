@@ -8,14 +8,16 @@
 enum class ImageFormat { Png, Pcx };
 
 struct ExportOptions {
-    std::string file;                // the LEC file
-    std::string output_dir = ".";    // -o
+    std::vector<std::string> files;  // the LEC files, one or more
+    std::string file;                // the one being worked on
+    std::string output_dir = ".";    // -o; with several files, each writes into a folder of its own in it
     // -c: inclusive ranges of costume numbers; empty means every costume.
     std::vector<std::pair<int, int>> costumes;
     ImageFormat format = ImageFormat::Png;  // -f
     int transparent = -1;            // -t: colour-map index, -1 for none
     bool sheet = false;              // -s: a sheet and its data per costume
     bool gif = false;                // -g: an animated GIF per table with images
+    bool html = false;               // --html: a catalogue page, index.html (implies gif)
     int fps = 10;                    // --fps: frames per second of GIFs and sheet data
     bool list = false;               // -l
     bool json = false;               // --json (with --list)

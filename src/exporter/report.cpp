@@ -6,6 +6,7 @@
 
 namespace {
 bool progress_shown = false;
+std::string report_file;
 }  // namespace
 
 void clear_progress() {
@@ -20,13 +21,14 @@ void show_progress(long n, long total) {
     progress_shown = true;
 }
 
+void set_report_file(const std::string &file) { report_file = file; }
+
 void report(int costume, const std::string &message) {
     clear_progress();
-    if (costume >= 0) {
-        std::fprintf(stderr, "vestrel-export: costume %d: %s\n", costume, message.c_str());
-    } else {
-        std::fprintf(stderr, "vestrel-export: %s\n", message.c_str());
-    }
+    std::string prefix = "vestrel-export: ";
+    if (!report_file.empty()) prefix += report_file + ": ";
+    if (costume >= 0) prefix += "costume " + std::to_string(costume) + ": ";
+    std::fprintf(stderr, "%s%s\n", prefix.c_str(), message.c_str());
 }
 
 std::string plural(long n, const char *one, const char *many) {

@@ -3,7 +3,9 @@
 
 #include <string>
 
-// "vestrel-export: [costume N: ]message" (no costume for N below 0).
+// "vestrel-export: [FILE: ][costume N: ]message" (no costume for N below
+// 0; the file as set_report_file gives it, none while it is empty).
+void set_report_file(const std::string &file);
 void report(int costume, const std::string &message);
 // report(costume, what + ": " + the last error's reason).
 void report_failure(int costume, const std::string &what);

@@ -173,6 +173,7 @@ void reset_index() {
     std::fill_n(lec_index.entries.begin(), filled, CostumeEntry{});
     lec_index.entries.resize(kInitialIndexCapacity);
     lec_index.count = 0;
+    lec_index.room_count = 0;
 }
 
 }  // namespace
@@ -227,6 +228,7 @@ bool index_lec_buffer() {
     if (costumes > kInitialIndexCapacity) lec_index.entries.assign(costumes, CostumeEntry{});
     // The file has been walked whole without a fault: this walk cannot fail.
     walk_rooms(file, [](const CostumeEntry &entry) { lec_index.entries[size_t(lec_index.count++)] = entry; });
+    lec_index.room_count = file.u8_at(kRoomCountOffset);  // the walk read it: inside the file
     return true;
 }
 

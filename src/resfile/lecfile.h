@@ -37,6 +37,7 @@ struct CostumeEntry {
 struct CostumeIndex {
     std::vector<CostumeEntry> entries;
     int32_t count = 0;
+    int32_t room_count = 0;  // rooms (LFLF blocks) of the file
 };
 
 // The whole file, unmasked, in one allocation. Read only after loading.

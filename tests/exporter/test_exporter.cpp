@@ -262,7 +262,7 @@ TEST_F(ExporterTest, OptionsTable) {
         {"PCX", {"--format", "pcx", "--output", "out", "--costume", "2", "LEC"}, 0,
          {"out/c2_t0_i0.pcx", "out/c2_t0_i1.pcx", "out/index.json"}, {"2 images of 1 costume written to out\n"}, ""},
         {"sheets", {"-s", "-o", "out", "-c", "0", "LEC"}, 0,
-         {"out/c0_t0_i0.png", "out/c0_t0_i2.png", "out/c0_t2_i0.png", "out/c0_sheet.png", "out/index.json"},
+         {"out/c0_t0_i0.png", "out/c0_t0_i2.png", "out/c0_t2_i0.png", "out/c0_sheet.png", "out/c0_sheet.json", "out/index.json"},
          {"3 images and 1 sheet of 1 costume written to out\n"}, ""},
         {"quiet", {"-q", "-o", "out", "-c", "0", "LEC"}, 0,
          {"out/c0_t0_i0.png", "out/c0_t0_i2.png", "out/c0_t2_i0.png", "out/index.json"}, {}, "", true},
@@ -275,10 +275,10 @@ TEST_F(ExporterTest, OptionsTable) {
          "      0     0  CLUT     MI2          16       2       3\n"
          "      3     2  APAL     MI2          16       0       0\n"
          "total: 2 costumes, 2 tables with images, 3 valid images\n"},
-        {"help", {"--help"}, 0, {}, {}, "Usage: vestrel-export [OPTIONS] FILE.lec\n", true},
+        {"help", {"--help"}, 0, {}, {}, "Usage: vestrel-export [OPTIONS] FILE.lec [FILE.lec ...]\n", true},
         {"version", {"-V"}, 0, {}, {}, std::string("vestrel-export ") + VESTREL_VERSION + "\n", true},
         {"no file", {"-o", "out"}, 2, {}, {"vestrel-export: no LEC file given\n", "--help"}, ""},
-        {"two files", {"LEC", "LEC"}, 2, {}, {"one LEC file at a time"}, ""},
+        {"two files that would share a folder", {"LEC", "LEC"}, 2, {}, {"would both write into"}, ""},
         {"unknown option", {"--colour", "LEC"}, 2, {}, {"unknown option '--colour'"}, ""},
         {"missing argument", {"LEC", "-o"}, 2, {}, {"option '-o' needs an argument"}, ""},
         {"bad format", {"-f", "gif", "LEC"}, 2, {}, {"invalid format 'gif'"}, ""},
@@ -289,6 +289,8 @@ TEST_F(ExporterTest, OptionsTable) {
         {"transparency for PCX", {"-f", "pcx", "-t", "0", "LEC"}, 2, {}, {"PNG only"}, ""},
         {"transparent index out of range", {"-t", "32", "LEC"}, 2, {}, {"invalid transparent index '32'"}, ""},
         {"json without list", {"--json", "LEC"}, 2, {}, {"--json goes with --list"}, ""},
+        {"frame rate too low", {"--fps", "0", "LEC"}, 2, {}, {"invalid frame rate '0' (frames per second, 1 to 50)"}, ""},
+        {"frame rate too high", {"-g", "--fps", "51", "LEC"}, 2, {}, {"invalid frame rate '51'"}, ""},
         {"missing file", {"nothing.lec"}, 1, {}, {"vestrel-export: Cannot open LEC file\n"}, ""},
         {"not a LEC file", {"notlec.lec"}, 1, {"notlec.lec"}, {"vestrel-export: This is not a valid LEC file\n"}, ""},
         {"output directory is a file", {"-o", "notlec.lec/out", "-c", "0", "LEC"}, 1, {"notlec.lec"},
@@ -569,4 +571,262 @@ TEST_F(ExporterTest, PixelsNoRunReachedStayBlack) {
     EXPECT_EQ(p.at(0, 1), painted);
     EXPECT_EQ(p.at(1, 0), black);
     EXPECT_EQ(p.at(1, 1), black);
+}
+
+// --- Animations. ---
+
+namespace {
+
+// The frames of a GIF as ImageMagick plays them (coalesced: each frame as
+// shown, after the previous one was disposed of), all of the canvas size.
+std::vector<Picture> read_gif_frames(const fs::path &file) {
+    const fs::path tmp = file.parent_path();
+    int width = 0, height = 0;
+    const Outcome size = run_program(IM_IDENTIFY, {"-format", "%W %H\n", file.string()}, tmp);
+    std::istringstream(size.out) >> width >> height;
+    const Outcome raw = run_program(IM_CONVERT, {file.string(), "-coalesce", "-depth", "8", "rgba:-"}, tmp);
+    std::vector<Picture> frames;
+    const size_t frame_bytes = size_t(width) * size_t(height) * 4;
+    if (frame_bytes == 0) return frames;
+    for (size_t at = 0; at + frame_bytes <= raw.out.size(); at += frame_bytes) {
+        Picture p;
+        p.width = width;
+        p.height = height;
+        for (size_t i = at; i < at + frame_bytes; i += 4) {
+            const auto *b = reinterpret_cast<const unsigned char *>(raw.out.data() + i);
+            p.pixels.push_back(Rgba{b[0], b[1], b[2], b[3]});
+        }
+        frames.push_back(std::move(p));
+    }
+    return frames;
+}
+
+}  // namespace
+
+// Costume 0's cells are 7 x 6 with the reference point at (4, 3) (see
+// SheetCellsLineUpOnTheReferencePoint). Each frame of a table's GIF shows
+// its image at the reference point plus its offsets, the viewer's colours,
+// and nothing else: the rest is transparent, the previous frame gone. With
+// -t, the pixels of that colour-map index are transparent too.
+TEST_F(ExporterTest, GifFramesAreTheImagesOnTheCell) {
+    struct Placed {
+        int slot, spec_image, left, top;
+    };
+    struct Animation {
+        int table;
+        std::vector<Placed> frames;
+    };
+    const std::vector<Animation> animations = {{0, {{0, 0, 2, 0}, {2, 1, 5, 2}}}, {2, {{0, 2, 0, 5}}}};
+    const lecb::CostumeSpec spec = costume0();
+    for (int transparent : {-1, 10}) {
+        SCOPED_TRACE("transparent index " + std::to_string(transparent));
+        fs::remove_all(dir / "out");
+        std::vector<std::string> args{"-q", "-g", "-o", "out", "-c", "0"};
+        if (transparent >= 0) args.insert(args.end(), {"-t", std::to_string(transparent)});
+        args.push_back(lec.string());
+        const Outcome r = exporter(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::exists(dir / "out" / "c0_t0.gif"));
+        EXPECT_TRUE(fs::exists(dir / "out" / "c0_t2.gif"));
+        EXPECT_FALSE(fs::exists(dir / "out" / "c0_t1.gif"));  // table 1 has no images
+        decode_as_viewer(0);
+        int cleared = 0;
+        for (const Animation &a : animations) {
+            const fs::path gif = dir / "out" / ("c0_t" + std::to_string(a.table) + ".gif");
+            const std::vector<Picture> frames = read_gif_frames(gif);
+            ASSERT_EQ(frames.size(), a.frames.size()) << gif;
+            for (size_t f = 0; f < frames.size(); ++f) {
+                const Picture &p = frames[f];
+                const Placed &at = a.frames[f];
+                ASSERT_EQ(p.width, 7);
+                ASSERT_EQ(p.height, 6);
+                const ImageSlot &slot = costume.tables[a.table].slots[at.slot];
+                const lecb::Image &img = spec.images[size_t(at.spec_image)];
+                for (int y = 0; y < p.height; ++y) {
+                    for (int x = 0; x < p.width; ++x) {
+                        const int ix = x - at.left, iy = y - at.top;
+                        const bool inside = ix >= 0 && iy >= 0 && ix < slot.width && iy < slot.height;
+                        const Rgba got = p.at(x, y);
+                        if (!inside) {
+                            EXPECT_EQ(got.a, 0) << gif << " frame " << f << " at " << x << "," << y;
+                        } else if (img.pixels[size_t(iy) * img.width + size_t(ix)] == transparent) {
+                            EXPECT_EQ(got.a, 0) << gif << " frame " << f << " at " << x << "," << y;
+                            ++cleared;
+                        } else {
+                            EXPECT_EQ(got, bitmap_pixel(slot.bitmap, ix, iy))
+                                << gif << " frame " << f << " at " << x << "," << y;
+                        }
+                    }
+                }
+            }
+        }
+        release_all();
+        if (transparent >= 0) {
+            EXPECT_GT(cleared, 0);  // the fixture holds that index
+        }
+    }
+}
+
+// --fps sets every frame's delay, in hundredths of a second rounded to
+// the nearest; the animation loops forever.
+TEST_F(ExporterTest, GifDelayAndLooping) {
+    struct Rate {
+        const char *fps;  // nullptr: the default
+        const char *delays;
+    };
+    for (const Rate &rate : {Rate{nullptr, "10 10 "}, Rate{"3", "33 33 "}, Rate{"40", "3 3 "}, Rate{"50", "2 2 "}}) {
+        SCOPED_TRACE(rate.fps ? rate.fps : "default");
+        fs::remove_all(dir / "out");
+        std::vector<std::string> args{"-q", "-g", "-o", "out", "-c", "0"};
+        if (rate.fps) args.insert(args.end(), {"--fps", rate.fps});
+        args.push_back(lec.string());
+        const Outcome r = exporter(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const fs::path gif = dir / "out" / "c0_t0.gif";
+        EXPECT_EQ(run_program(IM_IDENTIFY, {"-format", "%T ", gif.string()}, dir).out, rate.delays);
+        const std::string verbose = run_program(IM_IDENTIFY, {"-verbose", gif.string()}, dir).out;
+        EXPECT_NE(verbose.find("Iterations: 0"), std::string::npos) << verbose;
+    }
+}
+
+// The sheet data held against the sheet's pixels: each frame's rectangle,
+// cut out of the sheet, holds its image at pivot x cell size plus the
+// image's offsets, transparent around it; the frame tags give each
+// table's first and last frame.
+TEST_F(ExporterTest, SheetDataDescribesTheSheet) {
+    const Outcome r = exporter({"-q", "-s", "--fps", "4", "-o", "out", "-c", "0", lec.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string data = python_json(
+        "import json, sys\n"
+        "d = json.load(open(sys.argv[1]))\n"
+        "for name, f in d['frames'].items():\n"
+        "    r, s = f['frame'], f['spriteSourceSize']\n"
+        "    assert f['sourceSize'] == {'w': r['w'], 'h': r['h']} and s == {'x': 0, 'y': 0, 'w': r['w'], 'h': r['h']}\n"
+        "    assert f['rotated'] is False and f['trimmed'] is False\n"
+        "    print(name, r['x'], r['y'], r['w'], r['h'], f['pivot']['x'] * r['w'], f['pivot']['y'] * r['h'], "
+        "f['duration'])\n"
+        "m = d['meta']\n"
+        "print(m['image'], m['size']['w'], m['size']['h'], m['format'], m['scale'])\n"
+        "for t in m['frameTags']:\n"
+        "    print(t['name'], t['from'], t['to'], t['direction'])\n",
+        dir / "out" / "c0_sheet.json");
+    EXPECT_EQ(data,
+              "c0_t0_i0 0 0 7 6 4.0 3.0 250\n"
+              "c0_t0_i2 7 0 7 6 4.0 3.0 250\n"
+              "c0_t2_i0 0 6 7 6 4.0 3.0 250\n"
+              "c0_sheet.png 14 12 I8 1\n"
+              "t0 0 1 forward\n"
+              "t2 2 2 forward\n");
+
+    // Cut each frame out of the sheet by the data and find its image where
+    // the pivot and offsets put it.
+    const Picture sheet = read_picture(dir / "out" / "c0_sheet.png");
+    ASSERT_EQ(sheet.width, 14);
+    ASSERT_EQ(sheet.height, 12);
+    decode_as_viewer(0);
+    std::istringstream lines(data);
+    std::string name;
+    int frames = 0;
+    while (lines >> name && name.rfind("c0_t", 0) == 0) {
+        int fx, fy, fw, fh, duration, table, slot;
+        double px, py;
+        lines >> fx >> fy >> fw >> fh >> px >> py >> duration;
+        ASSERT_EQ(std::sscanf(name.c_str(), "c0_t%d_i%d", &table, &slot), 2) << name;
+        const ImageSlot &img = costume.tables[table].slots[slot];
+        ASSERT_TRUE(img.valid) << name;
+        const int left = int(px) + img.x, top = int(py) + img.y;
+        for (int y = 0; y < fh; ++y) {
+            for (int x = 0; x < fw; ++x) {
+                const Rgba got = sheet.at(fx + x, fy + y);
+                const bool inside = x >= left && y >= top && x < left + img.width && y < top + img.height;
+                if (inside) {
+                    EXPECT_EQ(got, bitmap_pixel(img.bitmap, x - left, y - top)) << name << " at " << x << "," << y;
+                } else {
+                    EXPECT_EQ(got.a, 0) << name << " at " << x << "," << y;
+                }
+            }
+        }
+        ++frames;
+        std::getline(lines, name);  // the rest of the line
+    }
+    EXPECT_EQ(frames, 3);
+    release_all();
+}
+
+// --- Several files. ---
+
+// Each file into its own folder named after it; files that would share a
+// folder are refused before anything is written; a bad file is reported
+// by name and the others still exported; --list --json gives an array.
+TEST_F(ExporterTest, SeveralFiles) {
+    lecb::CostumeSpec other = costume2();
+    other.dott = false;
+    other.colors = 16;
+    const Bytes second = lecb::lec_file({lecb::Room{{lecb::clut(palette_b())}, {lecb::costume(other)}}});
+    ASSERT_TRUE(lecb::write_file(dir / "second.LEC", second));
+    fs::create_directories(dir / "elsewhere");
+    ASSERT_TRUE(lecb::write_file(dir / "elsewhere" / "test.lec", second));
+    ASSERT_TRUE(lecb::write_file(dir / "bad.lec", Bytes{'h', 'e', 'l', 'l', 'o'}));
+    const std::set<std::string> inputs = written();
+
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        int status;
+        std::set<std::string> files;   // beside the inputs
+        std::vector<std::string> err;  // texts standard error must hold
+    };
+    const std::vector<Case> cases = {
+        {"two files into two folders", {"-q", "-c", "0", "-o", "out", "test.lec", "second.LEC"}, 0,
+         {"out/test/c0_t0_i0.png", "out/test/c0_t0_i2.png", "out/test/c0_t2_i0.png", "out/test/index.json",
+          "out/second/c0_t0_i0.png", "out/second/c0_t0_i1.png", "out/second/index.json"},
+         {}},
+        {"the same name in two directories", {"-o", "out", "test.lec", "second.LEC", "elsewhere/test.lec"}, 2, {},
+         {"'test.lec' and 'elsewhere/test.lec' would both write into out/test"}},
+        {"a bad file among good ones", {"-q", "-c", "0", "-o", "out", "test.lec", "bad.lec", "second.LEC"}, 1,
+         {"out/test/c0_t0_i0.png", "out/test/c0_t0_i2.png", "out/test/c0_t2_i0.png", "out/test/index.json",
+          "out/second/c0_t0_i0.png", "out/second/c0_t0_i1.png", "out/second/index.json"},
+         {"bad.lec", "This is not a valid LEC file"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "out");
+        const Outcome r = exporter(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        std::set<std::string> expected = inputs;
+        expected.insert(c.files.begin(), c.files.end());
+        EXPECT_EQ(written(), expected);
+        for (const std::string &text : c.err) EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+    // The bad file's message is the only one, and it names the file.
+    {
+        fs::remove_all(dir / "out");
+        const Outcome r = exporter({"-q", "-c", "0", "-o", "out", "test.lec", "bad.lec"});
+        std::istringstream lines(r.err);
+        std::string line;
+        int count = 0;
+        while (std::getline(lines, line)) {
+            EXPECT_NE(line.find("bad.lec"), std::string::npos) << line;
+            ++count;
+        }
+        EXPECT_EQ(count, 1) << r.err;
+    }
+
+    const Outcome r = exporter({"--list", "--json", "-c", "0", "test.lec", "second.LEC"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(lecb::write_file(dir / "list.json", Bytes(r.out.begin(), r.out.end())));
+    const std::string got = python_json(
+        "import json, sys\n"
+        "d = json.load(open(sys.argv[1]))\n"
+        "print(type(d).__name__, len(d))\n"
+        "for doc in d:\n"
+        "    print(doc.get('file'), [(c['number'], c.get('colors'), c.get('valid_images')) for c in doc['costumes']])\n",
+        dir / "list.json");
+    EXPECT_EQ(got,
+              "list 2\n"
+              "test.lec [(0, 16, 3)]\n"
+              "second.LEC [(0, 16, 2)]\n");
 }
