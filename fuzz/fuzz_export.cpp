@@ -4,29 +4,31 @@
 // fuzz_support.h):
 //
 //   byte 0  costume i is selected when bit i % 8 is set
-//   byte 1  bit 0: sheets, bit 1: GIF animations, bit 2: PCX instead of
-//           PNG, bits 3-7: the transparent colour-map index plus one (0:
-//           none)
+//   byte 1  bit 0: sheets and sheet data, bit 1: GIF animations, bit 2:
+//           PCX instead of PNG, bits 3-7: the transparent colour-map index
+//           plus one (0: none)
 //
-// It surveys the costumes, decodes each readable selected one as colour-map
-// indices and encodes its images (PNG or PCX), its sheet, its tables' GIF
-// animations and its sheet data, then index.json and the --list document,
-// writing nothing. A costume the survey read must decode, and every image
-// must lie inside its sheet cell.
-#include <allegro.h>
-
+// It surveys the costumes (and so lays out their sheets), exports each
+// readable selected one with a null file writer (export_costume decodes
+// it and encodes every file, writing none), then builds index.json, the
+// --list document and the catalogue page. It checks that every image lies
+// inside its sheet cell, and that a costume the survey read decodes.
+//
+// A costume of more than kMaxExported images is surveyed and listed but
+// not exported: any number of slots may name one record, and encoding
+// thousands of copies of one image finds nothing new in a thousandfold
+// time.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "core/pcx_writer.h"
 #include "costume/costume.h"
-#include "exporter/compose.h"
-#include "exporter/gif_writer.h"
+#include "exporter/catalogue.h"
+#include "exporter/catalogue_of.h"
+#include "exporter/export_run.h"
 #include "exporter/index_json.h"
 #include "exporter/listing.h"
-#include "exporter/png_writer.h"
 #include "exporter/survey.h"
 #include "fuzz_support.h"
 #include "resfile/lecfile.h"
@@ -34,6 +36,7 @@
 namespace {
 
 constexpr size_t kChoiceBytes = 2;
+constexpr size_t kMaxExported = 64;
 
 // Every image's box, placed at its offsets from the reference point, lies
 // inside its cell, and its cell inside the sheet.
@@ -54,34 +57,6 @@ void check_layout(const CostumeSurvey &s) {
     }
 }
 
-void encode_costume(const CostumeSurvey &s, const ExportOptions &options) {
-    std::vector<uint8_t> bytes;
-    for (const ImageEntry &e : s.images) {
-        BITMAP *indices = costume.tables[e.table].slots[e.slot].bitmap;
-        if (!indices || indices->w != e.width || indices->h != e.height) __builtin_trap();
-        if (options.format == ImageFormat::Png) {
-            encode_indexed_png(slot_image(s, indices, options.transparent), bytes);
-        } else {
-            BITMAP *colours = colour_bitmap(s, indices);
-            if (!colours) __builtin_trap();
-            encode_pcx(colours, bytes);
-            destroy_bitmap(colours);
-        }
-    }
-    if (s.images.empty()) return;
-    // Sheets beyond the lowered pixel cap are refused by the exporter too.
-    if (options.sheet && s.sheet.pixels() <= costume_pixel_cap()) {
-        std::vector<uint8_t> pixels;
-        encode_indexed_png(sheet_image(s, options.transparent, pixels), bytes);
-    }
-    if (options.gif) {
-        for (int row = 0; row < s.sheet.rows; ++row) {
-            std::vector<std::vector<uint8_t>> storage;
-            encode_gif(table_animation(s, row, options.transparent, options.fps, storage), bytes);
-        }
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -94,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t mask = data[0], choices = data[1];
     ExportOptions options;
     options.file = "fuzz.lec";
+    options.output_dir = "out";
+    options.quiet = true;
     options.sheet = choices & 1;
     options.gif = choices & 2;
     options.format = (choices & 4) ? ImageFormat::Pcx : ImageFormat::Png;
@@ -108,16 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             CostumeSurvey &s = costumes[k];
             if (!s.readable) continue;
             check_layout(s);
+            if (s.images.size() > kMaxExported) continue;
+            export_costume(s, options, results[k], nullptr);
             // The survey read the same outline: the decode cannot refuse it.
-            if (!decode_costume_indexed(lec_index.entries[k].costume_block)) __builtin_trap();
-            encode_costume(s, options);
-            for (ImageEntry &e : s.images) e.file = "x";
-            results[k].exported = true;
-            results[k].sheet_written = options.sheet;
-            release_costume_bitmaps();
+            if (!results[k].exported) __builtin_trap();
         }
         index_json(costumes, results, options);
-        listing_json(costumes, options);
+        json_text(listing_json(costumes, options.file));
+        listing_text(costumes);
+        catalogue_html(catalogue_of(costumes, results, options));
     }
     release_costume_bitmaps();
     release_lec_file();
