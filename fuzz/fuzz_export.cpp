@@ -10,22 +10,24 @@
 //
 // It surveys the costumes (and so lays out their sheets), exports each
 // readable selected one with a null file writer (export_costume decodes
-// it and encodes every file, writing none), then builds index.json, the
-// --list document and the catalogue page. It checks that every image lies
+// it and encodes every file, writing none), then builds index.json and
+// the --list document (the catalogue page is text around the same survey,
+// left out for time). It checks that every image lies
 // inside its sheet cell, and that a costume the survey read decodes.
 //
-// A costume of more than kMaxExported images is surveyed and listed but
-// not exported: any number of slots may name one record, and encoding
-// thousands of copies of one image finds nothing new in a thousandfold
-// time.
+// Each input exports at most kImageBudget images (a costume without any
+// counting as one): a costume that would go beyond it is surveyed and
+// listed but not exported. Any number of slots
+// may name one record and a 16 KiB file may hold hundreds of costumes;
+// encoding thousands of copies of one image finds nothing new in a
+// thousandfold time, and held the target far below its rate.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "costume/costume.h"
-#include "exporter/catalogue.h"
-#include "exporter/catalogue_of.h"
 #include "exporter/export_run.h"
 #include "exporter/index_json.h"
 #include "exporter/listing.h"
@@ -36,7 +38,7 @@
 namespace {
 
 constexpr size_t kChoiceBytes = 2;
-constexpr size_t kMaxExported = 64;
+constexpr size_t kImageBudget = 8;
 
 // Every image's box, placed at its offsets from the reference point, lies
 // inside its cell, and its cell inside the sheet.
@@ -81,11 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (size_t i = 0; i < selected.size(); ++i) selected[i] = (mask >> (i % 8)) & 1;
         std::vector<CostumeSurvey> costumes = survey_costumes(selected);
         std::vector<CostumeResult> results(costumes.size());
+        size_t budget = kImageBudget;
         for (size_t k = 0; k < costumes.size(); ++k) {
             CostumeSurvey &s = costumes[k];
             if (!s.readable) continue;
             check_layout(s);
-            if (s.images.size() > kMaxExported) continue;
+            // A costume without images costs as much as one image.
+            const size_t cost = std::max<size_t>(1, s.images.size());
+            if (cost > budget) continue;
+            budget -= cost;
             export_costume(s, options, results[k], nullptr);
             // The survey read the same outline: the decode cannot refuse it.
             if (!results[k].exported) __builtin_trap();
@@ -93,7 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         index_json(costumes, results, options);
         json_text(listing_json(costumes, options.file));
         listing_text(costumes);
-        catalogue_html(catalogue_of(costumes, results, options));
     }
     release_costume_bitmaps();
     release_lec_file();
