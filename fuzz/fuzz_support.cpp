@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "costume/costume.h"
 #include "resfile/lecfile.h"
 #include "core/error.h"
 #include "core/headless.h"
@@ -16,12 +17,14 @@ void fuzz_start() {
         std::fprintf(stderr, "%s\n", last_error().c_str());
         std::abort();
     }
+    set_costume_pixel_cap(kFuzzPixelCap);
 }
 
 bool fuzz_load(const uint8_t *data, size_t size) {
     auto *copy = static_cast<uint8_t *>(std::malloc(size));
     if (!copy && size != 0) std::abort();
-    for (size_t i = 0; i < size; ++i) copy[i] = data[i] ^ kLecMask;
+    if (size != 0) std::memcpy(copy, data, size);
+    unmask_buffer(copy, size);  // masks: the same XOR
     clear_last_error();
     return load_lec_buffer(copy, size);
 }

@@ -1,8 +1,14 @@
 // Writes the seed corpus of the fuzz targets: small LEC files of every kind
 // the loader and the decoder know, unmasked (the targets mask their input
-// before loading it, see fuzz_support.h).
+// before loading it, see fuzz_support.h), framed for each target:
+//
+//   <directory>/lec     the files alone (fuzz_load, fuzz_decode)
+//   <directory>/viewer  each file followed by key sequences (fuzz_viewer)
+//   <directory>/export  two bytes of choices, then each file (fuzz_export)
 //
 //   write_fuzz_seeds <directory>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,6 +39,28 @@ CostumeSpec base_costume(bool dott, int colors) {
 }
 
 Bytes other(const char *tag, size_t n) { return block(tag, Bytes(n, 0x11)); }
+
+// Key bytes of fuzz_viewer: each indexes its key table, in this order.
+enum Key : uint8_t { PgDn, PgUp, Up, Down, Left, Right, F10, F11, F12, Esc, Unbound };
+
+// The key sequences each file is given: every key's branch (moves that
+// succeed and moves that hit an end, the three export keys, an ignored
+// key, Escape), and paging to both ends of the index and back.
+const std::vector<std::pair<std::string, Bytes>> kKeySequences = {
+    {"every_key", {Right, Right, Left, Left, Left, Up, Up, Right, Down, Down, Down, F10, F11, F12, Unbound, PgDn,
+                   Up, PgUp, PgUp, Esc}},
+    {"paging", {PgDn, PgDn, PgDn, PgDn, PgDn, PgDn, PgDn, PgDn, F12, PgUp, PgUp, PgUp, PgUp, PgUp, PgUp, PgUp, PgUp,
+                Right, Up}},
+};
+
+// The choice bytes of fuzz_export: costume mask, then sheets (bit 0), GIF
+// animations (bit 1), PCX (bit 2) and the transparent index plus one
+// (bits 3-7).
+const std::vector<std::pair<std::string, Bytes>> kExportChoices = {
+    {"png_sheet_gif", {0xFF, 0x03}},
+    {"pcx_sheet_transparent_3", {0xFF, 0x05 | (4 << 3)}},
+    {"odd_costumes_png_transparent_0", {0xAA, 0x02 | (1 << 3)}},
+};
 
 
 }  // namespace
@@ -123,13 +151,32 @@ int main(int argc, char **argv) {
              Room{{}, {dott, mi2}}});
     }
 
-    int failed = 0;
-    for (const auto &[name, bytes] : seeds) {
-        if (!write_file(dir + "/" + name + ".lec", bytes)) {
-            std::fprintf(stderr, "cannot write %s/%s.lec\n", dir.c_str(), name.c_str());
+    int failed = 0, written = 0;
+    auto put = [&](const std::string &sub, const std::string &name, const Bytes &bytes) {
+        const std::string path = dir + "/" + sub + "/" + name;
+        if (write_file(path, bytes)) {
+            ++written;
+        } else {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
             ++failed;
         }
+    };
+    for (const char *sub : {"lec", "viewer", "export"}) mkdir((dir + "/" + sub).c_str(), 0777);
+    for (const auto &[name, bytes] : seeds) {
+        put("lec", name + ".lec", bytes);
+        // The viewer's framing: the keys, then their count.
+        for (const auto &[keys_name, keys] : kKeySequences) {
+            Bytes framed = bytes;
+            append(framed, keys);
+            framed.push_back(uint8_t(keys.size()));
+            put("viewer", name + "_" + keys_name, framed);
+        }
+        for (const auto &[choices_name, choices] : kExportChoices) {
+            Bytes framed = choices;
+            append(framed, bytes);
+            put("export", name + "_" + choices_name, framed);
+        }
     }
-    std::printf("%zu seeds written to %s\n", seeds.size() - size_t(failed), dir.c_str());
+    std::printf("%d seeds written to %s\n", written, dir.c_str());
     return failed ? 1 : 0;
 }

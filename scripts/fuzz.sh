@@ -1,49 +1,55 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang, writes their seed corpus, runs
-# each target once over the seeds and then fuzzes it for FUZZ_TIME seconds.
-# Fails on any finding (crash, sanitizer report, hang, oversized
-# allocation); the input that caused it is left in $build/findings.
+# Builds the four libFuzzer targets with clang (ASan + UBSan), writes their
+# seed corpora, runs each target once over its seeds and then fuzzes it for
+# FUZZ_TIME seconds, one target at a time. Fails on any finding (crash,
+# sanitizer report, broken invariant, hang, oversized allocation); the
+# input that caused it is left in $build/findings. Prints per target the
+# runs, the executions per second and the corpus size.
 #
+#   scripts/fuzz.sh                    (60 s per target)
 #   FUZZ_TIME=600 scripts/fuzz.sh      (make fuzz FUZZ_TIME=600)
 #
-# Environment: FUZZ_TIME (seconds per target, default 60), FUZZ_BUILD (the
-# build directory, default build-fuzz), JOBS (build jobs, default 2).
+# Environment: FUZZ_TIME (seconds per target; its one default, 60, is
+# here), FUZZ_BUILD (the build directory, default build-fuzz), JOBS (build
+# jobs, default 2). The corpora grow in $build/corpus from run to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_TIME:-60}
 build=${FUZZ_BUILD:-build-fuzz}
 jobs=${JOBS:-2}
+targets=(fuzz_load fuzz_decode fuzz_viewer fuzz_export)
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVESTREL_FUZZ=ON -DBUILD_TESTING=OFF -DVESTREL_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target fuzz_load fuzz_decode write_fuzz_seeds >/dev/null
+cmake --build "$build" -j "$jobs" --target "${targets[@]}" write_fuzz_seeds >/dev/null
 
 seeds="$build/fuzz-seeds"
 rm -rf "$seeds"
 mkdir -p "$seeds" "$build/findings"
 "$build/fuzz/write_fuzz_seeds" "$seeds"
+# Each target's seeds, in the framing it reads (fuzz/write_seeds.cpp).
+declare -A seed_dir=([fuzz_load]=lec [fuzz_decode]=lec [fuzz_viewer]=viewer [fuzz_export]=export)
 
-# Limits that turn a hang or a runaway allocation into a finding. Loading
-# allocates the file's size and the index; decoding also makes the
-# costume's bitmaps, at most 64 Mi pixels of 4 bytes in all, so no single
-# allocation may reach 257 MiB.
-declare -A malloc_limit=([fuzz_load]=64 [fuzz_decode]=257)
-common=(-timeout=10 -rss_limit_mb=2048 -max_len=16384 -print_final_stats=1)
+# Limits that turn a hang or a runaway allocation into a finding. The
+# targets lower the decoder's pixel cap to 64 Ki pixels (fuzz_support.h):
+# a costume's bitmaps, a sheet and the index of a 16 KiB file all stay
+# far below 64 MiB, so no single allocation may reach it.
+common=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=64 -max_len=16384 -print_final_stats=1)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-for target in fuzz_load fuzz_decode; do
+for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   log="$build/$target.log"
-  opts=("${common[@]}" -malloc_limit_mb="${malloc_limit[$target]}"
-        -artifact_prefix="$build/findings/$target-")
+  opts=("${common[@]}" -artifact_prefix="$build/findings/$target-")
+  target_seeds="$seeds/${seed_dir[$target]}"
   echo "== $target: every seed once"
-  if ! "$build/fuzz/$target" "${opts[@]}" -runs=0 "$seeds" >"$log" 2>&1; then
+  if ! "$build/fuzz/$target" "${opts[@]}" -runs=0 "$target_seeds" >"$log" 2>&1; then
     tail -n 40 "$log"; echo "FINDING in $target on the seed corpus (log: $log)"; exit 1
   fi
   echo "== $target: fuzzing for ${seconds}s"
-  if ! "$build/fuzz/$target" "${opts[@]}" -max_total_time="$seconds" "$corpus" "$seeds" >"$log" 2>&1; then
+  if ! "$build/fuzz/$target" "${opts[@]}" -max_total_time="$seconds" "$corpus" "$target_seeds" >"$log" 2>&1; then
     tail -n 40 "$log"; echo "FINDING in $target (log: $log, input in $build/findings)"; exit 1
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

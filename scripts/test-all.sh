@@ -4,16 +4,16 @@
 #   1. the unit tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (build-asan; -fno-sanitize-recover=all, leaks detected; the end-to-end
 #      tests, which drive a real X display, are left out there);
-#   2. each fuzz target over its seed corpus and then for FUZZ_SECONDS
-#      seconds (default 60; scripts/fuzz.sh, build-fuzz);
+#   2. each of the four fuzz targets over its seed corpus and then briefly:
+#      FUZZ_TIME=30 seconds each (scripts/fuzz.sh, build-fuzz; `make fuzz
+#      FUZZ_TIME=N` runs them longer);
 #   3. the normal build and every CTest test (build-test, a tree of its own:
 #      `make run` builds in build/ without tests), last, so that the last
 #      lines printed are CTest's summary of that run.
-# Environment: JOBS (default 2), FUZZ_SECONDS (default 60).
+# Environment: JOBS (default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-2}
-fuzz_seconds=${FUZZ_SECONDS:-60}
 
 # Runs a command with its output in a log, shown only when it fails.
 quiet() {
@@ -38,8 +38,8 @@ ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 UBSAN_OPTIONS=print_stacktrac
   quiet build-asan/ctest.log ctest --test-dir build-asan -LE e2e --output-on-failure -j "$jobs"
 grep -E 'tests passed|tests failed' build-asan/ctest.log
 
-echo "== Fuzzing: seeds, then ${fuzz_seconds}s per target"
-FUZZ_TIME=$fuzz_seconds FUZZ_BUILD=build-fuzz JOBS=$jobs scripts/fuzz.sh
+echo "== Fuzzing: seeds, then 30 s per target"
+FUZZ_TIME=30 FUZZ_BUILD=build-fuzz JOBS=$jobs scripts/fuzz.sh
 
 echo "== Normal build: every test"
 mkdir -p build-test

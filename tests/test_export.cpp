@@ -240,6 +240,35 @@ INSTANTIATE_TEST_SUITE_P(
                                "|Costume saved|"}),
     [](const ::testing::TestParamInfo<WalkCase> &info) { return std::string(info.param.name); });
 
+// The writer seam: a writer set in place of the file writer is handed each
+// image the key saves, by name and bitmap, and nothing reaches the
+// directory; its failures are confirmed as the file writer's are. Null
+// restores the file writer.
+std::vector<std::pair<std::string, BITMAP *>> handed;
+bool refuse_second(const std::string &name, BITMAP *bmp) {
+    handed.emplace_back(name, bmp);
+    return handed.size() != 2;
+}
+
+TEST_F(ExportTest, ASetWriterGetsEveryImageAndTheDirectoryNothing) {
+    handed.clear();
+    set_slot_writer(refuse_second);
+    EXPECT_EQ(viewer_handle_key(KEY_F11), KeyAction::Exported);
+    set_slot_writer(nullptr);
+    const std::vector<std::pair<std::string, BITMAP *>> expected = {
+        {"c3_t0_i0.pcx", costume.tables[0].slots[0].bitmap},
+        {"c3_t0_i2.pcx", costume.tables[0].slots[2].bitmap},
+        {"c3_t0_i5.pcx", costume.tables[0].slots[5].bitmap},
+    };
+    EXPECT_EQ(handed, expected);
+    EXPECT_TRUE(listing(".").empty());
+    EXPECT_EQ(rec.alerts(), std::vector<std::string>{"|Table not saved|1 of 3 images not saved"});
+
+    viewer_handle_key(KEY_F10);
+    EXPECT_EQ(handed.size(), expected.size());
+    EXPECT_EQ(listing("."), std::vector<std::string>{"c3_t0_i0.pcx"});
+}
+
 // At 32 bits a file holds the palette's colours exactly; at 16 bits each
 // component is the 5- or 6-bit value widened to 8 bits by repeating its
 // top bits, as the library reads 16-bit pixels back. Index 0 is written,

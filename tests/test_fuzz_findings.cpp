@@ -183,4 +183,41 @@ TEST(PixelCap, RefusedWithoutAllocating) {
     }
 }
 
+// The cap is a setting (the fuzz targets lower it): a costume over a
+// lowered cap is refused with the message of one over the program's cap,
+// one at it decodes, and the program's cap is in force again after.
+TEST(PixelCap, ALoweredCapRefusesAsTheProgramsDoes) {
+    use_depth(32);
+    struct CapGuard {
+        ~CapGuard() { set_costume_pixel_cap(kCostumePixelCap); }
+    } guard;
+    ASSERT_EQ(costume_pixel_cap(), kCostumePixelCap);
+    // Four slots of 16 x 16: 4 x (256 + 2 x 16) = 1152 pixels; and 3840
+    // slots of 128 x 137, over the program's cap.
+    const lecb::Bytes small = one_costume_file(costume_of_slots(4, 16, 16, {}));
+    const lecb::Bytes huge = one_costume_file(costume_of_slots(15 * kSlotsPerTable, 128, 137, {}));
+    struct Case {
+        uint64_t cap;
+        const lecb::Bytes &file;
+        bool refused;
+    };
+    const Case cases[] = {
+        {1151, small, true}, {1152, small, false}, {kCostumePixelCap, small, false}, {kCostumePixelCap, huge, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("cap " + std::to_string(c.cap) + (&c.file == &huge ? ", huge" : ", small"));
+        set_costume_pixel_cap(c.cap);
+        EXPECT_EQ(costume_pixel_cap(), c.cap);
+        Recorder rec;
+        ASSERT_TRUE(load_bytes(c.file));
+        const bool decoded = decode_costume(lec_index.entries[0].costume_block);
+        EXPECT_EQ(decoded, !c.refused);
+        EXPECT_EQ(rec.fatals(), c.refused ? std::vector<std::string>{"This is not a valid costume file\n"}
+                                          : std::vector<std::string>{});
+        EXPECT_EQ(costume.tables[0].slots[3].bitmap != nullptr, !c.refused);
+        release_all();
+    }
+    set_costume_pixel_cap(kCostumePixelCap);
+    EXPECT_EQ(costume_pixel_cap(), kCostumePixelCap);
+}
+
 }  // namespace

@@ -21,7 +21,7 @@ const char *image_extension(const ExportOptions &options) {
 }
 
 bool sheet_wanted(const CostumeSurvey &s, const ExportOptions &options) {
-    return options.sheet && !s.images.empty() && s.sheet.pixels() <= kCostumePixelCap;
+    return options.sheet && !s.images.empty() && s.sheet.pixels() <= costume_pixel_cap();
 }
 
 // Every file the run would write, in the order it writes them.

@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -163,6 +164,18 @@ const char *walk_rooms(const ByteView &file, OnCostume on_costume) {
     return nullptr;
 }
 
+// Empties the index: kInitialIndexCapacity entries, all none. Only the
+// entries below count were ever filled, so only they are cleared; writing
+// all 1024 afresh, as every load and release did, cost a small file's load
+// more than its walk.
+void reset_index() {
+    const size_t filled = std::min(size_t(lec_index.count), lec_index.entries.size());
+    std::fill_n(lec_index.entries.begin(), filled, CostumeEntry{});
+    lec_index.entries.resize(kInitialIndexCapacity);
+    lec_index.count = 0;
+    lec_index.room_count = 0;
+}
+
 }  // namespace
 
 const char *palette_kind_name(PaletteKind kind) {
@@ -192,16 +205,12 @@ void release_lec_file() {
     std::free(lec_buffer);
     lec_buffer = nullptr;
     lec_buffer_size = 0;
-    lec_index.entries.assign(kInitialIndexCapacity, CostumeEntry{});
-    lec_index.count = 0;
-    lec_index.room_count = 0;
+    reset_index();
 }
 
 
 bool index_lec_buffer() {
-    lec_index.entries.assign(kInitialIndexCapacity, CostumeEntry{});
-    lec_index.count = 0;
-    lec_index.room_count = 0;
+    reset_index();
     const ByteView file = lec_view();
 
     // Count first, then fill an index of exactly that size: a file packed

@@ -22,6 +22,7 @@ void library_alert(const char *line1, const char *line2, const char *line3) {
 }
 
 AlertSink current_alert = library_alert;
+SlotWriter current_writer = write_pcx_whole;
 
 std::string slot_file_name(int table, int slot) {
     return image_file_name(selection.costume_index, table, slot, "pcx");
@@ -50,9 +51,10 @@ void confirm_walk(const char *saved, const char *not_saved, int tried, int faile
 }  // namespace
 
 void set_alert_sink(AlertSink sink) { current_alert = sink ? sink : library_alert; }
+void set_slot_writer(SlotWriter writer) { current_writer = writer ? writer : write_pcx_whole; }
 
 bool save_slot(int table, int slot) {
-    return write_pcx_whole(slot_file_name(table, slot), costume.tables[table].slots[slot].bitmap);
+    return current_writer(slot_file_name(table, slot), costume.tables[table].slots[slot].bitmap);
 }
 
 void save_image() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct BITMAP;
 
@@ -81,3 +82,9 @@ void save_costume();
 // "OK" button. The program's own shows the library's alert; tests record.
 using AlertSink = void (*)(const char *line1, const char *line2, const char *line3);
 void set_alert_sink(AlertSink sink);  // nullptr restores the library's alert
+
+// Writes one slot's file: the core's write_pcx_whole in the program; a
+// fuzz target encodes into memory and writes nothing, so that it neither
+// fills a disk nor waits on one. Same contract as write_pcx_whole.
+using SlotWriter = bool (*)(const std::string &path, BITMAP *bmp);
+void set_slot_writer(SlotWriter writer);  // nullptr restores write_pcx_whole

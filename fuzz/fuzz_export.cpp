@@ -1,0 +1,106 @@
+// Fuzz target: the exporter's work on any file, into memory.
+//
+// The input is two bytes of choices followed by a LEC file (unmasked, see
+// fuzz_support.h):
+//
+//   byte 0  costume i is selected when bit i % 8 is set
+//   byte 1  bit 0: sheets and sheet data, bit 1: GIF animations, bit 2:
+//           PCX instead of PNG, bits 3-7: the transparent colour-map index
+//           plus one (0: none)
+//
+// It surveys the costumes (and so lays out their sheets), exports each
+// readable selected one with a null file writer (export_costume decodes
+// it and encodes every file, writing none), then builds index.json and
+// the --list document (the catalogue page is text around the same survey,
+// left out for time). It checks that every image lies
+// inside its sheet cell, and that a costume the survey read decodes.
+//
+// Each input exports at most kImageBudget images (a costume without any
+// counting as one): a costume that would go beyond it is surveyed and
+// listed but not exported. Any number of slots
+// may name one record and a 16 KiB file may hold hundreds of costumes;
+// encoding thousands of copies of one image finds nothing new in a
+// thousandfold time, and held the target far below its rate.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "costume/costume.h"
+#include "exporter/export_run.h"
+#include "exporter/index_json.h"
+#include "exporter/listing.h"
+#include "exporter/survey.h"
+#include "fuzz_support.h"
+#include "resfile/lecfile.h"
+
+namespace {
+
+constexpr size_t kChoiceBytes = 2;
+constexpr size_t kImageBudget = 8;
+
+// Every image's box, placed at its offsets from the reference point, lies
+// inside its cell, and its cell inside the sheet.
+void check_layout(const CostumeSurvey &s) {
+    const SheetLayout &sheet = s.sheet;
+    if (s.images.empty()) {
+        if (sheet.rows != 0 || !sheet.tables.empty()) __builtin_trap();
+        return;
+    }
+    if (sheet.rows != int(sheet.tables.size()) || sheet.columns < 1) __builtin_trap();
+    for (const ImageEntry &e : s.images) {
+        const int64_t left = sheet.origin_x + e.x, top = sheet.origin_y + e.y;
+        if (left < 0 || top < 0 || left + e.width > sheet.cell_width || top + e.height > sheet.cell_height) {
+            __builtin_trap();
+        }
+        if (e.row < 0 || e.row >= sheet.rows || e.column < 0 || e.column >= sheet.columns) __builtin_trap();
+        if (sheet.tables[size_t(e.row)] != e.table) __builtin_trap();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    fuzz_start();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < kChoiceBytes) return 0;
+    const uint8_t mask = data[0], choices = data[1];
+    ExportOptions options;
+    options.file = "fuzz.lec";
+    options.output_dir = "out";
+    options.quiet = true;
+    options.sheet = choices & 1;
+    options.gif = choices & 2;
+    options.format = (choices & 4) ? ImageFormat::Pcx : ImageFormat::Png;
+    options.transparent = int(choices >> 3) - 1;
+
+    if (fuzz_load(data + kChoiceBytes, size - kChoiceBytes)) {
+        std::vector<bool> selected(size_t(lec_index.count));
+        for (size_t i = 0; i < selected.size(); ++i) selected[i] = (mask >> (i % 8)) & 1;
+        std::vector<CostumeSurvey> costumes = survey_costumes(selected);
+        std::vector<CostumeResult> results(costumes.size());
+        size_t budget = kImageBudget;
+        for (size_t k = 0; k < costumes.size(); ++k) {
+            CostumeSurvey &s = costumes[k];
+            if (!s.readable) continue;
+            check_layout(s);
+            // A costume without images costs as much as one image.
+            const size_t cost = std::max<size_t>(1, s.images.size());
+            if (cost > budget) continue;
+            budget -= cost;
+            export_costume(s, options, results[k], nullptr);
+            // The survey read the same outline: the decode cannot refuse it.
+            if (!results[k].exported) __builtin_trap();
+        }
+        index_json(costumes, results, options);
+        json_text(listing_json(costumes, options.file));
+        listing_text(costumes);
+    }
+    release_costume_bitmaps();
+    release_lec_file();
+    return 0;
+}
