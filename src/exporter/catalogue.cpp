@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "exporter/html_writer.h"
+#include "exporter/paths.h"
 
 namespace {
 
@@ -96,13 +97,6 @@ std::string hex(PngColor c) {
     char s[8];
     std::snprintf(s, sizeof s, "#%02x%02x%02x", c.r, c.g, c.b);
     return s;
-}
-
-std::string basename_of(const std::string &path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return path;
-    const std::string base = path.substr(slash + 1);
-    return base.empty() ? path : base;
 }
 
 // What the filter matches words against.
@@ -349,7 +343,7 @@ void write_overview(HtmlWriter &w, const Catalogue &catalogue) {
 }  // namespace
 
 std::string catalogue_html(const Catalogue &catalogue) {
-    const std::string name = basename_of(catalogue.source);
+    const std::string name = base_name(catalogue.source);
     HtmlWriter w;
     w.doctype();
     w.open("html", {{"lang", "en"}});

@@ -52,9 +52,11 @@ bool select_costumes(const ExportOptions &options, std::vector<bool> &selected) 
 }
 
 // A file's own folder when several are exported: its name without the
-// directory and without a final ".lec" (in any case).
+// directory and without a final ".lec" (in any case). A path that ends in
+// a slash names no file, and so no folder.
 std::string folder_of(const std::string &path) {
-    std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    if (!path.empty() && path.back() == '/') return "";
+    std::string name = base_name(path);
     if (name.size() > 4) {
         std::string ext = name.substr(name.size() - 4);
         for (char &c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));

@@ -12,6 +12,12 @@ std::string join_path(const std::string &dir, const std::string &name) {
     return dir + "/" + name;
 }
 
+std::string base_name(const std::string &path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) return path;
+    return path.substr(slash + 1);
+}
+
 bool make_directories(const std::string &dir) {
     // Each prefix that ends before a slash, then the whole.
     for (size_t pos = dir.find('/', 1);; pos = dir.find('/', pos + 1)) {

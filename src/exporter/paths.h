@@ -6,6 +6,10 @@
 // dir/name, or name alone when dir is ".".
 std::string join_path(const std::string &dir, const std::string &name);
 
+// The last part of path, after its last slash (path itself when it has
+// none, or when nothing follows the slash).
+std::string base_name(const std::string &path);
+
 // Creates dir and any missing parents. False after a reported failure
 // (core/error.h), also when dir exists but is not a directory.
 bool make_directories(const std::string &dir);
