@@ -191,6 +191,43 @@ void frame_figure(HtmlWriter &w, int costume, const CatalogueFrame &f) {
     w.close();
 }
 
+void write_swatches(HtmlWriter &w, const CatalogueCostume &c) {
+    if (c.swatches.empty()) return;
+    w.open("ul", {{"class", "swatches"}, {"aria-label", "colours in colour-map order"}});
+    for (size_t i = 0; i < c.swatches.size(); ++i) {
+        const std::string h = hex(c.swatches[i]);
+        w.open("li", {{"style", "background:" + h}, {"title", std::to_string(i) + ": " + h}});
+        w.element("span", {{"class", "vh"}}, h);  // for screen readers; the box shows the colour
+        w.close();
+    }
+    w.close();
+    w.newline();
+}
+
+void write_table(HtmlWriter &w, const CatalogueCostume &c, const CatalogueTable &t) {
+    const std::string n = std::to_string(c.number);
+    w.open("div", {{"class", "table"}});
+    w.element("h3", {}, "Table " + std::to_string(t.table) + " \u00b7 " + count_of(long(t.frames.size()), "image", "images"));
+    w.open("div", {{"class", "frames"}});
+    w.newline();
+    if (!t.gif.empty()) {
+        w.open("figure", {{"class", "anim"}});
+        image(w, t.gif, c.cell_width * kZoom, c.cell_height * kZoom,
+              "costume " + n + ", table " + std::to_string(t.table) + ", animated",
+              std::string("t").append(std::to_string(t.table)).append(" animated"));
+        w.element("figcaption", {}, "animation");
+        w.close();
+        w.newline();
+    }
+    for (const CatalogueFrame &f : t.frames) {
+        frame_figure(w, c.number, f);
+        w.newline();
+    }
+    w.close();
+    w.close();
+    w.newline();
+}
+
 void costume_section(HtmlWriter &w, const CatalogueCostume &c) {
     const std::string n = std::to_string(c.number);
     Attributes a{{"id", "c" + n}, {"class", "costume"}};
@@ -220,44 +257,10 @@ void costume_section(HtmlWriter &w, const CatalogueCostume &c) {
     if (!c.error.empty()) {
         w.element("p", {{"class", "error bad"}}, "Could not be decoded: " + c.error);
         w.newline();
-        w.close();
-        w.newline();
-        return;
-    }
-    if (!c.swatches.empty()) {
-        w.open("ul", {{"class", "swatches"}, {"aria-label", "colours in colour-map order"}});
-        for (size_t i = 0; i < c.swatches.size(); ++i) {
-            const std::string h = hex(c.swatches[i]);
-            w.open("li", {{"style", "background:" + h}, {"title", std::to_string(i) + ": " + h}});
-            w.element("span", {{"class", "vh"}}, h);  // for screen readers; the box shows the colour
-            w.close();
-        }
-        w.close();
-        w.newline();
-    }
-    if (c.tables.empty()) w.element("p", {{"class", "word"}}, "No images.");
-    for (const CatalogueTable &t : c.tables) {
-        w.open("div", {{"class", "table"}});
-        w.element("h3", {},
-                  "Table " + std::to_string(t.table) + " \u00b7 " + count_of(long(t.frames.size()), "image", "images"));
-        w.open("div", {{"class", "frames"}});
-        w.newline();
-        if (!t.gif.empty()) {
-            w.open("figure", {{"class", "anim"}});
-            image(w, t.gif, c.cell_width * kZoom, c.cell_height * kZoom,
-                  "costume " + n + ", table " + std::to_string(t.table) + ", animated",
-                  std::string("t").append(std::to_string(t.table)).append(" animated"));
-            w.element("figcaption", {}, "animation");
-            w.close();
-            w.newline();
-        }
-        for (const CatalogueFrame &f : t.frames) {
-            frame_figure(w, c.number, f);
-            w.newline();
-        }
-        w.close();
-        w.close();
-        w.newline();
+    } else {
+        write_swatches(w, c);
+        if (c.tables.empty()) w.element("p", {{"class", "word"}}, "No images.");
+        for (const CatalogueTable &t : c.tables) write_table(w, c, t);
     }
     w.close();
     w.newline();
