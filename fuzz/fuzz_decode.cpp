@@ -2,6 +2,13 @@
 // room palette, in index order, as the viewer would when paged through.
 // A costume that fails is reported and passed over, so that the costumes
 // after it are reached too; the bitmaps are released between costumes.
+//
+// One input decodes at most kCostumeBudget costumes and kDecodeBudget
+// pixels (the costume that crosses it is decoded whole). The cap bounds
+// each costume, not the file: a few KiB can index hundreds of costumes
+// whose 3,840 slots each all name the same records, and as the corpus
+// filled with such files the target fell from 13,000 to 1,400 runs a
+// second, reading the same slots again and finding nothing new.
 #include <allegro.h>
 
 #include <cstddef>
@@ -12,6 +19,11 @@
 #include "fuzz_support.h"
 #include "resfile/lecfile.h"
 
+namespace {
+constexpr uint64_t kDecodeBudget = 4 * kFuzzPixelCap;
+constexpr int32_t kCostumeBudget = 16;
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz_start();
     return 0;
@@ -19,7 +31,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (fuzz_load(data, size)) {
-        for (int32_t i = 0; i < lec_index.count; ++i) {
+        uint64_t decoded = 0;
+        for (int32_t i = 0; i < lec_index.count && i < kCostumeBudget && decoded < kDecodeBudget; ++i) {
             const CostumeEntry &entry = lec_index.entries[i];
             release_costume_bitmaps();
             if (!load_room_palette(entry.palette_block)) continue;
@@ -33,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                     if (!slot.bitmap || slot.bitmap->w != slot.width || slot.bitmap->h != slot.height) {
                         __builtin_trap();
                     }
+                    decoded += costume_pixel_cost(slot.width, slot.height);
                 }
             }
         }
