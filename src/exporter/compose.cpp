@@ -17,14 +17,16 @@ std::vector<uint8_t> alpha_for(int clear) {
 // Pixels that no run reached are black in the viewer; they carry
 // kUnpaintedIndex in the indexed bitmaps, which only a damaged costume
 // has. Only then does the palette grow to reach that index, in black.
-void cover_unpainted(IndexedImage &image) {
-    for (const uint8_t *row : image.rows) {
-        if (std::memchr(row, kUnpaintedIndex, image.width)) {
-            image.palette.resize(size_t(kUnpaintedIndex) + 1, PngColor{0, 0, 0});
+void cover_unpainted(const std::vector<const uint8_t *> &rows, size_t width, std::vector<PngColor> &palette) {
+    for (const uint8_t *row : rows) {
+        if (std::memchr(row, kUnpaintedIndex, width)) {
+            palette.resize(size_t(kUnpaintedIndex) + 1, PngColor{0, 0, 0});
             return;
         }
     }
 }
+
+void cover_unpainted(IndexedImage &image) { cover_unpainted(image.rows, image.width, image.palette); }
 
 }  // namespace
 
@@ -82,7 +84,6 @@ GifAnimation table_animation(const CostumeSurvey &s, int row, int transparent, i
     gif.transparent = s.colors;
     gif.delay_cs = frame_delay_cs(fps);
     const bool clear_index = transparent >= 0 && transparent < s.colors;
-    bool unpainted = false;
     for (const ImageEntry &e : s.images) {
         if (e.row != row) continue;
         const BITMAP *bmp = costume.tables[e.table].slots[e.slot].bitmap;
@@ -93,7 +94,6 @@ GifAnimation table_animation(const CostumeSurvey &s, int row, int transparent, i
         frame.height = bmp->h;
         for (int y = 0; y < bmp->h; ++y) {
             const uint8_t *line = bmp->line[y];
-            unpainted = unpainted || std::memchr(line, kUnpaintedIndex, size_t(bmp->w));
             if (clear_index && std::memchr(line, transparent, size_t(bmp->w))) {
                 std::vector<uint8_t> &copy = storage.emplace_back(line, line + bmp->w);
                 for (uint8_t &p : copy) p = p == transparent ? uint8_t(s.colors) : p;
@@ -103,8 +103,8 @@ GifAnimation table_animation(const CostumeSurvey &s, int row, int transparent, i
         }
         gif.frames.push_back(std::move(frame));
     }
-    // Pixels no run reached are black, as on screen (see cover_unpainted).
-    if (unpainted) gif.palette.resize(size_t(kUnpaintedIndex) + 1, PngColor{0, 0, 0});
+    // Pixels no run reached are black, as on screen.
+    for (const GifFrame &frame : gif.frames) cover_unpainted(frame.rows, size_t(frame.width), gif.palette);
     return gif;
 }
 
