@@ -1,54 +1,66 @@
 #include "core/pcx_writer.h"
 
-#include <allegro.h>
-
-#include <cstdio>
+#include <new>
 
 #include "core/error.h"
-#include "core/whole_file.h"
 
 namespace {
 
-// The library's encoder writes through a PACKFILE; this one appends to a
-// byte vector, so that the file itself is written by the core's
-// whole-or-nothing writer, which checks every step of it. (The library's
-// own file writer drops the failure of the last buffer's write when it
-// closes the file: a small file on a full disk would pass as written.)
-int sink_putc(int c, void *user) {
-    static_cast<std::vector<uint8_t> *>(user)->push_back(static_cast<uint8_t>(c));
-    return c & 0xFF;
+void put16(uint8_t *at, unsigned value) {
+    at[0] = uint8_t(value & 0xFF);
+    at[1] = uint8_t(value >> 8);
 }
 
-long sink_fwrite(const void *p, long n, void *user) {
-    const auto *bytes = static_cast<const uint8_t *>(p);
-    static_cast<std::vector<uint8_t> *>(user)->insert(static_cast<std::vector<uint8_t> *>(user)->end(), bytes,
-                                                       bytes + n);
-    return n;
+// Appends one row: the red, green and blue planes as one run-length stream.
+void encode_row(const Rgb *row, unsigned width, std::vector<uint8_t> &out) {
+    unsigned count = 0;
+    uint8_t run = 0;
+    auto flush = [&] {
+        if (count > 1 || (run & 0xC0) == 0xC0) out.push_back(uint8_t(0xC0 | count));
+        out.push_back(run);
+    };
+    for (int plane = 0; plane < 3; ++plane) {
+        for (unsigned x = 0; x < width; ++x) {
+            const uint8_t sample = plane == 0 ? row[x].r : plane == 1 ? row[x].g : row[x].b;
+            if (count == 0) {
+                count = 1;
+                run = sample;
+            } else if (sample != run || count >= 0x3F) {
+                flush();
+                count = 1;
+                run = sample;
+            } else {
+                ++count;
+            }
+        }
+    }
+    flush();
 }
-
-int sink_fclose(void *) { return 0; }
-int sink_getc(void *) { return EOF; }
-int sink_ungetc(int, void *) { return EOF; }
-long sink_fread(void *, long, void *) { return 0; }
-int sink_fseek(void *, int) { return -1; }
-int sink_feof(void *) { return 0; }
-int sink_ferror(void *) { return 0; }
-
-PACKFILE_VTABLE memory_vtable = {sink_fclose, sink_getc,  sink_ungetc, sink_fread, sink_putc,
-                                 sink_fwrite, sink_fseek, sink_feof,   sink_ferror};
 
 }  // namespace
 
-bool encode_pcx(BITMAP *bmp, std::vector<uint8_t> &out) {
+bool encode_pcx(const RgbImage &image, std::vector<uint8_t> &out) {
+    const unsigned w = image.width, h = image.height;
+    if (w == 0 || h == 0 || image.pixels.size() != size_t(w) * h) return fail("not an image that PCX can hold");
     out.clear();
-    PACKFILE *f = pack_fopen_vtable(&memory_vtable, &out);
-    if (!f) return fail("out of memory");
-    const bool ok = save_pcx_pf(f, bmp, nullptr) == 0 && pack_ferror(f) == 0;
-    pack_fclose(f);
-    return ok || fail("the PCX encoder failed");
-}
-
-bool write_pcx_whole(const std::string &path, BITMAP *bmp) {
-    std::vector<uint8_t> bytes;
-    return encode_pcx(bmp, bytes) && write_file_whole(path, bytes);
+    try {
+        // The worst case: every sample needs its count byte.
+        out.reserve(128 + size_t(w) * h * 6);
+        uint8_t header[128] = {10, 5, 1, 8};  // the rest 0 unless set below
+        put16(header + 8, w - 1);
+        put16(header + 10, h - 1);
+        put16(header + 12, 320);
+        put16(header + 14, 200);
+        header[65] = 3;
+        put16(header + 66, (w + 1) / 2 * 2);
+        put16(header + 68, 1);
+        put16(header + 70, w);
+        put16(header + 72, h);
+        out.assign(header, header + sizeof header);
+        for (unsigned y = 0; y < h; ++y) encode_row(&image.pixels[size_t(y) * w], w, out);
+    } catch (const std::bad_alloc &) {
+        out.clear();
+        return fail("out of memory");
+    }
+    return true;
 }

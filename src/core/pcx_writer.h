@@ -1,18 +1,39 @@
-// PCX files of decoded images, through the library's PCX encoder.
+// PCX files of colour images.
+//
+// The layout written, all numbers little-endian:
+//
+//   0    10, 5, 1, 8   maker, version 5, run-length encoded, 8 bits a sample
+//   4    0, 0, w-1, h-1  the image's box (16-bit each)
+//   12   320, 200      resolution (16-bit each)
+//   16   48 bytes      a 16-colour palette, unused by 24-bit images: all 0
+//   64   0, 3          reserved, three colour planes
+//   66   (w+1)/2*2     bytes a plane line should hold (16-bit)
+//   68   1, w, h       palette kind, screen size (16-bit each)
+//   74   54 zeros
+//   128  the rows, top first: each row the w red samples, then the w
+//        green, then the w blue, run-length encoded as one stream
+//
+// A run of 2 to 63 equal samples is the byte 0xC0 | count and the sample; a
+// single sample below 0xC0 is itself, one of 0xC0 and above needs the count
+// byte 0xC1 before it. Runs continue from one plane into the next within a
+// row but never from one row into the next. Each plane line holds w
+// samples even when w is odd, although the header states the even count:
+// readers follow the stated layout of the files this program has always
+// written, and the bytes stay the same from one version to the next.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct BITMAP;
+#include "core/rgb.h"
 
-// Encodes bmp as the library's PCX writer makes it (at 15 to 32 bits per
-// pixel a 24-bit, three-plane, run-length encoded file) into out. False
-// after a reported failure.
-bool encode_pcx(BITMAP *bmp, std::vector<uint8_t> &out);
+// width x height pixels, row by row, top row first.
+struct RgbImage {
+    uint16_t width = 0, height = 0;
+    std::vector<Rgb> pixels;
+};
 
-// The same, written whole or not at all as the file path
-// (core/whole_file.h). False after a reported failure, whose reason is the
-// system's ("No space left on device", ...).
-bool write_pcx_whole(const std::string &path, BITMAP *bmp);
+// Encodes image as a 24-bit, three-plane PCX file into out. False after a
+// reported failure (an empty image, or no memory for the file).
+bool encode_pcx(const RgbImage &image, std::vector<uint8_t> &out);

@@ -1,60 +1,37 @@
 #include "core/whole_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "core/error.h"
+#include "core/platform.h"
 
 bool fail_errno() { return fail(std::strerror(errno)); }
 
-int create_temp_beside(const std::string &path, std::string &temp) {
-    const size_t slash = path.rfind('/');
+namespace {
+
+// ".NAME." in the directory of path: the temporary file's name less its
+// random suffix. Both separators count, for Windows paths.
+std::string temp_prefix(const std::string &path) {
+    const size_t slash = path.find_last_of(kPathSeparators);
     const size_t base = slash == std::string::npos ? 0 : slash + 1;
-    temp = path.substr(0, base) + "." + path.substr(base) + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return -1;
-    // mkstemp makes the file owner-only; give it what a plain create gives.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0) {
-        const int saved = errno;
-        close(fd);
-        unlink(temp.c_str());
-        errno = saved;
-        return -1;
-    }
-    return fd;
+    return path.substr(0, base) + "." + path.substr(base) + ".";
 }
 
-bool finish_temp(bool written, const std::string &temp, const std::string &path) {
-    if (written && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    const int saved = errno;
-    unlink(temp.c_str());
-    errno = saved;
-    return false;
-}
+}  // namespace
 
 WholeFile::~WholeFile() {
     if (stream_) std::fclose(stream_);
-    if (!temp_.empty()) unlink(temp_.c_str());
+    if (!temp_.empty()) remove_file_quietly(temp_);
 }
 
 bool WholeFile::open(const std::string &path) {
-    const int fd = create_temp_beside(path, temp_);
-    if (fd < 0) {
+    stream_ = create_unique_file(temp_prefix(path), temp_);
+    if (!stream_) {
         temp_.clear();
         return fail_errno();
     }
     path_ = path;
-    if (!(stream_ = fdopen(fd, "wb"))) {
-        const int saved = errno;
-        close(fd);
-        errno = saved;
-        return fail_errno();
-    }
     return true;
 }
 
@@ -67,10 +44,13 @@ bool WholeFile::commit() {
         reason = errno;
         ok = false;
     }
-    const bool renamed = finish_temp(ok, temp_, path_);
-    if (ok && !renamed) reason = errno;
-    temp_.clear();  // renamed or removed: nothing left to remove
-    if (renamed) return true;
+    if (ok && replace_file(temp_, path_)) {
+        temp_.clear();  // renamed: nothing left to remove
+        return true;
+    }
+    if (ok) reason = errno;
+    remove_file_quietly(temp_);
+    temp_.clear();
     errno = reason ? reason : EIO;
     return fail_errno();
 }

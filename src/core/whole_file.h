@@ -16,16 +16,6 @@
 #include <string>
 #include <vector>
 
-// Creates the temporary file for path, with the permissions a plain create
-// would give (0666 less the umask), and returns its descriptor, or -1 with
-// errno set. temp receives its name.
-int create_temp_beside(const std::string &path, std::string &temp);
-
-// Ends a temporary file whose descriptor is already closed: when written
-// is true, renames it over path and returns whether that worked; in every
-// other case removes it and returns false.
-bool finish_temp(bool written, const std::string &temp, const std::string &path);
-
 // A stdio stream over a temporary file that becomes path on commit().
 class WholeFile {
 public:

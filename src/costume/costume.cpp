@@ -29,7 +29,7 @@
 // means the next byte holds the length (0..255). Pixels run in column
 // order, each column top to bottom, columns left to right; the image ends
 // with the run during which width x height pixels are reached, the rest of
-// that run falling outside the bitmap and being dropped.
+// that run falling outside the image and being dropped.
 //
 // Everything the file says is checked against the buffer before it is
 // used: the header up to the table offsets must be inside it (or the
@@ -38,12 +38,11 @@
 // there. Counts are cut to the 256 slots of a table.
 #include "costume/costume.h"
 
-#include <allegro.h>
-
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
-#include "costume/palette.h"
 #include "core/error.h"
 
 Costume costume;
@@ -105,45 +104,24 @@ bool read_outline(const ByteView &file, size_t block, CostumeOutline &outline) {
     return pixels <= pixel_cap;
 }
 
-// Writes one pixel value of the bitmap's depth at (x, y); Bytes is the
-// number of bytes per pixel. Memory bitmaps are written through their row
-// pointers directly.
-template <int Bytes>
-inline void store(BITMAP *bmp, int x, int y, uint32_t value) {
-    uint8_t *p = bmp->line[y] + size_t(x) * Bytes;
-    if constexpr (Bytes == 1) {
-        *p = static_cast<uint8_t>(value);
-    } else if constexpr (Bytes == 2) {
-        const uint16_t v = static_cast<uint16_t>(value);
-        std::memcpy(p, &v, 2);
-    } else if constexpr (Bytes == 3) {
-        // 24-bit pixels are stored low byte first.
-        p[0] = static_cast<uint8_t>(value);
-        p[1] = static_cast<uint8_t>(value >> 8);
-        p[2] = static_cast<uint8_t>(value >> 16);
-    } else {
-        std::memcpy(p, &value, 4);
-    }
-}
-
-// Paints the run-length data from pos (inside the file) into bmp, which is
-// width x height and already cleared. colors[c] is the pixel value of
-// colour-map index c. Every step consumes at least one byte of input.
+// Paints the run-length data from pos (inside the file) into image, which
+// is width x height indices, row by row, already filled with
+// kUnpaintedIndex. Every step consumes at least one byte of input.
 //
 // A run whose length byte is 0 paints nothing. No encoder writes such runs,
 // but a stream of them would keep an image reading to the end of the file,
 // and every slot of a costume can point at the same record: a few MiB of
 // them stalled a decode for seconds. So an image takes at most as many
 // empty runs as it has pixels and ends at the next one, which bounds the
-// work of a decode by the pixels of its bitmaps.
-template <int Bytes>
-void paint_runs(const ByteView &file, size_t pos, BITMAP *bmp, int width, int height, int shift,
-                uint8_t length_mask, const uint32_t *colors) {
+// work of a decode by the pixels of its images.
+void paint_runs(const ByteView &file, size_t pos, uint8_t *image, int width, int height, int color_count) {
+    const int shift = color_count == 32 ? 3 : 4;
+    const uint8_t length_mask = color_count == 32 ? 0x07 : 0x0F;
     int x = 0, y = 0;
     uint64_t empty_runs_left = uint64_t(width) * uint64_t(height);
     while (x < width && pos < file.size) {
         const uint8_t run = file.data[pos++];
-        const uint32_t value = colors[run >> shift];
+        const uint8_t index = uint8_t(run >> shift);
         unsigned length = run & length_mask;
         if (length == 0) {
             if (pos >= file.size) break;
@@ -154,9 +132,11 @@ void paint_runs(const ByteView &file, size_t pos, BITMAP *bmp, int width, int he
                 continue;
             }
         }
+        // Each column is filled top to bottom, the columns left to right.
         while (length > 0 && x < width) {
             const unsigned span = std::min<unsigned>(length, unsigned(height - y));
-            for (unsigned k = 0; k < span; ++k) store<Bytes>(bmp, x, y + int(k), value);
+            uint8_t *p = image + size_t(y) * size_t(width) + size_t(x);
+            for (unsigned k = 0; k < span; ++k, p += width) *p = index;
             y += int(span);
             length -= span;
             if (y == height) {
@@ -167,70 +147,8 @@ void paint_runs(const ByteView &file, size_t pos, BITMAP *bmp, int width, int he
     }
 }
 
-void paint_image(const ByteView &file, size_t pos, BITMAP *bmp, int width, int height, int color_count,
-                 const uint32_t *colors) {
-    const int shift = color_count == 32 ? 3 : 4;
-    const uint8_t length_mask = color_count == 32 ? 0x07 : 0x0F;
-    switch (bitmap_color_depth(bmp)) {
-        case 8: paint_runs<1>(file, pos, bmp, width, height, shift, length_mask, colors); break;
-        case 15:
-        case 16: paint_runs<2>(file, pos, bmp, width, height, shift, length_mask, colors); break;
-        case 24: paint_runs<3>(file, pos, bmp, width, height, shift, length_mask, colors); break;
-        default: paint_runs<4>(file, pos, bmp, width, height, shift, length_mask, colors); break;
-    }
-}
-
-bool decode(BlockLocation block, bool indexed) {
-    static CostumeOutline outline;  // 100 KiB: kept off the stack
-    const ByteView file = lec_view();
-    if (!outline_costume(block, outline)) return false;
-
-    costume.mode = outline.mode;
-    costume.color_count = outline.color_count;
-    std::memcpy(costume.color_map, outline.color_map, outline.color_count);
-    std::memcpy(costume.table_offsets, outline.table_offsets, sizeof outline.table_offsets);
-
-    // Each colour-map entry's pixel value, computed once per costume.
-    uint32_t colors[32];
-    for (int c = 0; c < 32; ++c) {
-        if (indexed) {
-            colors[c] = uint32_t(c);
-        } else {
-            const PaletteEntry &e = room_palette.entries[outline.color_map[c < outline.color_count ? c : 0]];
-            colors[c] = uint32_t(makecol(e.r, e.g, e.b));
-        }
-    }
-
-    for (int t = 0; t < kTableCount; ++t) {
-        CostumeTable &table = costume.tables[t];
-        if (t < kTableCount - 1) table.image_count = outline.image_count[t];
-        for (int i = 0; i < outline.image_count[t]; ++i) {
-            const SlotOutline &p = outline.slots[t][i];
-            ImageSlot &slot = table.slots[i];
-            table.image_offsets[i] = p.offset;
-            slot.valid = p.valid;
-            if (!p.valid) continue;
-            slot.width = p.width;
-            slot.height = p.height;
-            slot.x = p.x;
-            slot.y = p.y;
-            slot.bitmap = indexed ? create_bitmap_ex(8, p.width, p.height) : create_bitmap(p.width, p.height);
-            if (!slot.bitmap) {
-                slot.valid = false;
-                fatal_error(kMsgNoMemory);
-                return false;
-            }
-            if (indexed) {
-                clear_to_color(slot.bitmap, kUnpaintedIndex);
-            } else {
-                clear_bitmap(slot.bitmap);
-            }
-            paint_image(file, block + p.offset + kImageRecordSize, slot.bitmap, p.width, p.height,
-                        outline.color_count, colors);
-        }
-    }
-    return true;
-}
+// The images of the decoded costume, one allocation for all of them.
+std::vector<uint8_t> pixel_store;
 
 }  // namespace
 
@@ -257,14 +175,60 @@ int first_valid_slot(int table) { return first_valid_slot(costume.tables[table])
 
 bool table_has_images(const CostumeTable &table) { return first_valid_slot(table) < table.image_count; }
 
-bool decode_costume(BlockLocation costume_block) { return decode(costume_block, false); }
-bool decode_costume_indexed(BlockLocation costume_block) { return decode(costume_block, true); }
+bool decode_costume_indices(BlockLocation costume_block) {
+    static CostumeOutline outline;  // 100 KiB: kept off the stack
+    const ByteView file = lec_view();
+    if (!outline_costume(costume_block, outline)) return false;
 
-void release_costume_bitmaps() {
-    for (CostumeTable &table : costume.tables) {
-        for (ImageSlot &slot : table.slots) {
-            if (slot.bitmap) destroy_bitmap(slot.bitmap);
-            slot.bitmap = nullptr;
+    // outline_costume checked every valid slot's record and held the
+    // pixels under the cap: the store is sized once, before anything of
+    // the costume changes.
+    size_t total = 0;
+    for (int t = 0; t < kTableCount; ++t) {
+        for (int i = 0; i < outline.image_count[t]; ++i) {
+            const SlotOutline &p = outline.slots[t][i];
+            if (p.valid) total += size_t(p.width) * p.height;
         }
     }
+    release_costume_pixels();
+    try {
+        pixel_store.assign(total, uint8_t(kUnpaintedIndex));
+    } catch (const std::bad_alloc &) {
+        for (CostumeTable &table : costume.tables) table.image_count = 0;
+        fatal_error(kMsgNoMemory);
+        return false;
+    }
+
+    costume.mode = outline.mode;
+    costume.color_count = outline.color_count;
+    std::memcpy(costume.color_map, outline.color_map, size_t(outline.color_count));
+    std::memcpy(costume.table_offsets, outline.table_offsets, sizeof outline.table_offsets);
+    uint8_t *next = pixel_store.data();
+    for (int t = 0; t < kTableCount; ++t) {
+        CostumeTable &table = costume.tables[t];
+        if (t < kTableCount - 1) table.image_count = outline.image_count[t];
+        for (int i = 0; i < outline.image_count[t]; ++i) {
+            const SlotOutline &p = outline.slots[t][i];
+            ImageSlot &slot = table.slots[i];
+            table.image_offsets[i] = p.offset;
+            slot.valid = p.valid;
+            if (!p.valid) continue;
+            slot.width = p.width;
+            slot.height = p.height;
+            slot.x = p.x;
+            slot.y = p.y;
+            slot.pixels = next;
+            paint_runs(file, costume_block + p.offset + kImageRecordSize, next, p.width, p.height,
+                       outline.color_count);
+            next += size_t(p.width) * p.height;
+        }
+    }
+    return true;
+}
+
+void release_costume_pixels() {
+    for (CostumeTable &table : costume.tables) {
+        for (ImageSlot &slot : table.slots) slot.pixels = nullptr;
+    }
+    std::vector<uint8_t>().swap(pixel_store);
 }

@@ -5,8 +5,6 @@
 
 #include "resfile/lecfile.h"
 
-struct BITMAP;
-
 enum class CostumeMode : uint8_t { MI2, DOTT };
 // "MI2" or "DOTT": the layout's name, on screen (as the "mode") and in listings.
 const char *costume_mode_name(CostumeMode mode);
@@ -19,7 +17,10 @@ struct ImageSlot {
     uint16_t height = 0;
     int16_t x = 0;  // offset of the top left corner from the reference point
     int16_t y = 0;
-    BITMAP *bitmap = nullptr;  // owned; width x height in the decode depth
+    // A valid slot's image: width x height colour-map indices, row by row,
+    // top row first; kUnpaintedIndex where no run reached. It lives in the
+    // costume's pixel store until the next decode.
+    const uint8_t *pixels = nullptr;
     bool valid = false;
 };
 
@@ -40,21 +41,20 @@ struct Costume {
 // The one decoded costume, overwritten by each successful decode.
 extern Costume costume;
 
-// Decodes the COST block into costume, one bitmap of the current colour
-// depth per valid image, painted with room_palette through makecol.
-// Expects every slot's bitmap to be none. False after a reported failure.
-bool decode_costume(BlockLocation costume_block);
-
-// The same decoder, painting 8-bit bitmaps whose pixel values are the
-// colour-map indices (0..color_count-1) instead of colours; for exports
-// that write indexed images. Pixels that no run reached (run data cut by
-// the end of the file) hold kUnpaintedIndex: on screen they keep the
-// cleared colour, black, not the colour of map entry 0.
-bool decode_costume_indexed(BlockLocation costume_block);
+// Decodes the COST block into costume: every valid image as colour-map
+// indices (0..color_count-1) in plain memory, which the programs turn into
+// what they show or write. Pixels that no run reached (run data cut by the
+// end of the file) hold kUnpaintedIndex: on screen they keep the cleared
+// colour, black, not the colour of map entry 0. The images of the costume
+// decoded before are gone. False after a reported failure: a block that is
+// no costume leaves the costume as it was; "Not enough memory\n", when the
+// images cannot be held, leaves it without images.
+bool decode_costume_indices(BlockLocation costume_block);
 constexpr int kUnpaintedIndex = 255;
 
-// Destroys the bitmap of every slot of all 16 tables and sets it to none.
-void release_costume_bitmaps();
+// Forgets the decoded images and frees their memory; every slot's pixels
+// become none.
+void release_costume_pixels();
 
 // --- Tables with images. ---
 //
@@ -95,9 +95,10 @@ bool outline_costume(BlockLocation costume_block, CostumeOutline &out);
 
 // A costume whose valid images together need more pixels than the cap is
 // refused before any bitmap is made (real costumes need well under 1 Mi).
-// Each image row also costs the bitmap a row pointer, as much memory as
-// two 32-bit pixels: an image counts as width x height + 2 x height, so
-// that tall, narrow images cannot need three times what the cap allows.
+// Each image row also costs a bitmap of the viewer's a row pointer, as
+// much memory as two 32-bit pixels: an image counts as width x height +
+// 2 x height, so that tall, narrow images cannot need three times what the
+// cap allows.
 // Both programs use kCostumePixelCap; a caller that wants one decode to
 // stay small (the fuzz targets) lowers it with set_costume_pixel_cap.
 constexpr uint64_t kCostumePixelCap = uint64_t{64} << 20;

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
+#include "core/rgb.h"
 #include "resfile/lecfile.h"
 
-struct PaletteEntry {
-    uint8_t r, g, b;  // 0..255, passed to makecol unscaled
-};
+// 0..255 each, passed to makecol unscaled.
+using PaletteEntry = Rgb;
 
 struct RoomPalette {
     PaletteEntry entries[256];

@@ -40,9 +40,9 @@ CatalogueCostume costume_entry(const CostumeSurvey &s, const CostumeResult &resu
 }  // namespace
 
 Catalogue catalogue_of(const std::vector<CostumeSurvey> &costumes, const std::vector<CostumeResult> &results,
-                       const ExportOptions &options) {
+                       const std::string &source) {
     Catalogue catalogue;
-    catalogue.source = options.file;
+    catalogue.source = source;
     catalogue.rooms = lec_index.room_count;
     catalogue.version = VESTREL_VERSION;
     for (size_t k = 0; k < costumes.size(); ++k) {

@@ -5,12 +5,12 @@
 
 #include "exporter/catalogue.h"
 #include "exporter/export_run.h"
-#include "exporter/options.h"
 #include "exporter/survey.h"
 
 // Every selected costume of the loaded file: the failed ones with their
 // reason, the ones without images, and for the others each table's GIF
 // and still images as written (a file that could not be written is left
 // out of the page).
+// source is the LEC file's name as given.
 Catalogue catalogue_of(const std::vector<CostumeSurvey> &costumes, const std::vector<CostumeResult> &results,
-                       const ExportOptions &options);
+                       const std::string &source);

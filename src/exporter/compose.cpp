@@ -1,8 +1,9 @@
 #include "exporter/compose.h"
 
-#include <allegro.h>
-
 #include <cstring>
+#include <new>
+
+#include "core/error.h"
 
 namespace {
 
@@ -30,11 +31,11 @@ void cover_unpainted(IndexedImage &image) { cover_unpainted(image.rows, image.wi
 
 }  // namespace
 
-IndexedImage slot_image(const CostumeSurvey &s, BITMAP *bmp, int transparent) {
+IndexedImage slot_image(const CostumeSurvey &s, const ImageSlot &slot, int transparent) {
     IndexedImage image;
-    image.width = uint32_t(bmp->w);
-    image.height = uint32_t(bmp->h);
-    for (int y = 0; y < bmp->h; ++y) image.rows.push_back(bmp->line[y]);
+    image.width = slot.width;
+    image.height = slot.height;
+    for (size_t y = 0; y < slot.height; ++y) image.rows.push_back(slot.pixels + y * slot.width);
     image.palette.assign(s.rgb, s.rgb + s.colors);
     if (transparent < s.colors) image.alpha = alpha_for(transparent);
     cover_unpainted(image);
@@ -48,13 +49,13 @@ IndexedImage sheet_image(const CostumeSurvey &s, int transparent, std::vector<ui
     const uint8_t background = uint8_t(s.colors);
     pixels.assign(width * height, background);
     // The decode read the same outline as the survey: every surveyed image
-    // has its bitmap, of its size.
+    // is a valid slot of its size.
     for (const ImageEntry &e : s.images) {
-        const BITMAP *bmp = costume.tables[e.table].slots[e.slot].bitmap;
+        const ImageSlot &slot = costume.tables[e.table].slots[e.slot];
         const size_t left = size_t(e.column) * size_t(sheet.cell_width) + size_t(sheet.origin_x + e.x);
         const size_t top = size_t(e.row) * size_t(sheet.cell_height) + size_t(sheet.origin_y + e.y);
-        for (int y = 0; y < bmp->h; ++y) {
-            std::memcpy(&pixels[(top + size_t(y)) * width + left], bmp->line[y], size_t(bmp->w));
+        for (size_t y = 0; y < slot.height; ++y) {
+            std::memcpy(&pixels[(top + y) * width + left], slot.pixels + y * slot.width, slot.width);
         }
     }
     IndexedImage image;
@@ -86,16 +87,16 @@ GifAnimation table_animation(const CostumeSurvey &s, int row, int transparent, i
     const bool clear_index = transparent >= 0 && transparent < s.colors;
     for (const ImageEntry &e : s.images) {
         if (e.row != row) continue;
-        const BITMAP *bmp = costume.tables[e.table].slots[e.slot].bitmap;
+        const ImageSlot &slot = costume.tables[e.table].slots[e.slot];
         GifFrame frame;
         frame.left = int(sheet.origin_x + e.x);
         frame.top = int(sheet.origin_y + e.y);
-        frame.width = bmp->w;
-        frame.height = bmp->h;
-        for (int y = 0; y < bmp->h; ++y) {
-            const uint8_t *line = bmp->line[y];
-            if (clear_index && std::memchr(line, transparent, size_t(bmp->w))) {
-                std::vector<uint8_t> &copy = storage.emplace_back(line, line + bmp->w);
+        frame.width = slot.width;
+        frame.height = slot.height;
+        for (size_t y = 0; y < slot.height; ++y) {
+            const uint8_t *line = slot.pixels + y * slot.width;
+            if (clear_index && std::memchr(line, transparent, slot.width)) {
+                std::vector<uint8_t> &copy = storage.emplace_back(line, line + slot.width);
                 for (uint8_t &p : copy) p = p == transparent ? uint8_t(s.colors) : p;
                 line = copy.data();
             }
@@ -108,14 +109,17 @@ GifAnimation table_animation(const CostumeSurvey &s, int row, int transparent, i
     return gif;
 }
 
-BITMAP *colour_bitmap(const CostumeSurvey &s, BITMAP *indices) {
-    BITMAP *bmp = create_bitmap_ex(32, indices->w, indices->h);
-    if (!bmp) return nullptr;
-    uint32_t colours[256] = {};  // kUnpaintedIndex and the rest: cleared, black
-    for (int c = 0; c < s.colors; ++c) colours[c] = uint32_t(makecol32(s.rgb[c].r, s.rgb[c].g, s.rgb[c].b));
-    for (int y = 0; y < indices->h; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(bmp->line[y]);
-        for (int x = 0; x < indices->w; ++x) row[x] = colours[indices->line[y][x]];
+bool colour_image(const CostumeSurvey &s, const ImageSlot &slot, RgbImage &out) {
+    Rgb colours[256] = {};  // kUnpaintedIndex and the rest: cleared, black
+    for (int c = 0; c < s.colors; ++c) colours[c] = s.rgb[c];
+    out.width = slot.width;
+    out.height = slot.height;
+    const size_t count = size_t(slot.width) * slot.height;
+    try {
+        out.pixels.resize(count);
+    } catch (const std::bad_alloc &) {
+        return fail("out of memory");
     }
-    return bmp;
+    for (size_t i = 0; i < count; ++i) out.pixels[i] = colours[slot.pixels[i]];
+    return true;
 }

@@ -1,21 +1,21 @@
 // The pictures the exporter writes, composed from a costume decoded as
-// colour-map indices (decode_costume_indexed): still images, the sprite
-// sheet, and 32-bit colour bitmaps for PCX files.
+// colour-map indices (decode_costume_indices): still images, the sprite
+// sheet, the animations, and colour images for PCX files.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "core/pcx_writer.h"
+#include "costume/costume.h"
 #include "exporter/gif_writer.h"
 #include "exporter/png_writer.h"
 #include "exporter/survey.h"
 
-struct BITMAP;
-
-// A slot's 8-bit bitmap of colour-map indices with the costume's colours.
-// The transparent index (-1 for none) only counts when the costume has it.
-// The image points into bmp.
-IndexedImage slot_image(const CostumeSurvey &s, BITMAP *bmp, int transparent);
+// A valid slot's indices with the costume's colours. The transparent index
+// (-1 for none) only counts when the costume has it. The image points into
+// the slot's pixels.
+IndexedImage slot_image(const CostumeSurvey &s, const ImageSlot &slot, int transparent);
 
 // The costume's sheet (see SheetLayout): pixels receives its indices. Its
 // palette is the costume's colours, then one more entry for the background
@@ -38,11 +38,11 @@ int frame_delay_cs(int fps);
 // viewer paints it; pixels of colour-map index `transparent` (-1 none)
 // become that entry too. Each frame covers its image's box and is disposed
 // of (restored to the transparent background) before the next. Frames
-// point into the decoded bitmaps, or into storage when pixels must change.
+// point into the decoded images, or into storage when pixels must change.
 GifAnimation table_animation(const CostumeSurvey &s, int row, int transparent, int fps,
                              std::vector<std::vector<uint8_t>> &storage);
 
-// A 32-bit bitmap of the slot's colours, pixel for pixel what the viewer's
-// decoder paints at 32 bits per pixel (pixels no run reached black), for
-// the PCX writer. Null when memory runs out. The caller destroys it.
-BITMAP *colour_bitmap(const CostumeSurvey &s, BITMAP *indices);
+// The slot's colours, pixel for pixel what the viewer paints at 32 bits
+// per pixel (pixels no run reached black), for the PCX writer. False after
+// a reported failure (no memory).
+bool colour_image(const CostumeSurvey &s, const ImageSlot &slot, RgbImage &out);

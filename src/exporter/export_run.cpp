@@ -1,11 +1,8 @@
 #include "exporter/export_run.h"
 
-#include <allegro.h>
-#include <unistd.h>
-
 #include "core/error.h"
 #include "core/file_names.h"
-#include "core/pcx_writer.h"
+#include "core/platform.h"
 #include "core/whole_file.h"
 #include "exporter/catalogue_of.h"
 #include "exporter/compose.h"
@@ -20,143 +17,154 @@ const char *image_extension(const ExportOptions &options) {
     return options.format == ImageFormat::Png ? "png" : "pcx";
 }
 
-bool sheet_wanted(const CostumeSurvey &s, const ExportOptions &options) {
-    return options.sheet && !s.images.empty() && s.sheet.pixels() <= costume_pixel_cap();
+bool sheet_fits(const CostumeSurvey &s) { return s.sheet.pixels() <= costume_pixel_cap(); }
+
+}  // namespace
+
+std::vector<PlannedFile> costume_files(const CostumeSurvey &s, const ExportOptions &options) {
+    std::vector<PlannedFile> files;
+    if (!s.readable) return files;
+    for (size_t k = 0; k < s.images.size(); ++k) {
+        const ImageEntry &e = s.images[k];
+        files.push_back({OutputKind::Image, image_file_name(s.number, e.table, e.slot, image_extension(options)), int(k)});
+    }
+    if (options.sheet && !s.images.empty() && sheet_fits(s)) {
+        files.push_back({OutputKind::Sheet, sheet_file_name(s.number)});
+        files.push_back({OutputKind::SheetData, sheet_data_file_name(s.number)});
+    }
+    if (options.gif) {
+        for (size_t row = 0; row < s.sheet.tables.size(); ++row) {
+            files.push_back({OutputKind::Animation, table_animation_file_name(s.number, s.sheet.tables[row]), int(row)});
+        }
+    }
+    return files;
 }
 
-// Every file the run would write, in the order it writes them.
-std::vector<std::string> planned_files(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options) {
-    std::vector<std::string> names;
+std::vector<PlannedFile> planned_files(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options) {
+    std::vector<PlannedFile> files;
     for (const CostumeSurvey &s : costumes) {
-        if (!s.readable) continue;
-        for (const ImageEntry &e : s.images) names.push_back(image_file_name(s.number, e.table, e.slot, image_extension(options)));
-        if (sheet_wanted(s, options)) {
-            names.push_back(sheet_file_name(s.number));
-            names.push_back(sheet_data_file_name(s.number));
-        }
-        if (options.gif) {
-            for (int table : s.sheet.tables) names.push_back(table_animation_file_name(s.number, table));
-        }
+        std::vector<PlannedFile> own = costume_files(s, options);
+        files.insert(files.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     }
-    names.push_back("index.json");
-    if (options.html) names.push_back("index.html");
-    for (std::string &name : names) name = join_path(options.output_dir, name);
-    return names;
+    files.push_back({OutputKind::Index, "index.json"});
+    if (options.html) files.push_back({OutputKind::Catalogue, "index.html"});
+    return files;
 }
 
-// Hands one encoded file to the writer; reports a failure.
-bool put(const CostumeSurvey &s, const ExportOptions &options, FileWriter write, const std::string &name,
-         bool encoded, const std::vector<uint8_t> &bytes) {
-    const std::string path = join_path(options.output_dir, name);
-    if (encoded && (!write || write(path, bytes))) return true;
-    report_failure(s.number, "cannot write " + path);
-    return false;
+bool FolderWriter::exists(const std::string &name) const { return path_exists(join_path(folder_, name)); }
+
+bool FolderWriter::prepare() { return make_directories(folder_) || fail("cannot create directory " + folder_ + ": " + last_error()); }
+
+bool FolderWriter::write(const std::string &name, const std::vector<uint8_t> &bytes) {
+    return write_file_whole(join_path(folder_, name), bytes);
 }
 
-bool encode_slot(const CostumeSurvey &s, const ImageEntry &e, const ExportOptions &options, std::vector<uint8_t> &out) {
-    BITMAP *indices = costume.tables[e.table].slots[e.slot].bitmap;
-    if (options.format == ImageFormat::Png) return encode_indexed_png(slot_image(s, indices, options.transparent), out);
-    BITMAP *colours = colour_bitmap(s, indices);
-    if (!colours) return fail("out of memory");
-    const bool ok = encode_pcx(colours, out);
-    destroy_bitmap(colours);
-    return ok;
-}
+std::string FolderWriter::where(const std::string &name) const { return join_path(folder_, name); }
 
-bool export_images(CostumeSurvey &s, const ExportOptions &options, FileWriter write) {
-    bool ok = true;
-    std::vector<uint8_t> bytes;
-    for (ImageEntry &e : s.images) {
-        const std::string name = image_file_name(s.number, e.table, e.slot, image_extension(options));
-        if (put(s, options, write, name, encode_slot(s, e, options, bytes), bytes)) {
-            e.file = name;
-        } else {
-            ok = false;
+namespace {
+
+// Encodes one planned file of the decoded costume s into bytes. False
+// after a reported failure.
+bool encode(const CostumeSurvey &s, const PlannedFile &file, const ExportOptions &options,
+            std::vector<uint8_t> &bytes) {
+    switch (file.kind) {
+        case OutputKind::Image: {
+            const ImageEntry &e = s.images[size_t(file.item)];
+            const ImageSlot &slot = costume.tables[e.table].slots[e.slot];
+            if (options.format == ImageFormat::Png) {
+                return encode_indexed_png(slot_image(s, slot, options.transparent), bytes);
+            }
+            RgbImage colours;
+            return colour_image(s, slot, colours) && encode_pcx(colours, bytes);
         }
-    }
-    return ok;
-}
-
-bool export_sheet(const CostumeSurvey &s, const ExportOptions &options, FileWriter write) {
-    std::vector<uint8_t> bytes, pixels;
-    if (!put(s, options, write, sheet_file_name(s.number),
-             encode_indexed_png(sheet_image(s, options.transparent, pixels), bytes), bytes)) {
-        return false;
-    }
-    const std::string data = sheet_data_json(s, options.fps);
-    return put(s, options, write, sheet_data_file_name(s.number), true, std::vector<uint8_t>(data.begin(), data.end()));
-}
-
-bool export_animations(const CostumeSurvey &s, const ExportOptions &options, CostumeResult &result, FileWriter write) {
-    bool ok = true;
-    std::vector<uint8_t> bytes;
-    for (size_t row = 0; row < s.sheet.tables.size(); ++row) {
-        std::vector<std::vector<uint8_t>> storage;
-        const std::string name = table_animation_file_name(s.number, s.sheet.tables[row]);
-        if (put(s, options, write, name,
-                encode_gif(table_animation(s, int(row), options.transparent, options.fps, storage), bytes), bytes)) {
-            result.animations.emplace_back(s.sheet.tables[row], name);
-        } else {
-            ok = false;
+        case OutputKind::Sheet: {
+            std::vector<uint8_t> pixels;
+            return encode_indexed_png(sheet_image(s, options.transparent, pixels), bytes);
         }
+        case OutputKind::SheetData: {
+            const std::string data = sheet_data_json(s, options.fps);
+            bytes.assign(data.begin(), data.end());
+            return true;
+        }
+        case OutputKind::Animation: {
+            std::vector<std::vector<uint8_t>> storage;
+            return encode_gif(table_animation(s, file.item, options.transparent, options.fps, storage), bytes);
+        }
+        case OutputKind::Index:
+        case OutputKind::Catalogue: break;
     }
-    return ok;
+    return fail("not a file of a costume");
 }
 
 }  // namespace
 
-bool export_costume(CostumeSurvey &s, const ExportOptions &options, CostumeResult &result, FileWriter write) {
+bool export_costume(CostumeSurvey &s, const ExportOptions &options, CostumeResult &result, OutputWriter &out) {
     bool ok = true;
-    const bool sheet = sheet_wanted(s, options);
-    if (options.sheet && !s.images.empty() && !sheet) {
+    if (options.sheet && !s.images.empty() && !sheet_fits(s)) {
         report(s.number, "the sheet would be " + std::to_string(s.sheet.columns * s.sheet.cell_width) + " x " +
                              std::to_string(s.sheet.rows * s.sheet.cell_height) + " pixels, too large; not written");
         ok = false;
     }
     // Colour-map indices, once: PNG and GIF files take the costume's
     // colours as their palette, PCX files get them painted in.
-    if (!decode_costume_indexed(lec_index.entries[size_t(s.number)].costume_block)) {
+    if (!decode_costume_indices(lec_index.entries[size_t(s.number)].costume_block)) {
         result.error = last_error_line();
         report(s.number, result.error);
-        release_costume_bitmaps();
         return false;
     }
-    ok = export_images(s, options, write) && ok;
-    if (sheet) {
-        result.sheet_written = export_sheet(s, options, write);
-        ok = result.sheet_written && ok;
+    std::vector<uint8_t> bytes;
+    bool sheet_ok = true, sheet_planned = false;
+    for (const PlannedFile &file : costume_files(s, options)) {
+        const bool written = encode(s, file, options, bytes) && out.write(file.name, bytes);
+        if (!written) {
+            report_failure(s.number, "cannot write " + out.where(file.name));
+            ok = false;
+        }
+        switch (file.kind) {
+            case OutputKind::Image:
+                if (written) s.images[size_t(file.item)].file = file.name;
+                break;
+            case OutputKind::Sheet:
+            case OutputKind::SheetData:
+                sheet_planned = true;
+                sheet_ok = sheet_ok && written;
+                break;
+            case OutputKind::Animation:
+                if (written) result.animations.emplace_back(s.sheet.tables[size_t(file.item)], file.name);
+                break;
+            default: break;
+        }
     }
-    if (options.gif) ok = export_animations(s, options, result, write) && ok;
-    release_costume_bitmaps();
+    result.sheet_written = sheet_planned && sheet_ok;
+    release_costume_pixels();
     result.exported = true;
     return ok;
 }
 
-namespace {
-bool write_whole(const std::string &path, const std::vector<uint8_t> &bytes) { return write_file_whole(path, bytes); }
-}  // namespace
-
-int export_costumes(std::vector<CostumeSurvey> &costumes, const ExportOptions &options, long &done, long total) {
+int export_costumes(std::vector<CostumeSurvey> &costumes, const ExportSource &source, const ExportOptions &options,
+                    long &done, long total) {
     bool ok = true;
     for (const CostumeSurvey &s : costumes) {
         if (s.selected && !s.readable) ok = false;  // reported after the survey
     }
 
+    FolderWriter out(source.folder);
+    const std::vector<PlannedFile> plan = planned_files(costumes, options);
     // Nothing is written when anything is in the way.
     if (!options.force) {
-        for (const std::string &path : planned_files(costumes, options)) {
-            if (path_exists(path)) {
-                report(-1, path + " exists; nothing written (--force replaces it)");
+        for (const PlannedFile &file : plan) {
+            if (out.exists(file.name)) {
+                report(-1, out.where(file.name) + " exists; nothing written (--force replaces it)");
                 return 1;
             }
         }
     }
-    if (!make_directories(options.output_dir)) {
-        report_failure(-1, "cannot create directory " + options.output_dir);
+    if (!out.prepare()) {
+        report(-1, last_error());
         return 1;
     }
 
-    const bool progress = !options.quiet && isatty(STDERR_FILENO);
+    const bool progress = !options.quiet && stderr_is_terminal();
     std::vector<CostumeResult> results(costumes.size());
     long exported = 0, images = 0, sheets = 0, animations = 0;
     for (size_t k = 0; k < costumes.size(); ++k) {
@@ -165,7 +173,7 @@ int export_costumes(std::vector<CostumeSurvey> &costumes, const ExportOptions &o
         ++done;
         if (progress) show_progress(done, total);
         if (!s.readable) continue;
-        if (!export_costume(s, options, results[k], write_whole)) ok = false;
+        if (!export_costume(s, options, results[k], out)) ok = false;
         if (results[k].exported) ++exported;
         if (results[k].sheet_written) ++sheets;
         animations += long(results[k].animations.size());
@@ -173,15 +181,18 @@ int export_costumes(std::vector<CostumeSurvey> &costumes, const ExportOptions &o
     }
     clear_progress();
 
-    const std::string index_path = join_path(options.output_dir, "index.json");
-    if (!write_file_whole(index_path, index_json(costumes, results, options))) {
-        report_failure(-1, "cannot write " + index_path);
-        ok = false;
-    }
-    if (options.html) {
-        const std::string page_path = join_path(options.output_dir, "index.html");
-        if (!write_file_whole(page_path, catalogue_html(catalogue_of(costumes, results, options)))) {
-            report_failure(-1, "cannot write " + page_path);
+    // The run's own files come last: they describe what was written.
+    for (const PlannedFile &file : plan) {
+        std::string text;
+        if (file.kind == OutputKind::Index) {
+            text = index_json(costumes, results, source.file, options);
+        } else if (file.kind == OutputKind::Catalogue) {
+            text = catalogue_html(catalogue_of(costumes, results, source.file));
+        } else {
+            continue;
+        }
+        if (!out.write(file.name, std::vector<uint8_t>(text.begin(), text.end()))) {
+            report_failure(-1, "cannot write " + out.where(file.name));
             ok = false;
         }
     }
@@ -189,7 +200,7 @@ int export_costumes(std::vector<CostumeSurvey> &costumes, const ExportOptions &o
         std::string line = plural(images, "image", "images");
         if (options.sheet) line += " and " + plural(sheets, "sheet", "sheets");
         if (options.gif) line += (options.sheet ? ", " : " and ") + plural(animations, "animation", "animations");
-        line += " of " + plural(exported, "costume", "costumes") + " written to " + options.output_dir;
+        line += " of " + plural(exported, "costume", "costumes") + " written to " + source.folder;
         std::fprintf(stderr, "%s\n", line.c_str());
     }
     return ok ? 0 : 1;

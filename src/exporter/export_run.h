@@ -17,19 +17,66 @@ struct CostumeResult {
     std::string error;            // why it could not be decoded, when it could not
 };
 
-// Where encoded files go: the run writes each whole or not at all
-// (write_file_whole). False after a reported failure.
-using FileWriter = bool (*)(const std::string &path, const std::vector<uint8_t> &bytes);
+// One file a run writes, by its name in the run's folder.
+enum class OutputKind { Image, Sheet, SheetData, Animation, Index, Catalogue };
+struct PlannedFile {
+    OutputKind kind;
+    std::string name;
+    int item = -1;  // Image: its entry in the costume's images; Animation: its sheet row
+};
 
-// Decodes the surveyed costume once and encodes its files as options say,
-// into options.output_dir through write; a null write encodes everything
-// and writes nothing. False when anything failed (each failure reported);
-// the images written have their file set.
-bool export_costume(CostumeSurvey &s, const ExportOptions &options, CostumeResult &result, FileWriter write);
+// The files of one surveyed costume, in the order they are written: its
+// images, its sheet and the sheet's data, its animations.
+std::vector<PlannedFile> costume_files(const CostumeSurvey &s, const ExportOptions &options);
+// Every file of a run: each readable costume's, then index.json and, with
+// --html, index.html. The "in the way" check and the writing both follow it.
+std::vector<PlannedFile> planned_files(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options);
 
-// Writes the surveyed costumes as options say, then index.json. Nothing is
-// written when a file is in the way (without --force). Returns the exit
-// status: 0, or 1 when anything failed (each failure reported). costumes
-// counts the selected costumes of earlier files, for the progress line;
-// total is the number across all files.
-int export_costumes(std::vector<CostumeSurvey> &costumes, const ExportOptions &options, long &done, long total);
+// Where a run's files go. Each is handed over whole, by its name in the
+// run's folder: the file system writes it whole or not at all, a fuzz
+// target only counts it, an archive could hold it.
+class OutputWriter {
+public:
+    virtual ~OutputWriter() = default;
+    // True when something already has that name.
+    virtual bool exists(const std::string &name) const = 0;
+    // Makes the place ready for writing; false after a reported failure.
+    virtual bool prepare() = 0;
+    // Writes one file; false after a reported failure.
+    virtual bool write(const std::string &name, const std::vector<uint8_t> &bytes) = 0;
+    // How a file is named in messages: its path.
+    virtual std::string where(const std::string &name) const = 0;
+};
+
+// A folder of the file system, created with its parents when missing.
+class FolderWriter : public OutputWriter {
+public:
+    explicit FolderWriter(std::string folder) : folder_(std::move(folder)) {}
+    bool exists(const std::string &name) const override;
+    bool prepare() override;
+    bool write(const std::string &name, const std::vector<uint8_t> &bytes) override;
+    std::string where(const std::string &name) const override;
+
+private:
+    std::string folder_;
+};
+
+// What a run works on: one LEC file and the folder its files go to.
+struct ExportSource {
+    std::string file;
+    std::string folder = ".";
+};
+
+// Decodes the surveyed costume once and encodes its files (costume_files)
+// as options say, handing each to out. False when anything failed (each
+// failure reported); the images written have their file set.
+bool export_costume(CostumeSurvey &s, const ExportOptions &options, CostumeResult &result, OutputWriter &out);
+
+// Writes the surveyed costumes of source as options say, then index.json
+// (and index.html), into source.folder. Nothing is written when a file is
+// in the way (without --force). Returns the exit status: 0, or 1 when
+// anything failed (each failure reported). done counts the selected
+// costumes of earlier files, for the progress line; total is the number
+// across all files.
+int export_costumes(std::vector<CostumeSurvey> &costumes, const ExportSource &source, const ExportOptions &options,
+                    long &done, long total);

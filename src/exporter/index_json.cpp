@@ -55,12 +55,12 @@ Json costume_json(const CostumeSurvey &s, const CostumeResult &result) {
 }  // namespace
 
 std::string index_json(const std::vector<CostumeSurvey> &costumes, const std::vector<CostumeResult> &results,
-                       const ExportOptions &options) {
+                       const std::string &source, const ExportOptions &options) {
     Json list = Json::array();
     for (size_t k = 0; k < costumes.size(); ++k) {
         if (results[k].exported) list.push_back(costume_json(costumes[k], results[k]));
     }
-    Json document{{"source", options.file},
+    Json document{{"source", source},
                   {"format", options.format == ImageFormat::Png ? "png" : "pcx"},
                   {"transparent", options.transparent < 0 ? Json(nullptr) : Json(options.transparent)},
                   {"costumes", list}};

@@ -10,5 +10,6 @@
 
 // The document, in the layout docs/vestrel-export.md gives (keys in that
 // order), for the costumes whose result says exported.
+// source is the LEC file's name as given.
 std::string index_json(const std::vector<CostumeSurvey> &costumes, const std::vector<CostumeResult> &results,
-                       const ExportOptions &options);
+                       const std::string &source, const ExportOptions &options);

@@ -5,8 +5,6 @@
 // It shares the viewer's core: loader, palette, decoder, file names and
 // writers. Status 0 on success, 1 when anything failed (each failure
 // reported on standard error), 2 for a usage error.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cctype>
 #include <map>
@@ -14,7 +12,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/headless.h"
+#include "core/platform.h"
 #include "exporter/export_run.h"
 #include "exporter/listing.h"
 #include "exporter/options.h"
@@ -55,7 +53,7 @@ bool select_costumes(const ExportOptions &options, std::vector<bool> &selected) 
 // directory and without a final ".lec" (in any case). A path that ends in
 // a slash names no file, and so no folder.
 std::string folder_of(const std::string &path) {
-    if (!path.empty() && path.back() == '/') return "";
+    if (ends_in_separator(path)) return "";
     std::string name = base_name(path);
     if (name.size() > 4) {
         std::string ext = name.substr(name.size() - 4);
@@ -90,8 +88,9 @@ bool plan_folders(const ExportOptions &options, std::vector<std::string> &folder
 // Loads the current file and surveys it; false (reported) when the file
 // cannot be used. A costume number not in the file is a usage error when
 // it is the only file.
-bool survey_file(const ExportOptions &options, std::vector<CostumeSurvey> &costumes, int &status) {
-    if (!load_lec_file(options.file.c_str())) {
+bool survey_file(const std::string &file, const ExportOptions &options, std::vector<CostumeSurvey> &costumes,
+                 int &status) {
+    if (!load_lec_file(file.c_str())) {
         report(-1, last_error_line());
         status = 1;
         return false;
@@ -129,38 +128,41 @@ long count_selected(const ExportOptions &options) {
     return total;
 }
 
-int run(ExportOptions &options) {
+int run(const ExportOptions &options) {
     std::vector<std::string> folders;
     if (!plan_folders(options, folders)) return usage_error(last_error());
     const bool several = options.files.size() > 1;
-    const bool progress = !options.list && !options.quiet && isatty(STDERR_FILENO);
+    const bool progress = !options.list && !options.quiet && stderr_is_terminal();
     const long total = progress ? count_selected(options) : 0;
     long done = 0;
     int status = 0;
     Json listings = Json::array();
     for (size_t k = 0; k < options.files.size(); ++k) {
-        options.file = options.files[k];
-        options.output_dir = folders[k];
-        set_report_file(several ? options.file : "");
+        const ExportSource source{options.files[k], folders[k]};
+        set_report_file(several ? source.file : "");
         std::vector<CostumeSurvey> costumes;
         int file_status = 0;
-        if (survey_file(options, costumes, file_status)) {
+        if (survey_file(source.file, options, costumes, file_status)) {
             if (options.list && options.json) {
-                listings.push_back(listing_json(costumes, options.file));
+                listings.push_back(listing_json(costumes, source.file));
                 file_status = all_readable(costumes) ? 0 : 1;
             } else if (options.list) {
-                if (several) std::printf("%s%s:\n", k ? "\n" : "", options.file.c_str());
+                if (several) std::printf("%s%s:\n", k ? "\n" : "", source.file.c_str());
                 std::fputs(listing_text(costumes).c_str(), stdout);
                 file_status = all_readable(costumes) ? 0 : 1;
             } else {
-                file_status = export_costumes(costumes, options, done, total);
+                file_status = export_costumes(costumes, source, options, done, total);
             }
             release_lec_file();
         }
         if (file_status == kUsageStatus) return file_status;
         if (file_status != 0) status = 1;
     }
-    if (options.list && options.json) std::fputs(json_text(several ? listings : listings.at(0)).c_str(), stdout);
+    // A file that could not be read has no listing: a single one prints
+    // nothing on standard output, several print the array of the others.
+    if (options.list && options.json && (several || !listings.empty())) {
+        std::fputs(json_text(several ? listings : listings.at(0)).c_str(), stdout);
+    }
     if (options.list && std::fflush(stdout) != 0) status = 1;
     return status;
 }
@@ -176,13 +178,6 @@ int main(int argc, char **argv) {
             return std::fflush(stdout) == 0 ? 0 : 1;
         case ParseResult::UsageError: return usage_error(last_error());
         case ParseResult::Run: break;
-    }
-    // Costumes are decoded into 8-bit bitmaps of colour-map indices; PCX
-    // files are painted from them into 32-bit bitmaps, as the viewer's F10
-    // writes them at that depth.
-    if (!start_headless_graphics(32)) {
-        report(-1, last_error_line());
-        return 1;
     }
     return run(options);
 }

@@ -1,6 +1,10 @@
 #include "exporter/options.h"
 
-#include <getopt.h>
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
 
 #include "core/error.h"
 
@@ -19,57 +23,7 @@ bool parse_number(const std::string &text, size_t begin, size_t end, int &out) {
     return true;
 }
 
-constexpr int kOptJson = 1000;
-constexpr int kOptForce = 1001;
-constexpr int kOptFps = 1002;
-constexpr int kOptHtml = 1003;
-
-const option kLongOptions[] = {
-    {"output", required_argument, nullptr, 'o'},
-    {"costume", required_argument, nullptr, 'c'},
-    {"format", required_argument, nullptr, 'f'},
-    {"transparent", required_argument, nullptr, 't'},
-    {"sheet", no_argument, nullptr, 's'},
-    {"gif", no_argument, nullptr, 'g'},
-    {"fps", required_argument, nullptr, kOptFps},
-    {"html", no_argument, nullptr, kOptHtml},
-    {"list", no_argument, nullptr, 'l'},
-    {"json", no_argument, nullptr, kOptJson},
-    {"force", no_argument, nullptr, kOptForce},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
-};
-
 }  // namespace
-
-const char *usage_text() {
-    return "Usage: vestrel-export [OPTIONS] FILE.lec [FILE.lec ...]\n"
-           "Writes the costume images of LEC files as PNG or PCX files; needs no display.\n"
-           "With several files, each one's output goes to DIR/<its name without .lec>/.\n"
-           "\n"
-           "  -o, --output DIR         write into DIR, created when missing (default: .)\n"
-           "  -c, --costume LIST       only these costumes, as in 0,3,10-12 (the viewer's numbers)\n"
-           "  -f, --format png|pcx     image format (default: png)\n"
-           "  -t, --transparent INDEX  PNG only: colour-map index INDEX (0 to 31) is transparent\n"
-           "  -s, --sheet              also one sprite sheet per costume, c<N>_sheet.png, with its\n"
-           "                           frame data for sprite tools, c<N>_sheet.json\n"
-           "  -g, --gif                also one animated GIF per table with images, c<N>_t<T>.gif\n"
-           "      --fps N              frames per second of GIFs and sheet data, 1 to 50 (default: 10)\n"
-           "      --html               also a catalogue page, index.html, that a browser opens from\n"
-           "                           the folder (writes the GIFs and PNG images it shows)\n"
-           "  -l, --list               write nothing; print the costume index\n"
-           "      --json               with --list: print the index as one JSON document\n"
-           "      --force              replace files that exist already\n"
-           "  -q, --quiet              no progress and no summary line\n"
-           "  -h, --help               print this help and exit\n"
-           "  -V, --version            print the version and exit\n"
-           "\n"
-           "Images are named c<costume>_t<table>_i<slot>.png (or .pcx); index.json beside them\n"
-           "lists each image's size and offsets. Exit status: 0 on success, 1 when anything\n"
-           "failed, 2 for a usage error.\n";
-}
 
 bool parse_costume_list(const std::string &text, std::vector<std::pair<int, int>> &ranges) {
     std::vector<std::pair<int, int>> out;
@@ -95,80 +49,151 @@ bool parse_costume_list(const std::string &text, std::vector<std::pair<int, int>
 }
 
 namespace {
+
 ParseResult usage(const std::string &reason) {
     fail(reason);
     return ParseResult::UsageError;
 }
+
+// Every option once: the parser is built from this table and the help
+// text printed from it. Options with a value take it as text; the values
+// are checked below, with messages of their own.
+struct OptionSpec {
+    const char *short_name;  // "" for none
+    const char *long_name;
+    const char *value;       // the value's name in the help, nullptr for a flag
+    const char *help;        // lines after the first start at the help column
+};
+
+const OptionSpec kOptions[] = {
+    {"-o", "--output", "DIR", "write into DIR, created when missing (default: .)"},
+    {"-c", "--costume", "LIST", "only these costumes, as in 0,3,10-12 (the viewer's numbers)"},
+    {"-f", "--format", "png|pcx", "image format (default: png)"},
+    {"-t", "--transparent", "INDEX", "PNG only: colour-map index INDEX (0 to 31) is transparent"},
+    {"-s", "--sheet", nullptr,
+     "also one sprite sheet per costume, c<N>_sheet.png, with its\nframe data for sprite tools, c<N>_sheet.json"},
+    {"-g", "--gif", nullptr, "also one animated GIF per table with images, c<N>_t<T>.gif"},
+    {"", "--fps", "N", "frames per second of GIFs and sheet data, 1 to 50 (default: 10)"},
+    {"", "--html", nullptr,
+     "also a catalogue page, index.html, that a browser opens from\nthe folder (writes the GIFs and PNG images it shows)"},
+    {"-l", "--list", nullptr, "write nothing; print the costume index"},
+    {"", "--json", nullptr, "with --list: print the index as one JSON document"},
+    {"", "--force", nullptr, "replace files that exist already"},
+    {"-q", "--quiet", nullptr, "no progress and no summary line"},
+    {"-h", "--help", nullptr, "print this help and exit"},
+    {"-V", "--version", nullptr, "print the version and exit"},
+};
+
+constexpr size_t kHelpColumn = 27;
+
+std::string build_usage_text() {
+    std::string text =
+        "Usage: vestrel-export [OPTIONS] FILE.lec [FILE.lec ...]\n"
+        "Writes the costume images of LEC files as PNG or PCX files; needs no display.\n"
+        "With several files, each one's output goes to DIR/<its name without .lec>/.\n"
+        "\n";
+    for (const OptionSpec &o : kOptions) {
+        std::string line = "  ";
+        line += *o.short_name ? std::string(o.short_name) + ", " : "    ";
+        line += o.long_name;
+        if (o.value) line += std::string(" ") + o.value;
+        line.resize(std::max(line.size() + 2, kHelpColumn), ' ');
+        for (const char *c = o.help; *c; ++c) {
+            line += *c;
+            if (*c == '\n') line += std::string(kHelpColumn, ' ');
+        }
+        text += line + "\n";
+    }
+    text +=
+        "\n"
+        "Images are named c<costume>_t<table>_i<slot>.png (or .pcx); index.json beside them\n"
+        "lists each image's size and offsets. Exit status: 0 on success, 1 when anything\n"
+        "failed, 2 for a usage error.\n";
+    return text;
+}
+
 }  // namespace
 
+const char *usage_text() {
+    static const std::string text = build_usage_text();
+    return text.c_str();
+}
+
 ParseResult parse_options(int argc, char **argv, ExportOptions &options) {
-    opterr = 0;  // the messages are ours
-    optind = 1;
-    bool help = false, version = false;
-    int c;
-    while ((c = getopt_long(argc, argv, ":o:c:f:t:sglqhV", kLongOptions, nullptr)) != -1) {
-        const std::string arg = optarg ? optarg : "";
-        switch (c) {
-            case 'o':
-                if (arg.empty()) {
-                    return usage("the output directory must not be empty");
-                }
-                options.output_dir = arg;
-                break;
-            case 'c':
-                if (!parse_costume_list(arg, options.costumes)) {
-                    return usage("invalid costume list '" + arg + "' (numbers and ranges, as in 0,3,10-12)");
-                }
-                break;
-            case 'f':
-                if (arg == "png") {
-                    options.format = ImageFormat::Png;
-                } else if (arg == "pcx") {
-                    options.format = ImageFormat::Pcx;
-                } else {
-                    return usage("invalid format '" + arg + "' (png or pcx)");
-                }
-                break;
-            case 't': {
-                int index;
-                if (!parse_number(arg, 0, arg.size(), index) || index > 31) {
-                    return usage("invalid transparent index '" + arg + "' (a colour-map index, 0 to 31)");
-                }
-                options.transparent = index;
-                break;
-            }
-            case 's': options.sheet = true; break;
-            case 'g': options.gif = true; break;
-            case kOptHtml: options.html = options.gif = true; break;
-            case kOptFps: {
-                int fps;
-                if (!parse_number(arg, 0, arg.size(), fps) || fps < 1 || fps > 50) {
-                    return usage("invalid frame rate '" + arg + "' (frames per second, 1 to 50)");
-                }
-                options.fps = fps;
-                break;
-            }
-            case 'l': options.list = true; break;
-            case kOptJson: options.json = true; break;
-            case kOptForce: options.force = true; break;
-            case 'q': options.quiet = true; break;
-            case 'h': help = true; break;
-            case 'V': version = true; break;
-            case ':':
-                return usage(std::string("option '") + argv[optind - 1] + "' needs an argument");
-            default:
-                // optopt names a short option; a long one is the argument itself.
-                return usage(optopt ? std::string("unknown option '-") + char(optopt) + "'"
-                               : std::string("unknown option '") + argv[optind - 1] + "'");
+    CLI::App app;
+    app.set_help_flag();  // --help is one of ours, above
+    app.allow_extras();   // unknown options are reported below, in our words
+    std::map<std::string, std::string> values;  // by long name, the last one given
+    std::map<std::string, bool> flags;
+    for (const OptionSpec &o : kOptions) {
+        const std::string names = *o.short_name ? std::string(o.short_name) + "," + o.long_name : o.long_name;
+        if (o.value) {
+            app.add_option(names, values[o.long_name])->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        } else {
+            app.add_flag(names, flags[o.long_name]);
         }
     }
-    if (help) return ParseResult::Help;
-    if (version) return ParseResult::Version;
-    if (optind == argc) {
-        return usage("no LEC file given");
+    std::vector<std::string> files;
+    app.add_option("files", files);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ArgumentMismatch &) {
+        // Only an option at the very end can lack its value: any later
+        // word would have been taken as the value.
+        return usage(std::string("option '") + argv[argc - 1] + "' needs an argument");
+    } catch (const CLI::ParseError &e) {
+        return usage(e.what());
     }
-    options.files.assign(argv + optind, argv + argc);
-    options.file = options.files.front();
+    for (const std::string &extra : app.remaining()) {
+        if (extra != "--") return usage("unknown option '" + extra + "'");
+    }
+    if (flags["--help"]) return ParseResult::Help;
+    if (flags["--version"]) return ParseResult::Version;
+
+    auto given = [&](const char *name) { return app.count(name) > 0; };
+    if (given("--output")) {
+        if (values["--output"].empty()) return usage("the output directory must not be empty");
+        options.output_dir = values["--output"];
+    }
+    if (given("--costume") && !parse_costume_list(values["--costume"], options.costumes)) {
+        return usage("invalid costume list '" + values["--costume"] + "' (numbers and ranges, as in 0,3,10-12)");
+    }
+    if (given("--format")) {
+        const std::string &arg = values["--format"];
+        if (arg == "png") {
+            options.format = ImageFormat::Png;
+        } else if (arg == "pcx") {
+            options.format = ImageFormat::Pcx;
+        } else {
+            return usage("invalid format '" + arg + "' (png or pcx)");
+        }
+    }
+    if (given("--transparent")) {
+        const std::string &arg = values["--transparent"];
+        int index;
+        if (!parse_number(arg, 0, arg.size(), index) || index > 31) {
+            return usage("invalid transparent index '" + arg + "' (a colour-map index, 0 to 31)");
+        }
+        options.transparent = index;
+    }
+    if (given("--fps")) {
+        const std::string &arg = values["--fps"];
+        int fps;
+        if (!parse_number(arg, 0, arg.size(), fps) || fps < 1 || fps > 50) {
+            return usage("invalid frame rate '" + arg + "' (frames per second, 1 to 50)");
+        }
+        options.fps = fps;
+    }
+    options.sheet = flags["--sheet"];
+    options.html = flags["--html"];
+    options.gif = flags["--gif"] || options.html;
+    options.list = flags["--list"];
+    options.json = flags["--json"];
+    options.force = flags["--force"];
+    options.quiet = flags["--quiet"];
+
+    if (files.empty()) return usage("no LEC file given");
+    options.files = std::move(files);
     if (options.json && !options.list) {
         return usage("--json goes with --list");
     }

@@ -9,7 +9,6 @@ enum class ImageFormat { Png, Pcx };
 
 struct ExportOptions {
     std::vector<std::string> files;  // the LEC files, one or more
-    std::string file;                // the one being worked on
     std::string output_dir = ".";    // -o; with several files, each writes into a folder of its own in it
     // -c: inclusive ranges of costume numbers; empty means every costume.
     std::vector<std::pair<int, int>> costumes;

@@ -6,9 +6,13 @@
 // dir/name, or name alone when dir is ".".
 std::string join_path(const std::string &dir, const std::string &name);
 
-// The last part of path, after its last slash (path itself when it has
-// none, or when nothing follows the slash).
+// The last part of path, after its last separator (path itself when it
+// has none, or when nothing follows the separator). Windows takes the
+// backslash as a separator too.
 std::string base_name(const std::string &path);
+
+// True when path ends in a separator (it then names a folder, not a file).
+bool ends_in_separator(const std::string &path);
 
 // Creates dir and any missing parents. False after a reported failure
 // (core/error.h), also when dir exists but is not a directory.

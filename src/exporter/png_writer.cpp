@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <new>
 
 #include "core/error.h"
 #include "core/whole_file.h"
@@ -23,10 +24,20 @@ void on_error(png_structp png, png_const_charp message) {
 
 void on_warning(png_structp, png_const_charp) {}
 
+// Called from libpng's C code: a failed allocation must not throw through
+// it, so it becomes libpng's own error, outside the handler.
 void on_write(png_structp png, png_bytep data, png_size_t length) {
     auto *encoding = static_cast<Encoding *>(png_get_io_ptr(png));
-    encoding->out->insert(encoding->out->end(), data, data + length);
+    bool grown = true;
+    try {
+        encoding->out->insert(encoding->out->end(), data, data + length);
+    } catch (const std::bad_alloc &) {
+        grown = false;
+    }
+    if (!grown) png_error(png, "out of memory");
 }
+
+int compression_level = -1;
 
 void on_flush(png_structp) {}
 
@@ -49,6 +60,7 @@ bool encode(const IndexedImage &image, Encoding &encoding) {
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
     png_set_write_fn(png, &encoding, on_write, on_flush);
     if (image.runs) png_set_compression_strategy(png, Z_RLE);
+    if (compression_level >= 0) png_set_compression_level(png, compression_level);
     png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color plte[256];
@@ -75,6 +87,8 @@ bool encode_indexed_png(const IndexedImage &image, std::vector<uint8_t> &out) {
     if (!encode(image, encoding)) return fail(encoding.error);
     return true;
 }
+
+void set_png_compression_level(int level) { compression_level = level; }
 
 bool write_indexed_png(const std::string &path, const IndexedImage &image) {
     std::vector<uint8_t> bytes;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-struct PngColor {
-    uint8_t r, g, b;
-};
+#include "core/rgb.h"
+
+using PngColor = Rgb;
 
 struct IndexedImage {
     uint32_t width = 0, height = 0;
@@ -27,6 +27,11 @@ struct IndexedImage {
 // Encodes image as an 8-bit palette PNG into out. False after a reported
 // failure (core/error.h).
 bool encode_indexed_png(const IndexedImage &image, std::vector<uint8_t> &out);
+
+// zlib's compression level for the images encoded from now on, 0 to 9;
+// -1, the start, is zlib's default. Only the fuzz targets change it, to 1:
+// they check the encoding's work, not the size of its bytes.
+void set_png_compression_level(int level);
 
 // The same, written whole or not at all as the file path.
 bool write_indexed_png(const std::string &path, const IndexedImage &image);

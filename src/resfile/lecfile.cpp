@@ -27,10 +27,6 @@
 // reported with the message of the level where it is met.
 #include "resfile/lecfile.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -38,6 +34,7 @@
 #include <cstring>
 
 #include "core/error.h"
+#include "core/platform.h"
 
 uint8_t *lec_buffer = nullptr;
 size_t lec_buffer_size = 0;
@@ -99,31 +96,6 @@ bool find_room_palette(const ByteView &file, size_t room, uint32_t room_size,
         candidate += h.size;
     }
     return true;
-}
-
-// Asks the kernel to back the pages of a large buffer all at once, before
-// the file is read into it. Faulting them in one by one during the read and
-// again at the first touch of the unmask made loading half as slow again as
-// the read alone; in bulk it costs a few per cent. Only a hint: the whole
-// pages inside the allocation are given, and a kernel that does not know
-// the request (before Linux 5.14) is simply not asked again.
-void populate_pages(uint8_t *data, size_t size) {
-#ifdef __linux__
-    constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
-    constexpr size_t kWorthIt = size_t{1} << 20;
-    static bool unsupported = false;
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    if (unsupported || size < kWorthIt) return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
-    if (begin < end && madvise(reinterpret_cast<void *>(begin), end - begin, kPopulateWrite) != 0 &&
-        errno == EINVAL) {
-        unsupported = true;
-    }
-#else
-    (void)data;
-    (void)size;
-#endif
 }
 
 // Walks the rooms of the unmasked file and calls on_costume(entry) for
@@ -249,19 +221,18 @@ bool load_lec_file(const char *path) {
     // The C library reads the file: the library's packfile reader copies
     // byte by byte through a 4 KiB buffer, which made loading a large file
     // a third slower than reading it.
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = open_file(path, "rb");
     if (!f) {
         fatal_error(kMsgCannotOpen);
         return false;
     }
-    // A directory opens for reading here but cannot be read.
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+    // A directory may open for reading but cannot be read.
+    uint64_t size64 = 0;
+    if (!open_file_size(f, size64)) {
         std::fclose(f);
         fatal_error(kMsgCannotOpen);
         return false;
     }
-    const uint64_t size64 = uint64_t(st.st_size);
     // An empty file cannot be a LEC file; malloc(0) might give none and the
     // file would be reported as a lack of memory.
     if (size64 == 0) {
@@ -281,7 +252,7 @@ bool load_lec_file(const char *path) {
         fatal_error(kMsgNoMemory);
         return false;
     }
-    populate_pages(data, size);
+    prefault_for_write(data, size);
     size_t got = 0;
     while (got < size) {
         const size_t n = std::fread(data + got, 1, size - got, f);

@@ -1,8 +1,8 @@
 // Export of decoded images as PCX files in the current directory.
 //
 // A slot is written under its name from core/file_names.h, as c3_t0_i12.pcx
-// (costume number, table, slot), through the core's PCX writer: the slot's
-// bitmap as it stands, at 15 to 32 bits per pixel a 24-bit, three-plane
+// (costume number, table, slot), through the library's PCX writer: the
+// slot's bitmap as it stands, at 15 to 32 bits per pixel a 24-bit, three-plane
 // PCX, written whole or not at all. Every key gives one alert after the
 // last file, and it tells the truth about failures.
 #include <allegro.h>
@@ -11,8 +11,8 @@
 #include <string>
 
 #include "core/file_names.h"
-#include "core/pcx_writer.h"
 #include "costume/costume.h"
+#include "viewer/bitmaps.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -22,7 +22,7 @@ void library_alert(const char *line1, const char *line2, const char *line3) {
 }
 
 AlertSink current_alert = library_alert;
-SlotWriter current_writer = write_pcx_whole;
+SlotWriter current_writer = write_bitmap_pcx;
 
 std::string slot_file_name(int table, int slot) {
     return image_file_name(selection.costume_index, table, slot, "pcx");
@@ -51,10 +51,10 @@ void confirm_walk(const char *saved, const char *not_saved, int tried, int faile
 }  // namespace
 
 void set_alert_sink(AlertSink sink) { current_alert = sink ? sink : library_alert; }
-void set_slot_writer(SlotWriter writer) { current_writer = writer ? writer : write_pcx_whole; }
+void set_slot_writer(SlotWriter writer) { current_writer = writer ? writer : write_bitmap_pcx; }
 
 bool save_slot(int table, int slot) {
-    return current_writer(slot_file_name(table, slot), costume.tables[table].slots[slot].bitmap);
+    return current_writer(slot_file_name(table, slot), slot_bitmap(table, slot));
 }
 
 void save_image() {

@@ -12,6 +12,7 @@
 #include "costume/costume.h"
 #include "costume/palette.h"
 #include "resfile/lecfile.h"
+#include "viewer/bitmaps.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -35,7 +36,7 @@ void draw_back_buffer(BITMAP *back, const Selection &sel) {
     clear_bitmap(back);
     hline(back, 0, kCrossY, kBackWidth - 1, white);
     vline(back, kCrossX, 0, kBackHeight - 1, white);
-    draw_sprite(back, slot.bitmap, kCrossX + slot.x, kCrossY + slot.y);
+    draw_sprite(back, slot_bitmap(sel.table_index, sel.image_index), kCrossX + slot.x, kCrossY + slot.y);
 
     for (int i = 0; i < costume.color_count; ++i) {
         const PaletteEntry &e = room_palette.entries[costume.color_map[i]];

@@ -9,10 +9,11 @@
 
 #include <allegro.h>
 
+#include "core/error.h"
 #include "costume/costume.h"
 #include "costume/palette.h"
 #include "resfile/lecfile.h"
-#include "core/error.h"
+#include "viewer/bitmaps.h"
 
 Selection selection;
 ViewerFlags viewer_flags;
@@ -20,9 +21,7 @@ ViewerFlags viewer_flags;
 void viewer_reset() {
     selection = Selection{};
     viewer_flags = ViewerFlags{};
-    for (CostumeTable &table : costume.tables) {
-        for (ImageSlot &slot : table.slots) slot.bitmap = nullptr;
-    }
+    release_costume_bitmaps();
 }
 
 namespace {
@@ -138,6 +137,7 @@ KeyAction viewer_handle_key(int scancode) {
 
 void viewer_release() {
     release_costume_bitmaps();
+    release_costume_pixels();
     release_lec_file();
 }
 

@@ -29,8 +29,7 @@ bool run_viewer();
 
 // --- The pieces of the loop, driven by run_viewer and by tests. ---
 
-// Resets the selection and flags as on entry and marks every slot's bitmap
-// as none.
+// Resets the selection and flags as on entry; no slot holds a bitmap.
 void viewer_reset();
 
 // The costume load: decodes costume_index, skipping costumes without
@@ -83,8 +82,9 @@ void save_costume();
 using AlertSink = void (*)(const char *line1, const char *line2, const char *line3);
 void set_alert_sink(AlertSink sink);  // nullptr restores the library's alert
 
-// Writes one slot's file: the core's write_pcx_whole in the program; a
-// fuzz target encodes into memory and writes nothing, so that it neither
-// fills a disk nor waits on one. Same contract as write_pcx_whole.
+// Writes one slot's file: write_bitmap_pcx (viewer/bitmaps.h) in the
+// program; a fuzz target encodes into memory and writes nothing, so that
+// it neither fills a disk nor waits on one. Same contract as
+// write_bitmap_pcx.
 using SlotWriter = bool (*)(const std::string &path, BITMAP *bmp);
-void set_slot_writer(SlotWriter writer);  // nullptr restores write_pcx_whole
+void set_slot_writer(SlotWriter writer);  // nullptr restores write_bitmap_pcx

@@ -1,4 +1,4 @@
-#include "core/headless.h"
+#include "viewer/headless.h"
 
 #include <allegro.h>
 

@@ -1,0 +1,55 @@
+// What differs between the systems Vestrel runs on, in one place.
+//
+// Paths are UTF-8 strings everywhere in the program. On POSIX systems they
+// go to the C library as they are; on Windows the platform file turns them
+// into the wide-character paths that the system's file API takes, so that
+// names outside ASCII open whatever the process's code page. Everything
+// else that is the same on every system (folders, file status, removal)
+// goes through std::filesystem, built from UTF-8 by fs_path.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+// A std::filesystem path from a UTF-8 string (a path made from a plain
+// std::string would take the system's code page on Windows).
+inline std::filesystem::path fs_path(const std::string &utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// The characters that separate the parts of a path: Windows takes the
+// backslash as well as the slash.
+#ifdef _WIN32
+inline constexpr const char *kPathSeparators = "/\\";
+#else
+inline constexpr const char *kPathSeparators = "/";
+#endif
+
+// fopen with a UTF-8 path.
+FILE *open_file(const std::string &path, const char *mode);
+
+// The size of an open file; false for anything that is not a regular file
+// that can be read as such (a directory), with errno set.
+bool open_file_size(FILE *file, uint64_t &size);
+
+// Creates a new file of a fresh name made from prefix (prefix + a random
+// suffix), for writing, with the permissions a plain create would give,
+// and returns its stream, or null with errno set. name receives its path.
+FILE *create_unique_file(const std::string &prefix, std::string &name);
+
+// Renames from over to, replacing a file of that name in one step.
+// False with errno set.
+bool replace_file(const std::string &from, const std::string &to);
+
+// Removes a file; errno is kept as it was, for a caller that reports an
+// earlier failure.
+void remove_file_quietly(const std::string &path);
+
+// True when standard error is a terminal (the progress line goes only there).
+bool stderr_is_terminal();
+
+// A hint that size bytes from data are about to be written whole, so the
+// system may back the pages in bulk; does nothing where there is no such hint.
+void prefault_for_write(uint8_t *data, size_t size);

@@ -1,0 +1,78 @@
+// The platform layer on POSIX systems (Linux, and the C library that
+// Emscripten provides for the browser).
+#include "core/platform.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+#include <cerrno>
+#include <cstdlib>
+
+FILE *open_file(const std::string &path, const char *mode) { return std::fopen(path.c_str(), mode); }
+
+bool open_file_size(FILE *file, uint64_t &size) {
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0) return false;
+    // A directory opens for reading here but cannot be read.
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    size = uint64_t(st.st_size);
+    return true;
+}
+
+FILE *create_unique_file(const std::string &prefix, std::string &name) {
+    name = prefix + "XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return nullptr;
+    // mkstemp makes the file owner-only; give it what a plain create gives.
+    const mode_t mask = umask(0);
+    umask(mask);
+    FILE *stream = nullptr;
+    if (fchmod(fd, 0666 & ~mask) == 0) stream = fdopen(fd, "wb");
+    if (!stream) {
+        const int saved = errno;
+        close(fd);
+        unlink(name.c_str());
+        errno = saved;
+    }
+    return stream;
+}
+
+bool replace_file(const std::string &from, const std::string &to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+
+void remove_file_quietly(const std::string &path) {
+    const int saved = errno;
+    unlink(path.c_str());
+    errno = saved;
+}
+
+bool stderr_is_terminal() { return isatty(STDERR_FILENO) != 0; }
+
+// Faulting the pages of a large buffer in one by one during the read and
+// again at the first touch made loading half as slow again as the read
+// alone; in bulk it costs a few per cent. Only a hint: the whole pages
+// inside the allocation are given, and a kernel that does not know the
+// request (before Linux 5.14) is simply not asked again.
+void prefault_for_write(uint8_t *data, size_t size) {
+#ifdef __linux__
+    constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
+    constexpr size_t kWorthIt = size_t{1} << 20;
+    static bool unsupported = false;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    if (unsupported || size < kWorthIt) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+    if (begin < end && madvise(reinterpret_cast<void *>(begin), end - begin, kPopulateWrite) != 0 &&
+        errno == EINVAL) {
+        unsupported = true;
+    }
+#else
+    (void)data;
+    (void)size;
+#endif
+}

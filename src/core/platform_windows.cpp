@@ -1,0 +1,105 @@
+// The platform layer on Windows. Paths arrive as UTF-8 and go to the
+// system as wide-character strings; files are replaced with MoveFileExW,
+// since a plain rename refuses to replace an existing file there.
+#include "core/platform.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <random>
+
+namespace {
+
+std::wstring wide(const std::string &utf8) {
+    if (utf8.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring out(size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
+    return out;
+}
+
+// The errno value closest to a Windows error code.
+int errno_of(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION: return EACCES;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return EEXIST;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY: return ENOMEM;
+        default: return EIO;
+    }
+}
+
+}  // namespace
+
+FILE *open_file(const std::string &path, const char *mode) { return _wfopen(wide(path).c_str(), wide(mode).c_str()); }
+
+bool open_file_size(FILE *file, uint64_t &size) {
+    struct _stati64 st;
+    if (_fstati64(_fileno(file), &st) != 0) return false;
+    if ((st.st_mode & _S_IFMT) == _S_IFDIR) {
+        errno = EISDIR;
+        return false;
+    }
+    size = uint64_t(st.st_size);
+    return true;
+}
+
+FILE *create_unique_file(const std::string &prefix, std::string &name) {
+    static std::mt19937_64 random{std::random_device{}() ^ uint64_t(GetCurrentProcessId()) << 32 ^ GetTickCount64()};
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = prefix;
+        for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+        // CREATE_NEW fails when the name is taken: the file is ours alone.
+        HANDLE handle = CreateFileW(wide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            errno = errno_of(error);
+            return nullptr;
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(handle);
+            DeleteFileW(wide(name).c_str());
+            errno = EIO;
+            return nullptr;
+        }
+        FILE *stream = _fdopen(fd, "wb");
+        if (!stream) {
+            _close(fd);
+            DeleteFileW(wide(name).c_str());
+            errno = ENOMEM;
+        }
+        return stream;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+bool replace_file(const std::string &from, const std::string &to) {
+    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    errno = errno_of(GetLastError());
+    return false;
+}
+
+void remove_file_quietly(const std::string &path) {
+    const int saved = errno;
+    DeleteFileW(wide(path).c_str());
+    errno = saved;
+}
+
+bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+
+void prefault_for_write(uint8_t *, size_t) {}

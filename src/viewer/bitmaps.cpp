@@ -1,0 +1,156 @@
+// The viewer's bitmaps, made from the core's images of colour-map indices.
+//
+// Each colour-map entry's pixel value is computed once per costume with
+// makecol; the rows are then written through the bitmap's row pointers
+// directly, one store of the depth's size per pixel.
+#include "viewer/bitmaps.h"
+
+#include <allegro.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/error.h"
+#include "core/whole_file.h"
+#include "costume/costume.h"
+#include "costume/palette.h"
+
+namespace {
+
+BITMAP *bitmaps[kTableCount][kSlotsPerTable];
+
+// Writes one pixel value of the bitmap's depth; Bytes is the number of
+// bytes per pixel.
+template <int Bytes>
+inline void store(uint8_t *p, uint32_t value) {
+    if constexpr (Bytes == 1) {
+        *p = static_cast<uint8_t>(value);
+    } else if constexpr (Bytes == 2) {
+        const uint16_t v = static_cast<uint16_t>(value);
+        std::memcpy(p, &v, 2);
+    } else if constexpr (Bytes == 3) {
+        // 24-bit pixels are stored low byte first.
+        p[0] = static_cast<uint8_t>(value);
+        p[1] = static_cast<uint8_t>(value >> 8);
+        p[2] = static_cast<uint8_t>(value >> 16);
+    } else {
+        std::memcpy(p, &value, 4);
+    }
+}
+
+template <int Bytes>
+void paint_rows(const ImageSlot &slot, BITMAP *bmp, const uint32_t *colours) {
+    const uint8_t *in = slot.pixels;
+    for (int y = 0; y < slot.height; ++y) {
+        uint8_t *out = bmp->line[y];
+        for (int x = 0; x < slot.width; ++x, out += Bytes) store<Bytes>(out, colours[*in++]);
+    }
+}
+
+void paint(const ImageSlot &slot, BITMAP *bmp, const uint32_t *colours) {
+    switch (bitmap_color_depth(bmp)) {
+        case 8: paint_rows<1>(slot, bmp, colours); break;
+        case 15:
+        case 16: paint_rows<2>(slot, bmp, colours); break;
+        case 24: paint_rows<3>(slot, bmp, colours); break;
+        default: paint_rows<4>(slot, bmp, colours); break;
+    }
+}
+
+}  // namespace
+
+bool decode_costume(BlockLocation costume_block) {
+    if (!decode_costume_indices(costume_block)) return false;
+    // The pixel value of every index: the colour-map entries through the
+    // room palette; kUnpaintedIndex (and any index the map does not have)
+    // the cleared colour, 0.
+    uint32_t colours[256] = {};
+    for (int c = 0; c < costume.color_count; ++c) {
+        const PaletteEntry &e = room_palette.entries[costume.color_map[c]];
+        colours[c] = uint32_t(makecol(e.r, e.g, e.b));
+    }
+    for (int t = 0; t < kTableCount; ++t) {
+        const CostumeTable &table = costume.tables[t];
+        for (int i = 0; i < table.image_count; ++i) {
+            const ImageSlot &slot = table.slots[i];
+            if (!slot.valid) continue;
+            BITMAP *bmp = create_bitmap(slot.width, slot.height);
+            if (!bmp) {
+                fatal_error("Not enough memory\n");
+                return false;
+            }
+            bitmaps[t][i] = bmp;
+            paint(slot, bmp, colours);
+        }
+    }
+    return true;
+}
+
+BITMAP *slot_bitmap(int table, int slot) { return bitmaps[table][slot]; }
+
+void release_costume_bitmaps() {
+    for (auto &table : bitmaps) {
+        for (BITMAP *&bmp : table) {
+            if (bmp) destroy_bitmap(bmp);
+            bmp = nullptr;
+        }
+    }
+}
+
+// --- PCX files, through the library's encoder. ---
+
+namespace {
+
+// The library's encoder writes through a PACKFILE; this one appends to a
+// byte vector, so that the file itself is written by the core's
+// whole-or-nothing writer, which checks every step of it. (The library's
+// own file writer drops the failure of the last buffer's write when it
+// closes the file: a small file on a full disk would pass as written.)
+// The callbacks are called from C: a failed allocation must not throw
+// through them, so it is caught and remembered, and the write reports EOF.
+struct MemorySink {
+    std::vector<uint8_t> bytes;
+    bool failed = false;
+};
+
+long sink_fwrite(const void *p, long n, void *user) {
+    auto *sink = static_cast<MemorySink *>(user);
+    if (sink->failed) return 0;
+    try {
+        const auto *bytes = static_cast<const uint8_t *>(p);
+        sink->bytes.insert(sink->bytes.end(), bytes, bytes + n);
+    } catch (const std::bad_alloc &) {
+        sink->failed = true;
+        return 0;
+    }
+    return n;
+}
+
+int sink_putc(int c, void *user) {
+    const uint8_t byte = static_cast<uint8_t>(c);
+    return sink_fwrite(&byte, 1, user) == 1 ? byte : EOF;
+}
+
+int sink_fclose(void *) { return 0; }
+int sink_getc(void *) { return EOF; }
+int sink_ungetc(int, void *) { return EOF; }
+long sink_fread(void *, long, void *) { return 0; }
+int sink_fseek(void *, int) { return -1; }
+int sink_feof(void *) { return 0; }
+int sink_ferror(void *user) { return static_cast<MemorySink *>(user)->failed; }
+
+PACKFILE_VTABLE memory_vtable = {sink_fclose, sink_getc,  sink_ungetc, sink_fread, sink_putc,
+                                 sink_fwrite, sink_fseek, sink_feof,   sink_ferror};
+
+}  // namespace
+
+bool write_bitmap_pcx(const std::string &path, BITMAP *bmp) {
+    MemorySink sink;
+    PACKFILE *f = pack_fopen_vtable(&memory_vtable, &sink);
+    if (!f) return fail("out of memory");
+    const bool ok = save_pcx_pf(f, bmp, nullptr) == 0 && pack_ferror(f) == 0 && !sink.failed;
+    pack_fclose(f);
+    if (!ok) return fail(sink.failed ? "out of memory" : "the PCX encoder failed");
+    return write_file_whole(path, sink.bytes);
+}
