@@ -1,5 +1,6 @@
-// (a) Decoding a costume of many images into 32-bit bitmaps, against the
-// same run-length data decoded into a plain byte array.
+// (a) Decoding a costume of many images, against the same run-length data
+// decoded into a plain byte array: the core's decode into images of
+// colour-map indices, and the viewer's, which makes 32-bit bitmaps of them.
 #include <benchmark/benchmark.h>
 
 #include <allegro.h>
@@ -11,6 +12,7 @@
 #include "costume/costume.h"
 #include "costume/palette.h"
 #include "resfile/lecfile.h"
+#include "viewer/bitmaps.h"
 
 namespace {
 
@@ -108,8 +110,23 @@ static void BM_DecodeBaseline_ByteArray(benchmark::State &state) {
 }
 BENCHMARK(BM_DecodeBaseline_ByteArray);
 
-// decode_costume as the viewer calls it: every image into a new 32-bit
-// bitmap, which the viewer releases before the next costume.
+// The core's decode: every image as colour-map indices, in one store.
+static void BM_DecodeIndices(benchmark::State &state) {
+    const lecb::CostumeSpec spec = many_image_costume();
+    bench_load_bytes(lecb::lec_file({lecb::Room{{lecb::clut(lecb::ramp_palette())}, {lecb::costume(spec)}}}));
+    for (auto _ : state) {
+        if (!decode_costume_indices(lec_index.entries[0].costume_block)) state.SkipWithError("decode failed");
+        release_costume_pixels();
+    }
+    state.counters["pixels/s"] = benchmark::Counter(double(pixels_of(spec)) * double(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+    release_lec_file();
+}
+BENCHMARK(BM_DecodeIndices);
+
+// decode_costume as the viewer calls it: the core's decode, then every
+// image into a new 32-bit bitmap, which the viewer releases before the
+// next costume.
 static void BM_DecodeCostume32(benchmark::State &state) {
     bench_start();
     const lecb::CostumeSpec spec = many_image_costume();

@@ -73,22 +73,35 @@ uint64_t image_pixels(const std::vector<CostumeSurvey> &costumes) {
     return n;
 }
 
+// Takes every file and keeps none: the work measured is the encoding.
+class Nowhere : public OutputWriter {
+public:
+    bool exists(const std::string &) const override { return false; }
+    bool prepare() override { return true; }
+    bool write(const std::string &, const std::vector<uint8_t> &bytes) override {
+        benchmark::DoNotOptimize(bytes.data());
+        return true;
+    }
+    std::string where(const std::string &name) const override { return name; }
+};
+
 // What `vestrel-export FILE --sheet --gif` (and with --html) does but for
 // writing: the survey and, per costume, one decode and every file encoded;
 // with --html the catalogue page made too.
 void export_all(benchmark::State &state, const ExportOptions &options) {
     load_many_costumes();
     const std::vector<bool> selected(size_t(lec_index.count), true);
+    Nowhere nowhere;
     uint64_t pixels = 0;
     for (auto _ : state) {
         std::vector<CostumeSurvey> costumes = survey_costumes(selected);
         std::vector<CostumeResult> results(costumes.size());
         for (size_t k = 0; k < costumes.size(); ++k) {
-            if (!costumes[k].readable || !export_costume(costumes[k], options, results[k], nullptr)) {
+            if (!costumes[k].readable || !export_costume(costumes[k], options, results[k], nowhere)) {
                 state.SkipWithError("export failed");
             }
         }
-        if (options.html) benchmark::DoNotOptimize(catalogue_html(catalogue_of(costumes, results, options)).size());
+        if (options.html) benchmark::DoNotOptimize(catalogue_html(catalogue_of(costumes, results, "bench.lec")).size());
         pixels = image_pixels(costumes);
     }
     state.counters["images"] = double(lec_index.count) * kTables * kImagesPerTable;
@@ -118,16 +131,16 @@ static void BM_ExportBaseline_PngOnly(benchmark::State &state) {
     std::vector<uint8_t> bytes;
     for (auto _ : state) {
         for (const CostumeSurvey &s : costumes) {
-            if (!decode_costume_indexed(lec_index.entries[size_t(s.number)].costume_block)) {
+            if (!decode_costume_indices(lec_index.entries[size_t(s.number)].costume_block)) {
                 state.SkipWithError("decode failed");
             }
             for (const ImageEntry &e : s.images) {
-                if (!encode_indexed_png(slot_image(s, costume.tables[e.table].slots[e.slot].bitmap, -1), bytes)) {
+                if (!encode_indexed_png(slot_image(s, costume.tables[e.table].slots[e.slot], -1), bytes)) {
                     state.SkipWithError("encode failed");
                 }
                 benchmark::DoNotOptimize(bytes.data());
             }
-            release_costume_bitmaps();
+            release_costume_pixels();
         }
     }
     state.counters["pixels/s"] =

@@ -16,7 +16,7 @@
 #include "bench_support.h"
 #include "resfile/lecfile.h"
 #include "core/error.h"
-#include "core/headless.h"
+#include "viewer/headless.h"
 
 namespace {
 
@@ -59,6 +59,7 @@ struct Pair {
 };
 
 const Pair kPairs[] = {
+    {"decode into indices / decode into a byte array", "BM_DecodeIndices", "BM_DecodeBaseline_ByteArray", 2.0},
     {"decode at 32 bpp / decode into a byte array", "BM_DecodeCostume32", "BM_DecodeBaseline_ByteArray", 2.0},
     {"load, unmask, index 256 MiB / fread 256 MiB", "BM_LoadAndIndex256MiB", "BM_Fread256MiB", 1.25},
     {"unmask / memcpy (64 MiB)", "BM_Unmask", "BM_Memcpy", 1.5},

@@ -8,6 +8,7 @@
 #include "costume/costume.h"
 #include "costume/palette.h"
 #include "resfile/lecfile.h"
+#include "viewer/bitmaps.h"
 #include "viewer/viewer.h"
 
 namespace {

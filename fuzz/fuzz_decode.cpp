@@ -1,7 +1,8 @@
 // Fuzz target: load a LEC file and decode every indexed costume with its
 // room palette, in index order, as the viewer would when paged through.
 // A costume that fails is reported and passed over, so that the costumes
-// after it are reached too; the bitmaps are released between costumes.
+// after it are reached too. The core's decoder alone: images of colour-map
+// indices (fuzz_viewer covers the viewer's bitmaps).
 //
 // One input decodes at most kCostumeBudget costumes and kDecodeBudget
 // pixels (the costume that crosses it is decoded whole). The cap bounds
@@ -9,8 +10,6 @@
 // whose 3,840 slots each all name the same records, and as the corpus
 // filled with such files the target fell from 13,000 to 1,400 runs a
 // second, reading the same slots again and finding nothing new.
-#include <allegro.h>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -34,24 +33,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         uint64_t decoded = 0;
         for (int32_t i = 0; i < lec_index.count && i < kCostumeBudget && decoded < kDecodeBudget; ++i) {
             const CostumeEntry &entry = lec_index.entries[i];
-            release_costume_bitmaps();
             if (!load_room_palette(entry.palette_block)) continue;
-            if (!decode_costume(entry.costume_block)) continue;
-            // Every valid slot below a table's count holds a bitmap of its size.
+            if (!decode_costume_indices(entry.costume_block)) continue;
+            // Every valid slot below a table's count holds its image, every
+            // pixel a colour-map index of the costume or the unpainted mark.
             for (const CostumeTable &table : costume.tables) {
                 if (table.image_count < 0 || table.image_count > kSlotsPerTable) __builtin_trap();
                 for (int s = 0; s < table.image_count; ++s) {
                     const ImageSlot &slot = table.slots[s];
                     if (!slot.valid) continue;
-                    if (!slot.bitmap || slot.bitmap->w != slot.width || slot.bitmap->h != slot.height) {
-                        __builtin_trap();
+                    if (!slot.pixels) __builtin_trap();
+                    const size_t pixels = size_t(slot.width) * slot.height;
+                    for (size_t p = 0; p < pixels; ++p) {
+                        if (slot.pixels[p] >= costume.color_count && slot.pixels[p] != kUnpaintedIndex) __builtin_trap();
                     }
                     decoded += costume_pixel_cost(slot.width, slot.height);
                 }
             }
         }
     }
-    release_costume_bitmaps();
+    release_costume_pixels();
     release_lec_file();
     return 0;
 }

@@ -9,8 +9,8 @@
 //           plus one (0: none)
 //
 // It surveys the costumes (and so lays out their sheets), exports each
-// readable selected one with a null file writer (export_costume decodes
-// it and encodes every file, writing none), then builds index.json and
+// readable selected one into a writer that keeps nothing (export_costume
+// decodes it and encodes every file of its plan), then builds index.json and
 // the --list document (the catalogue page is text around the same survey,
 // left out for time). It checks that every image lies
 // inside its sheet cell, and that a costume the survey read decodes.
@@ -31,6 +31,7 @@
 #include "exporter/export_run.h"
 #include "exporter/index_json.h"
 #include "exporter/listing.h"
+#include "exporter/png_writer.h"
 #include "exporter/survey.h"
 #include "fuzz_support.h"
 #include "resfile/lecfile.h"
@@ -38,6 +39,19 @@
 namespace {
 
 constexpr size_t kChoiceBytes = 2;
+
+// Takes every planned file and keeps none; an encoder that handed over
+// nothing has failed without saying so.
+class Nowhere : public OutputWriter {
+public:
+    bool exists(const std::string &) const override { return false; }
+    bool prepare() override { return true; }
+    bool write(const std::string &name, const std::vector<uint8_t> &bytes) override {
+        if (name.empty() || bytes.empty()) __builtin_trap();
+        return true;
+    }
+    std::string where(const std::string &name) const override { return name; }
+};
 constexpr size_t kImageBudget = 8;
 
 // Every image's box, placed at its offsets from the reference point, lies
@@ -63,6 +77,8 @@ void check_layout(const CostumeSurvey &s) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz_start();
+    // The bytes are not what this target checks: zlib's fastest level.
+    set_png_compression_level(1);
     return 0;
 }
 
@@ -70,7 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < kChoiceBytes) return 0;
     const uint8_t mask = data[0], choices = data[1];
     ExportOptions options;
-    options.file = "fuzz.lec";
     options.output_dir = "out";
     options.quiet = true;
     options.sheet = choices & 1;
@@ -83,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (size_t i = 0; i < selected.size(); ++i) selected[i] = (mask >> (i % 8)) & 1;
         std::vector<CostumeSurvey> costumes = survey_costumes(selected);
         std::vector<CostumeResult> results(costumes.size());
+        Nowhere nowhere;
         size_t budget = kImageBudget;
         for (size_t k = 0; k < costumes.size(); ++k) {
             CostumeSurvey &s = costumes[k];
@@ -92,15 +108,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const size_t cost = std::max<size_t>(1, s.images.size());
             if (cost > budget) continue;
             budget -= cost;
-            export_costume(s, options, results[k], nullptr);
+            export_costume(s, options, results[k], nowhere);
             // The survey read the same outline: the decode cannot refuse it.
             if (!results[k].exported) __builtin_trap();
         }
-        index_json(costumes, results, options);
-        json_text(listing_json(costumes, options.file));
+        index_json(costumes, results, "fuzz.lec", options);
+        json_text(listing_json(costumes, "fuzz.lec"));
         listing_text(costumes);
     }
-    release_costume_bitmaps();
+    release_costume_pixels();
     release_lec_file();
     return 0;
 }

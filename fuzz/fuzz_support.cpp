@@ -1,7 +1,5 @@
 #include "fuzz_support.h"
 
-#include <allegro.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,15 +8,8 @@
 #include "costume/costume.h"
 #include "resfile/lecfile.h"
 #include "core/error.h"
-#include "core/headless.h"
 
-void fuzz_start() {
-    if (!start_headless_graphics(32)) {
-        std::fprintf(stderr, "%s\n", last_error().c_str());
-        std::abort();
-    }
-    set_costume_pixel_cap(kFuzzPixelCap);
-}
+void fuzz_start() { set_costume_pixel_cap(kFuzzPixelCap); }
 
 bool fuzz_load(const uint8_t *data, size_t size) {
     auto *copy = static_cast<uint8_t *>(std::malloc(size));

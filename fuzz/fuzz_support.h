@@ -1,4 +1,4 @@
-// What the fuzz targets share: the library without a display and loading an
+// What the fuzz targets share: the decoder's lowered cap and loading an
 // input as a LEC file. No fatal sink is set: a malformed file is an expected
 // outcome, its reason only kept.
 #pragma once
@@ -8,15 +8,14 @@
 
 // The decoder's pixel cap while fuzzing: 64 Ki pixels, a 256 x 256 image.
 // The program's cap (64 Mi pixels) lets one hostile costume ask for 256 MiB
-// of bitmaps, and making, clearing and painting them held fuzz_decode to
+// of images, and making, clearing and painting them held fuzz_decode to
 // about 50 runs a second (3,000 at 1 Mi pixels, 9,600 at 64 Ki); encoding
 // them held fuzz_export lower still. Real costumes need far less than
 // either, every path of the decoder is still reached below it, and the
 // cap's own check is the same code at any value.
 constexpr uint64_t kFuzzPixelCap = uint64_t{1} << 16;
 
-// Starts Allegro with no system driver, so that only memory bitmaps exist,
-// at 32 bits per pixel, and lowers the pixel cap to kFuzzPixelCap.
+// Lowers the pixel cap to kFuzzPixelCap.
 void fuzz_start();
 
 // Loads the input as the unmasked bytes of a LEC file. The inputs are kept

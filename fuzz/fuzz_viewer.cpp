@@ -26,6 +26,8 @@
 #include "costume/costume.h"
 #include "fuzz_support.h"
 #include "resfile/lecfile.h"
+#include "viewer/bitmaps.h"
+#include "viewer/headless.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -59,7 +61,8 @@ void check_selection() {
     if (!table_has_images(table)) __builtin_trap();
     if (sel.image_index < 0 || sel.image_index >= table.image_count) __builtin_trap();
     const ImageSlot &slot = table.slots[sel.image_index];
-    if (!slot.valid || !slot.bitmap || slot.bitmap->w != slot.width || slot.bitmap->h != slot.height) {
+    const BITMAP *bmp = slot_bitmap(sel.table_index, sel.image_index);
+    if (!slot.valid || !bmp || bmp->w != slot.width || bmp->h != slot.height) {
         __builtin_trap();
     }
 }
@@ -68,6 +71,8 @@ void check_selection() {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz_start();
+    // Memory bitmaps only, at 32 bits per pixel.
+    if (!start_headless_graphics(32)) __builtin_trap();
     back_buffer = create_bitmap(kBackWidth, kBackHeight);
     window = create_bitmap(640, 480);
     if (!back_buffer || !window) __builtin_trap();

@@ -14,6 +14,7 @@
 #include "costume/costume.h"
 #include "costume/palette.h"
 #include "test_support.h"
+#include "viewer/bitmaps.h"
 
 using lecb::block;
 using lecb::Bytes;
@@ -109,24 +110,22 @@ int colour_of_index(int c) {
     return makecol(e.r, e.g, e.b);
 }
 
-// Column-order runs of the expected image: (count, colour index), -1 for
-// pixels left at the cleared value 0.
+// Column-order runs of the expected image: (count, colour-map index), -1
+// for pixels no run reached.
 using Expect = std::vector<std::pair<int, int>>;
 
 void expect_image(const ImageSlot &slot, int width, int height, const Expect &runs) {
     ASSERT_TRUE(slot.valid);
-    ASSERT_NE(slot.bitmap, nullptr);
+    ASSERT_NE(slot.pixels, nullptr);
     ASSERT_EQ(slot.width, width);
     ASSERT_EQ(slot.height, height);
-    ASSERT_EQ(slot.bitmap->w, width);
-    ASSERT_EQ(slot.bitmap->h, height);
     int n = 0;
     for (auto [count, c] : runs) {
         for (int k = 0; k < count; ++k, ++n) {
             const int x = n / height, y = n % height;
             ASSERT_LT(x, width) << "expectation longer than the image";
-            const int want = c < 0 ? 0 : colour_of_index(c);
-            ASSERT_EQ(getpixel(slot.bitmap, x, y), want) << "pixel (" << x << "," << y << ")";
+            const int want = c < 0 ? kUnpaintedIndex : c;
+            ASSERT_EQ(slot.pixels[y * width + x], want) << "pixel (" << x << "," << y << ")";
         }
     }
     ASSERT_EQ(n, width * height) << "expectation shorter than the image";
@@ -241,7 +240,7 @@ TEST_F(CostumeTest, Table15NeverHoldsImages) {
     EXPECT_EQ(costume.tables[0].image_count, 2);
     EXPECT_EQ(costume.tables[14].image_count, 0);
     EXPECT_EQ(costume.tables[15].image_count, 0);
-    for (const ImageSlot &s : costume.tables[15].slots) EXPECT_EQ(s.bitmap, nullptr);
+    for (const ImageSlot &s : costume.tables[15].slots) EXPECT_EQ(s.pixels, nullptr);
 }
 
 TEST_F(CostumeTest, StoredImageOffsetsMeaningNoImage) {
@@ -264,7 +263,7 @@ TEST_F(CostumeTest, StoredImageOffsetsMeaningNoImage) {
         ASSERT_EQ(costume.tables[0].image_count, 2);
         EXPECT_EQ(costume.tables[0].image_offsets[0], c.offset);
         EXPECT_FALSE(costume.tables[0].slots[0].valid);  // 0xFFFF: the record is outside the buffer
-        EXPECT_EQ(costume.tables[0].slots[0].bitmap, nullptr);
+        EXPECT_EQ(costume.tables[0].slots[0].pixels, nullptr);
         expect_image(costume.tables[0].slots[1], 1, 2, {{1, 3}, {1, 4}});
         release_all();
     }
@@ -282,7 +281,7 @@ TEST_F(CostumeTest, ZeroWidthOrHeightIsNotValid) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_NE(table.image_offsets[i], 0) << i;
         EXPECT_FALSE(table.slots[i].valid) << i;
-        EXPECT_EQ(table.slots[i].bitmap, nullptr) << i;
+        EXPECT_EQ(table.slots[i].pixels, nullptr) << i;
     }
     expect_image(table.slots[3], 1, 1, {{1, 6}});
     EXPECT_EQ(table.slots[3].x, 7);
@@ -369,7 +368,7 @@ TEST_F(CostumeTest, ColourIndex0InTheMaskColourIsStillPainted) {
         spec.images = {Image{1, 3, 0, 0, 0, 0, {0, 1, 0}, std::nullopt}};
         spec.tables = {{Slot::of(0)}};
         ASSERT_NO_FATAL_FAILURE(decode_file(file_with(lecb::costume(spec), pal)));
-        BITMAP *bmp = costume.tables[0].slots[0].bitmap;
+        BITMAP *bmp = slot_bitmap(0, 0);
         ASSERT_NE(bmp, nullptr);
         EXPECT_EQ(getpixel(bmp, 0, 0), bitmap_mask_color(bmp)) << depth;
         EXPECT_NE(getpixel(bmp, 0, 1), bitmap_mask_color(bmp)) << depth;
@@ -437,7 +436,7 @@ TEST_F(CostumeTest, ListEntryOutsideTheBufferIsNotValid) {
     ASSERT_EQ(table.image_count, 2);
     expect_image(table.slots[0], 1, 2, {{1, 2}, {1, 3}});
     EXPECT_FALSE(table.slots[1].valid);
-    EXPECT_EQ(table.slots[1].bitmap, nullptr);
+    EXPECT_EQ(table.slots[1].pixels, nullptr);
 }
 
 TEST_F(CostumeTest, RecordOutsideTheBufferIsNotValid) {
@@ -458,7 +457,7 @@ TEST_F(CostumeTest, RecordOutsideTheBufferIsNotValid) {
     expect_image(table.slots[0], 1, 2, {{1, 2}, {1, 3}});
     for (int i : {1, 2}) {
         EXPECT_FALSE(table.slots[i].valid) << i;
-        EXPECT_EQ(table.slots[i].bitmap, nullptr) << i;
+        EXPECT_EQ(table.slots[i].pixels, nullptr) << i;
     }
 }
 
@@ -667,7 +666,7 @@ TEST_P(AgainstDefinition, EveryPixelOfEveryImage) {
         SCOPED_TRACE(std::string(k.dott ? "DOTT" : "MI2") + "/" + std::to_string(k.colors));
         const Bytes file = file_with(lecb::costume(random_costume(k.dott, k.colors, seed++)), pal);
         ASSERT_NO_FATAL_FAILURE(decode_file(file));
-        ASSERT_EQ(bitmap_color_depth(costume.tables[0].slots[0].bitmap), GetParam());
+        ASSERT_EQ(bitmap_color_depth(slot_bitmap(0, 0)), GetParam());
         Reference ref;
         reference_decode(file, find_tag(file, "COST"), ref);
         long compared = 0;
@@ -684,7 +683,7 @@ TEST_P(AgainstDefinition, EveryPixelOfEveryImage) {
                 EXPECT_EQ(got.y, want.y);
                 for (int x = 0; x < want.width; ++x) {
                     for (int y = 0; y < want.height; ++y, ++compared) {
-                        ASSERT_EQ(getpixel(got.bitmap, x, y), getpixel(want.bitmap, x, y))
+                        ASSERT_EQ(getpixel(slot_bitmap(t, i), x, y), getpixel(want.bitmap, x, y))
                             << "table " << t << " image " << i << " pixel (" << x << "," << y << ")";
                     }
                 }

@@ -28,6 +28,7 @@
 #include "resfile/lecfile.h"
 #include "test_support.h"
 #include "viewer/viewer.h"
+#include "viewer/bitmaps.h"
 
 namespace {
 
@@ -256,9 +257,9 @@ TEST_F(ExportTest, ASetWriterGetsEveryImageAndTheDirectoryNothing) {
     EXPECT_EQ(viewer_handle_key(KEY_F11), KeyAction::Exported);
     set_slot_writer(nullptr);
     const std::vector<std::pair<std::string, BITMAP *>> expected = {
-        {"c3_t0_i0.pcx", costume.tables[0].slots[0].bitmap},
-        {"c3_t0_i2.pcx", costume.tables[0].slots[2].bitmap},
-        {"c3_t0_i5.pcx", costume.tables[0].slots[5].bitmap},
+        {"c3_t0_i0.pcx", slot_bitmap(0, 0)},
+        {"c3_t0_i2.pcx", slot_bitmap(0, 2)},
+        {"c3_t0_i5.pcx", slot_bitmap(0, 5)},
     };
     EXPECT_EQ(handed, expected);
     EXPECT_TRUE(listing(".").empty());

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "costume/palette.h"
 #include "resfile/lecfile.h"
 #include "test_support.h"
+#include "viewer/bitmaps.h"
 
 namespace {
 
@@ -74,34 +74,34 @@ struct Finding {
     lecb::Bytes file;
     bool loads;
     std::vector<std::string> fatals;
-    double max_seconds;  // the whole page-through, with a wide margin
+    uint64_t max_runs;  // runs the whole page-through may read
 };
 
 std::vector<Finding> findings() {
     // Every slot of a costume pointing at one 1 x 1 record followed by 4 MiB
     // of empty runs (0x00 0x00: colour 0, length byte 0). Each slot read the
-    // whole stretch: 3840 x 4 MiB steps, about 12 s of one decode.
+    // whole stretch: 3840 x 4 MiB steps, about 12 s of one decode. Now a
+    // 1 x 1 image takes one empty run and ends at the next: two runs a slot.
     lecb::Bytes empty_runs = costume_of_slots(15 * kSlotsPerTable, 1, 1, {});
     empty_runs.resize(empty_runs.size() + (size_t{4} << 20), 0);
     lecb::put_be32(empty_runs, 4, uint32_t(empty_runs.size()));
     return {
-        {"empty_runs_under_every_slot", one_costume_file(empty_runs), true, {}, 2.0},
+        {"empty_runs_under_every_slot", one_costume_file(empty_runs), true, {}, 2 * 15 * kSlotsPerTable},
     };
 }
 
 class FuzzFinding : public ::testing::TestWithParam<size_t> {};
 
-TEST_P(FuzzFinding, HandledWithinItsBounds) {
+TEST_P(FuzzFinding, HandledWithinItsWork) {
     use_depth(32);
     const Finding f = findings()[GetParam()];
     SCOPED_TRACE(f.name);
     bool loaded = false;
-    const auto start = std::chrono::steady_clock::now();
+    const uint64_t runs_before = costume_runs_read();
     const std::vector<std::string> fatals = page_through(f.file, loaded);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(loaded, f.loads);
     EXPECT_EQ(fatals, f.fatals);
-    EXPECT_LT(seconds, f.max_seconds);
+    EXPECT_LE(costume_runs_read() - runs_before, f.max_runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FuzzFinding, ::testing::Range(size_t{0}, findings().size()),
@@ -128,7 +128,7 @@ TEST(EmptyRuns, AnImageTakesAsManyAsItHasPixels) {
         const PaletteEntry &e = room_palette.entries[costume.color_map[3]];
         const int colour3 = makecol(e.r, e.g, e.b);
         ASSERT_NE(colour3, 0);
-        EXPECT_EQ(getpixel(costume.tables[0].slots[0].bitmap, 0, 0), c.painted ? colour3 : 0)
+        EXPECT_EQ(getpixel(slot_bitmap(0, 0), 0, 0), c.painted ? colour3 : 0)
             << c.runs.size() << " bytes of runs";
         release_all();
     }
@@ -164,8 +164,8 @@ TEST(PixelCap, RefusedWithoutAllocating) {
         const bool decoded = decode_costume(lec_index.entries[0].costume_block);
         const size_t grown = heap_in_use() - std::min(heap_in_use(), before);
         int bitmaps = 0;
-        for (const CostumeTable &table : costume.tables) {
-            for (const ImageSlot &slot : table.slots) bitmaps += slot.bitmap != nullptr;
+        for (int t = 0; t < kTableCount; ++t) {
+            for (int i = 0; i < kSlotsPerTable; ++i) bitmaps += slot_bitmap(t, i) != nullptr;
         }
         const size_t image_bytes = size_t(c.slots) * c.width * c.height * 4;
         if (c.refused) {
@@ -213,7 +213,7 @@ TEST(PixelCap, ALoweredCapRefusesAsTheProgramsDoes) {
         EXPECT_EQ(decoded, !c.refused);
         EXPECT_EQ(rec.fatals(), c.refused ? std::vector<std::string>{"This is not a valid costume file\n"}
                                           : std::vector<std::string>{});
-        EXPECT_EQ(costume.tables[0].slots[3].bitmap != nullptr, !c.refused);
+        EXPECT_EQ(slot_bitmap(0, 3) != nullptr, !c.refused);
         release_all();
     }
     set_costume_pixel_cap(kCostumePixelCap);

@@ -7,6 +7,7 @@
 #include "costume/costume.h"
 #include "test_support.h"
 #include "viewer/viewer.h"
+#include "viewer/bitmaps.h"
 
 namespace {
 

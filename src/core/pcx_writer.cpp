@@ -12,7 +12,7 @@ void put16(uint8_t *at, unsigned value) {
 }
 
 // Appends one row: the red, green and blue planes as one run-length stream.
-void encode_row(const Rgb *row, unsigned width, std::vector<uint8_t> &out) {
+void encode_row(const RgbColor *row, unsigned width, std::vector<uint8_t> &out) {
     unsigned count = 0;
     uint8_t run = 0;
     auto flush = [&] {
@@ -52,7 +52,7 @@ bool encode_pcx(const RgbImage &image, std::vector<uint8_t> &out) {
         put16(header + 12, 320);
         put16(header + 14, 200);
         header[65] = 3;
-        put16(header + 66, (w + 1) / 2 * 2);
+        put16(header + 66, w);
         put16(header + 68, 1);
         put16(header + 70, w);
         put16(header + 72, h);

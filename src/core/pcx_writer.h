@@ -7,7 +7,7 @@
 //   12   320, 200      resolution (16-bit each)
 //   16   48 bytes      a 16-colour palette, unused by 24-bit images: all 0
 //   64   0, 3          reserved, three colour planes
-//   66   (w+1)/2*2     bytes a plane line should hold (16-bit)
+//   66   w             bytes a plane line holds (16-bit)
 //   68   1, w, h       palette kind, screen size (16-bit each)
 //   74   54 zeros
 //   128  the rows, top first: each row the w red samples, then the w
@@ -16,10 +16,10 @@
 // A run of 2 to 63 equal samples is the byte 0xC0 | count and the sample; a
 // single sample below 0xC0 is itself, one of 0xC0 and above needs the count
 // byte 0xC1 before it. Runs continue from one plane into the next within a
-// row but never from one row into the next. Each plane line holds w
-// samples even when w is odd, although the header states the even count:
-// readers follow the stated layout of the files this program has always
-// written, and the bytes stay the same from one version to the next.
+// row but never from one row into the next. A plane line holds exactly w
+// samples, odd or even (the format's usual even padding is not written):
+// these are the bytes the viewer's F10 has always written, and the two
+// programs write the same files.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,7 @@
 // width x height pixels, row by row, top row first.
 struct RgbImage {
     uint16_t width = 0, height = 0;
-    std::vector<Rgb> pixels;
+    std::vector<RgbColor> pixels;
 };
 
 // Encodes image as a 24-bit, three-plane PCX file into out. False after a

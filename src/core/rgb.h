@@ -3,6 +3,6 @@
 
 #include <cstdint>
 
-struct Rgb {
+struct RgbColor {
     uint8_t r, g, b;
 };

@@ -104,6 +104,8 @@ bool read_outline(const ByteView &file, size_t block, CostumeOutline &outline) {
     return pixels <= pixel_cap;
 }
 
+uint64_t runs_read = 0;  // by every decode so far
+
 // Paints the run-length data from pos (inside the file) into image, which
 // is width x height indices, row by row, already filled with
 // kUnpaintedIndex. Every step consumes at least one byte of input.
@@ -120,6 +122,7 @@ void paint_runs(const ByteView &file, size_t pos, uint8_t *image, int width, int
     int x = 0, y = 0;
     uint64_t empty_runs_left = uint64_t(width) * uint64_t(height);
     while (x < width && pos < file.size) {
+        ++runs_read;
         const uint8_t run = file.data[pos++];
         const uint8_t index = uint8_t(run >> shift);
         unsigned length = run & length_mask;
@@ -225,6 +228,8 @@ bool decode_costume_indices(BlockLocation costume_block) {
     }
     return true;
 }
+
+uint64_t costume_runs_read() { return runs_read; }
 
 void release_costume_pixels() {
     for (CostumeTable &table : costume.tables) {

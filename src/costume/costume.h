@@ -52,6 +52,11 @@ extern Costume costume;
 bool decode_costume_indices(BlockLocation costume_block);
 constexpr int kUnpaintedIndex = 255;
 
+// The runs (run bytes) every decode so far has read: a measure of the work
+// done that does not depend on the machine's speed, for tests that bound
+// what a hostile file can cost.
+uint64_t costume_runs_read();
+
 // Forgets the decoded images and frees their memory; every slot's pixels
 // become none.
 void release_costume_pixels();

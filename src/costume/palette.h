@@ -7,7 +7,7 @@
 #include "resfile/lecfile.h"
 
 // 0..255 each, passed to makecol unscaled.
-using PaletteEntry = Rgb;
+using PaletteEntry = RgbColor;
 
 struct RoomPalette {
     PaletteEntry entries[256];

@@ -110,7 +110,7 @@ GifAnimation table_animation(const CostumeSurvey &s, int row, int transparent, i
 }
 
 bool colour_image(const CostumeSurvey &s, const ImageSlot &slot, RgbImage &out) {
-    Rgb colours[256] = {};  // kUnpaintedIndex and the rest: cleared, black
+    RgbColor colours[256] = {};  // kUnpaintedIndex and the rest: cleared, black
     for (int c = 0; c < s.colors; ++c) colours[c] = s.rgb[c];
     out.width = slot.width;
     out.height = slot.height;

@@ -7,7 +7,7 @@
 
 #include "core/rgb.h"
 
-using PngColor = Rgb;
+using PngColor = RgbColor;
 
 struct IndexedImage {
     uint32_t width = 0, height = 0;

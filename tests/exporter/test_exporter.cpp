@@ -23,6 +23,7 @@
 #include "resfile/lecfile.h"
 #include "test_support.h"
 #include "version.h"
+#include "viewer/bitmaps.h"
 
 extern char **environ;
 
@@ -353,7 +354,7 @@ TEST_F(ExporterTest, PngPixelsAndPaletteAreTheViewers) {
                 ASSERT_EQ(p.pixels.size(), size_t(slot.width) * slot.height);
                 for (int y = 0; y < p.height; ++y)
                     for (int x = 0; x < p.width; ++x)
-                        ASSERT_EQ(p.at(x, y), bitmap_pixel(slot.bitmap, x, y)) << png << " " << x << "," << y;
+                        ASSERT_EQ(p.at(x, y), bitmap_pixel(slot_bitmap(t, i), x, y)) << png << " " << x << "," << y;
                 EXPECT_EQ(read_colormap(png), expected_map) << png;
                 ++checked;
             }
@@ -390,8 +391,9 @@ TEST_F(ExporterTest, TransparentIndex) {
     EXPECT_GT(clear, 0);  // the fixture holds index 10
 }
 
-// PCX files are byte for byte what the viewer's writer makes of the
-// bitmaps it decodes at 32 bits per pixel.
+// PCX files, from the exporter's own encoder, are byte for byte what the
+// viewer's writer (the graphics library's) makes of the bitmaps it decodes
+// at 32 bits per pixel.
 TEST_F(ExporterTest, PcxIsTheViewersFile) {
     const Outcome r = exporter({"-q", "-o", "out", "-c", "2", "-f", "pcx", lec.string()});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -399,7 +401,7 @@ TEST_F(ExporterTest, PcxIsTheViewersFile) {
     for (int i = 0; i < 2; ++i) {
         const std::string name = "c2_t0_i" + std::to_string(i) + ".pcx";
         const fs::path mine = dir / ("viewer_" + name);
-        ASSERT_TRUE(write_pcx_whole(mine.string(), costume.tables[0].slots[i].bitmap));
+        ASSERT_TRUE(write_bitmap_pcx(mine.string(), slot_bitmap(0, i)));
         EXPECT_EQ(read_file(dir / "out" / name), read_file(mine)) << name;
     }
     release_all();
@@ -427,7 +429,7 @@ TEST_F(ExporterTest, SheetCellsLineUpOnTheReferencePoint) {
         const ImageSlot &slot = costume.tables[p.table].slots[p.slot];
         for (int y = 0; y < slot.height; ++y) {
             for (int x = 0; x < slot.width; ++x) {
-                EXPECT_EQ(sheet.at(p.left + x, p.top + y), bitmap_pixel(slot.bitmap, x, y))
+                EXPECT_EQ(sheet.at(p.left + x, p.top + y), bitmap_pixel(slot_bitmap(p.table, p.slot), x, y))
                     << "table " << p.table << " slot " << p.slot << " at " << x << "," << y;
                 covered[size_t((p.top + y) * sheet.width + p.left + x)] = true;
             }
@@ -653,7 +655,7 @@ TEST_F(ExporterTest, GifFramesAreTheImagesOnTheCell) {
                             EXPECT_EQ(got.a, 0) << gif << " frame " << f << " at " << x << "," << y;
                             ++cleared;
                         } else {
-                            EXPECT_EQ(got, bitmap_pixel(slot.bitmap, ix, iy))
+                            EXPECT_EQ(got, bitmap_pixel(slot_bitmap(a.table, at.slot), ix, iy))
                                 << gif << " frame " << f << " at " << x << "," << y;
                         }
                     }
@@ -740,7 +742,7 @@ TEST_F(ExporterTest, SheetDataDescribesTheSheet) {
                 const Rgba got = sheet.at(fx + x, fy + y);
                 const bool inside = x >= left && y >= top && x < left + img.width && y < top + img.height;
                 if (inside) {
-                    EXPECT_EQ(got, bitmap_pixel(img.bitmap, x - left, y - top)) << name << " at " << x << "," << y;
+                    EXPECT_EQ(got, bitmap_pixel(slot_bitmap(table, slot), x - left, y - top)) << name << " at " << x << "," << y;
                 } else {
                     EXPECT_EQ(got.a, 0) << name << " at " << x << "," << y;
                 }

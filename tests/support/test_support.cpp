@@ -9,8 +9,9 @@
 #include "costume/costume.h"
 #include "resfile/lecfile.h"
 #include "core/error.h"
-#include "core/headless.h"
+#include "viewer/headless.h"
 #include "viewer/viewer.h"
+#include "viewer/bitmaps.h"
 
 namespace {
 std::vector<std::string> fatal_log;
@@ -56,5 +57,6 @@ lecb::Palette test_palette() {
 
 void release_all() {
     release_costume_bitmaps();
+    release_costume_pixels();
     release_lec_file();
 }
