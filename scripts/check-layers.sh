@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Holds the layers to looking down only: the core (src/core, src/resfile,
 # src/costume) includes nothing of the programs above it, and the viewer
-# and the exporter never include each other. Prints every include that
-# breaks this and fails; silent when all is well.
+# and the exporter never include each other; and the graphics library
+# stays at the edge: only the viewer and the shell include allegro.h.
+# Prints every include that breaks this and fails; silent when all is
+# well. (The build enforces the layers too: each layer's library sees only
+# the headers of its own folder and those below it.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,4 +31,14 @@ check resfile shell viewer exporter costume
 check costume shell viewer exporter
 check viewer shell exporter
 check exporter shell viewer
+
+# The folders that may include the graphics library.
+allegro_allowed=(viewer shell)
+hits=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]allegro' src \
+       | grep -vE "^src/($(IFS='|'; echo "${allegro_allowed[*]}"))/" || true)
+if [[ -n "$hits" ]]; then
+  echo "only src/{$(IFS=,; echo "${allegro_allowed[*]}")} may include the graphics library:"
+  echo "$hits"
+  status=1
+fi
 exit $status

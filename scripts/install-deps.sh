@@ -8,9 +8,10 @@
 #                          and file)
 set -euo pipefail
 
-run_pkgs=(g++ cmake make pkg-config liballegro4-dev libpng-dev libgif-dev nlohmann-json3-dev x11-utils)
+run_pkgs=(g++ cmake make pkg-config liballegro4-dev libpng-dev libgif-dev nlohmann-json3-dev libcli11-dev x11-utils)
 test_pkgs=("${run_pkgs[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
-           clang libclang-rt-14-dev python3 tidy chromium chromium-driver python3-selenium nodejs npm)
+           clang libclang-rt-14-dev python3 tidy chromium chromium-driver python3-selenium nodejs npm
+           g++-mingw-w64-x86-64)
 package_pkgs=("${run_pkgs[@]}" dpkg-dev file)
 
 case "${1:-test}" in
@@ -25,19 +26,34 @@ esac
 # Debian's npm) serves the tests as well.
 declare -A by_command=([nodejs]=node [npm]=npm)
 
+# The web frameworks that the consumer tests load (tests/consumer), from
+# the npm registry as the lock file pins them: installed here, so that the
+# tests themselves never reach a network.
+install_consumers() {
+  local consumer
+  consumer="$(cd "$(dirname "$0")/../tests/consumer" && pwd)"
+  # A copy of the lock file the packages were installed from marks them done.
+  if ! cmp -s "$consumer/package-lock.json" "$consumer/node_modules/.installed-lock.json" 2>/dev/null; then
+    echo "Installing the consumer tests' npm packages"
+    npm ci --prefix "$consumer" --no-audit --no-fund --loglevel=error >/dev/null
+    cp "$consumer/package-lock.json" "$consumer/node_modules/.installed-lock.json"
+  fi
+}
+
 missing=()
 for p in "${pkgs[@]}"; do
   if [[ -n "${by_command[$p]:-}" ]] && command -v "${by_command[$p]}" >/dev/null; then continue; fi
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
-sudo=()
-if [[ $(id -u) -ne 0 ]]; then
-  command -v sudo >/dev/null || { echo "Missing packages (run as root): ${missing[*]}" >&2; exit 1; }
-  sudo=(sudo)
+if [[ ${#missing[@]} -gt 0 ]]; then
+  sudo=()
+  if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo >/dev/null || { echo "Missing packages (run as root): ${missing[*]}" >&2; exit 1; }
+    sudo=(sudo)
+  fi
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [[ ${1:-test} == test ]]; then install_consumers; fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Everything `make test` (and so CI) runs, failing on any failure:
-#   0. the layer check: the core includes nothing above it (check-layers.sh);
+#   0. the layer check: the core includes nothing above it (check-layers.sh),
+#      and the core and the exporter compile for Windows (check-mingw.sh);
 #   1. the unit tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (build-asan; -fno-sanitize-recover=all, leaks detected; the end-to-end
 #      tests, which drive a real X display, are left out there);
@@ -28,6 +29,8 @@ quiet() {
 
 echo "== Layers"
 scripts/check-layers.sh
+echo "== The core and the exporter for Windows (MinGW-w64, syntax and types)"
+scripts/check-mingw.sh
 
 echo "== Sanitizer build (ASan + UBSan): unit tests"
 mkdir -p build-asan

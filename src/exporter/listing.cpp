@@ -24,7 +24,9 @@ Totals totals_of(const std::vector<CostumeSurvey> &costumes) {
     return t;
 }
 
-std::string line_of(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string line_of(const char *format, ...) // gnu_printf: the C99 formats (%zu) that glibc and MinGW's own printf
+// share; plain printf means Windows' older C library there.
+__attribute__((format(gnu_printf, 1, 2)));
 std::string line_of(const char *format, ...) {
     char line[512];
     va_list args;
