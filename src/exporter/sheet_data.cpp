@@ -38,6 +38,10 @@ Json frame_of(const SheetLayout &sheet, const ImageEntry &e, int duration_ms) {
     Json pivot = Json::object();
     pivot["x"] = double(sheet.origin_x) / double(w);
     pivot["y"] = double(sheet.origin_y) / double(h);
+    // PixiJS reads the default anchor of a frame's texture from "anchor"
+    // and has no use for "pivot", which Phaser reads: both carry the
+    // reference point, so that a sprite of either stands on it.
+    frame["anchor"] = pivot;
     frame["pivot"] = std::move(pivot);
     return frame;
 }
@@ -49,17 +53,24 @@ std::string sheet_data_json(const CostumeSurvey &s, int fps) {
     const int duration_ms = 10 * frame_delay_cs(fps);
     Json frames = Json::object();
     Json tags = Json::array();
+    // The same tables by frame names, for PixiJS's Spritesheet, which
+    // builds its animations from these and reads no frame tags.
+    Json animations = Json::object();
     int position = 0;
     for (size_t row = 0; row < sheet.tables.size(); ++row) {
         const int first = position;
+        Json names = Json::array();
         for (const ImageEntry &e : s.images) {
             if (e.row != int(row)) continue;
-            frames[image_name(s.number, e.table, e.slot)] = frame_of(sheet, e, duration_ms);
+            std::string frame_name = image_name(s.number, e.table, e.slot);
+            frames[frame_name] = frame_of(sheet, e, duration_ms);
+            names.push_back(std::move(frame_name));
             ++position;
         }
-        Json tag = Json::object();
         std::string name = "t";
         name += std::to_string(sheet.tables[row]);
+        animations[name] = std::move(names);
+        Json tag = Json::object();
         tag["name"] = name;
         tag["from"] = first;
         tag["to"] = position - 1;
@@ -76,6 +87,7 @@ std::string sheet_data_json(const CostumeSurvey &s, int fps) {
     meta["frameTags"] = std::move(tags);
     Json document = Json::object();
     document["frames"] = std::move(frames);
+    document["animations"] = std::move(animations);
     document["meta"] = std::move(meta);
     return json_text(document);
 }

@@ -3,44 +3,17 @@
 
 Usage: phaser_atlas.py OUTDIR   (OUTDIR holds c0_sheet.png and c0_sheet.json)
 
-Serves OUTDIR and this directory (the page and Phaser from node_modules) on
-127.0.0.1 at a free port -- browsers refuse XHR over file:// -- opens
-phaser_atlas.html in headless Chromium and holds what Phaser made of each
-frame against the sheet data. Exits 0 only when Phaser loaded every frame
-of the data, with its rectangle and pivot, and the sheet at its size.
+Opens phaser_atlas.html in headless Chromium (consumer_page.py), which
+loads the sheet with Phaser's atlas loader, and holds what Phaser made of
+each frame against the sheet data. Exits 0 only when Phaser loaded every
+frame of the data, with its rectangle and pivot, and the sheet at its size.
 """
-import functools
-import http.server
 import json
 import os
-import shutil
 import sys
-import tempfile
-import threading
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.support.ui import WebDriverWait
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-class Handler(http.server.SimpleHTTPRequestHandler):
-    """The page and node_modules from this directory, the rest from OUTDIR."""
-
-    def __init__(self, *args, outdir, **kwargs):
-        self.outdir = outdir
-        super().__init__(*args, directory=HERE, **kwargs)
-
-    def translate_path(self, path):
-        mine = super().translate_path(path)
-        rel = os.path.relpath(mine, HERE)
-        if rel == "phaser_atlas.html" or rel.startswith("node_modules" + os.sep):
-            return mine
-        return os.path.join(self.outdir, rel)
-
-    def log_message(self, *args):
-        pass
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from consumer_page import missing_package, run_page  # noqa: E402
 
 
 def main():
@@ -50,30 +23,12 @@ def main():
     outdir = os.path.abspath(sys.argv[1])
     with open(os.path.join(outdir, "c0_sheet.json")) as f:
         data = json.load(f)
-    if not os.path.exists(os.path.join(HERE, "node_modules/phaser/dist/phaser.min.js")):
-        print("Phaser is not installed: npm ci --prefix " + HERE, file=sys.stderr)
+    missing = missing_package("phaser/dist/phaser.min.js")
+    if missing:
+        print(missing, file=sys.stderr)
         return 1
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, outdir=outdir))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    profile = tempfile.mkdtemp(prefix="vestrel-chromium-")
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--no-first-run",
-                "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                "--user-data-dir=" + profile):
-        options.add_argument(arg)
-    driver = None
-    try:
-        driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-        driver.get("http://127.0.0.1:%d/phaser_atlas.html" % server.server_address[1])
-        WebDriverWait(driver, 60).until(lambda d: d.title == "done")
-        verdict = json.loads(driver.find_element("id", "verdict").text)
-    finally:
-        if driver:
-            driver.quit()
-        server.shutdown()
-        shutil.rmtree(profile, ignore_errors=True)
+    verdict = run_page("phaser_atlas.html", outdir)
 
     errors = list(verdict.get("errors", []))
     if not verdict.get("ok"):

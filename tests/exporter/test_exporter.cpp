@@ -693,8 +693,10 @@ TEST_F(ExporterTest, GifDelayAndLooping) {
 
 // The sheet data held against the sheet's pixels: each frame's rectangle,
 // cut out of the sheet, holds its image at pivot x cell size plus the
-// image's offsets, transparent around it; the frame tags give each
-// table's first and last frame.
+// image's offsets, transparent around it; the anchor is the pivot; the
+// frame tags give each table's first and last frame, and the animations
+// the same tables' frames by name, in slot order (table 0 skips its
+// empty slot 1).
 TEST_F(ExporterTest, SheetDataDescribesTheSheet) {
     const Outcome r = exporter({"-q", "-s", "--fps", "4", "-o", "out", "-c", "0", lec.string()});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -705,12 +707,15 @@ TEST_F(ExporterTest, SheetDataDescribesTheSheet) {
         "    r, s = f['frame'], f['spriteSourceSize']\n"
         "    assert f['sourceSize'] == {'w': r['w'], 'h': r['h']} and s == {'x': 0, 'y': 0, 'w': r['w'], 'h': r['h']}\n"
         "    assert f['rotated'] is False and f['trimmed'] is False\n"
+        "    assert f['anchor'] == f['pivot'], (name, f['anchor'], f['pivot'])\n"
         "    print(name, r['x'], r['y'], r['w'], r['h'], f['pivot']['x'] * r['w'], f['pivot']['y'] * r['h'], "
         "f['duration'])\n"
         "m = d['meta']\n"
         "print(m['image'], m['size']['w'], m['size']['h'], m['format'], m['scale'])\n"
         "for t in m['frameTags']:\n"
-        "    print(t['name'], t['from'], t['to'], t['direction'])\n",
+        "    print(t['name'], t['from'], t['to'], t['direction'])\n"
+        "for name, frames in d['animations'].items():\n"
+        "    print(name, ' '.join(frames))\n",
         dir / "out" / "c0_sheet.json");
     EXPECT_EQ(data,
               "c0_t0_i0 0 0 7 6 4.0 3.0 250\n"
@@ -718,7 +723,9 @@ TEST_F(ExporterTest, SheetDataDescribesTheSheet) {
               "c0_t2_i0 0 6 7 6 4.0 3.0 250\n"
               "c0_sheet.png 14 12 I8 1\n"
               "t0 0 1 forward\n"
-              "t2 2 2 forward\n");
+              "t2 2 2 forward\n"
+              "t0 c0_t0_i0 c0_t0_i2\n"
+              "t2 c0_t2_i0\n");
 
     // Cut each frame out of the sheet by the data and find its image where
     // the pivot and offsets put it.
@@ -753,6 +760,44 @@ TEST_F(ExporterTest, SheetDataDescribesTheSheet) {
     }
     EXPECT_EQ(frames, 3);
     release_all();
+}
+
+// When every image lies to one side of the reference point, the point lies
+// outside the cell and the anchor and pivot go below 0 or past 1: they are
+// written as they are, never clamped into the cell, since a sprite must
+// still stand on that point. Each case is a costume of one image; its cell
+// is the image itself.
+TEST_F(ExporterTest, SheetAnchorOutsideTheCellStaysAsItIs) {
+    struct Case {
+        uint16_t w, h;
+        int16_t x, y;
+        const char *anchor;  // x y, as Python prints them
+    };
+    const Case cases[] = {
+        {4, 2, 2, 3, "-0.5 -1.5"},   // right of and below the point
+        {2, 4, -8, -6, "4.0 1.5"},   // left of and above it
+        {5, 2, -2, 1, "0.4 -0.5"},   // astride it across, below it
+    };
+    std::vector<lecb::CostumeSpec> costumes;
+    for (const Case &c : cases) {
+        lecb::CostumeSpec one;
+        one.images = {image(c.w, c.h, c.x, c.y, 16, 0)};
+        one.tables = {{Slot::of(0)}};
+        costumes.push_back(one);
+    }
+    lecb::Room room{{lecb::clut(palette_a())}, {}};
+    for (const lecb::CostumeSpec &c : costumes) room.lflf_blocks.push_back(lecb::costume(c));
+    ASSERT_TRUE(lecb::write_file(lec, lecb::lec_file({room})));
+    const Outcome r = exporter({"-q", "-s", "-o", "out", lec.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const std::string got = python_json(
+            "import json, sys\n"
+            "f = next(iter(json.load(open(sys.argv[1]))['frames'].values()))\n"
+            "print(f['anchor']['x'], f['anchor']['y'], f['pivot'] == f['anchor'])\n",
+            dir / "out" / ("c" + std::to_string(n) + "_sheet.json"));
+        EXPECT_EQ(got, std::string(cases[n].anchor) + " True\n") << "costume " << n;
+    }
 }
 
 // --- Several files. ---
