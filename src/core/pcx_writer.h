@@ -28,12 +28,14 @@
 
 #include "core/rgb.h"
 
-// width x height pixels, row by row, top row first.
-struct RgbImage {
+// width x height pixels, row by row, top row first, each an index into
+// palette: the file holds their colours.
+struct PcxImage {
     uint16_t width = 0, height = 0;
-    std::vector<RgbColor> pixels;
+    const uint8_t *pixels = nullptr;
+    const RgbColor *palette = nullptr;  // 256 entries
 };
 
 // Encodes image as a 24-bit, three-plane PCX file into out. False after a
 // reported failure (an empty image, or no memory for the file).
-bool encode_pcx(const RgbImage &image, std::vector<uint8_t> &out);
+bool encode_pcx(const PcxImage &image, std::vector<uint8_t> &out);

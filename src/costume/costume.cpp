@@ -153,6 +153,15 @@ void paint_runs(const ByteView &file, size_t pos, uint8_t *image, int width, int
 // The images of the decoded costume, one allocation for all of them.
 std::vector<uint8_t> pixel_store;
 
+// Sets every slot's pixels to none. Only a decode sets pixels, only below
+// its tables' counts, and every decode forgets first: no slot at or above
+// a count holds any.
+void forget_pixels() {
+    for (CostumeTable &table : costume.tables) {
+        for (int i = 0; i < table.image_count; ++i) table.slots[i].pixels = nullptr;
+    }
+}
+
 }  // namespace
 
 bool outline_costume(BlockLocation costume_block, CostumeOutline &out) {
@@ -193,8 +202,9 @@ bool decode_costume_indices(BlockLocation costume_block) {
             if (p.valid) total += size_t(p.width) * p.height;
         }
     }
-    release_costume_pixels();
+    forget_pixels();
     try {
+        // The store keeps its memory from one decode to the next.
         pixel_store.assign(total, uint8_t(kUnpaintedIndex));
     } catch (const std::bad_alloc &) {
         for (CostumeTable &table : costume.tables) table.image_count = 0;
@@ -232,8 +242,6 @@ bool decode_costume_indices(BlockLocation costume_block) {
 uint64_t costume_runs_read() { return runs_read; }
 
 void release_costume_pixels() {
-    for (CostumeTable &table : costume.tables) {
-        for (ImageSlot &slot : table.slots) slot.pixels = nullptr;
-    }
+    forget_pixels();
     std::vector<uint8_t>().swap(pixel_store);
 }

@@ -1,9 +1,7 @@
 #include "exporter/compose.h"
 
+#include <algorithm>
 #include <cstring>
-#include <new>
-
-#include "core/error.h"
 
 namespace {
 
@@ -109,17 +107,8 @@ GifAnimation table_animation(const CostumeSurvey &s, int row, int transparent, i
     return gif;
 }
 
-bool colour_image(const CostumeSurvey &s, const ImageSlot &slot, RgbImage &out) {
-    RgbColor colours[256] = {};  // kUnpaintedIndex and the rest: cleared, black
-    for (int c = 0; c < s.colors; ++c) colours[c] = s.rgb[c];
-    out.width = slot.width;
-    out.height = slot.height;
-    const size_t count = size_t(slot.width) * slot.height;
-    try {
-        out.pixels.resize(count);
-    } catch (const std::bad_alloc &) {
-        return fail("out of memory");
-    }
-    for (size_t i = 0; i < count; ++i) out.pixels[i] = colours[slot.pixels[i]];
-    return true;
+PcxImage pcx_image(const CostumeSurvey &s, const ImageSlot &slot, RgbColor (&palette)[256]) {
+    std::fill_n(palette, 256, RgbColor{0, 0, 0});  // kUnpaintedIndex and the rest: cleared, black
+    std::copy_n(s.rgb, s.colors, palette);
+    return PcxImage{slot.width, slot.height, slot.pixels, palette};
 }

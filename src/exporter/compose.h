@@ -42,7 +42,8 @@ int frame_delay_cs(int fps);
 GifAnimation table_animation(const CostumeSurvey &s, int row, int transparent, int fps,
                              std::vector<std::vector<uint8_t>> &storage);
 
-// The slot's colours, pixel for pixel what the viewer paints at 32 bits
-// per pixel (pixels no run reached black), for the PCX writer. False after
-// a reported failure (no memory).
-bool colour_image(const CostumeSurvey &s, const ImageSlot &slot, RgbImage &out);
+// The slot as a PCX file sees it: its indices and the costume's colours,
+// pixel for pixel what the viewer paints at 32 bits per pixel (pixels no
+// run reached black). palette receives the 256 colours; the image points
+// into it and into the slot's pixels.
+PcxImage pcx_image(const CostumeSurvey &s, const ImageSlot &slot, RgbColor (&palette)[256]);

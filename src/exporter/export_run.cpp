@@ -74,8 +74,8 @@ bool encode(const CostumeSurvey &s, const PlannedFile &file, const ExportOptions
             if (options.format == ImageFormat::Png) {
                 return encode_indexed_png(slot_image(s, slot, options.transparent), bytes);
             }
-            RgbImage colours;
-            return colour_image(s, slot, colours) && encode_pcx(colours, bytes);
+            RgbColor palette[256];
+            return encode_pcx(pcx_image(s, slot, palette), bytes);
         }
         case OutputKind::Sheet: {
             std::vector<uint8_t> pixels;
@@ -136,7 +136,6 @@ bool export_costume(CostumeSurvey &s, const ExportOptions &options, CostumeResul
         }
     }
     result.sheet_written = sheet_planned && sheet_ok;
-    release_costume_pixels();
     result.exported = true;
     return ok;
 }
@@ -179,6 +178,7 @@ int export_costumes(std::vector<CostumeSurvey> &costumes, const ExportSource &so
         animations += long(results[k].animations.size());
         for (const ImageEntry &e : s.images) images += e.file.empty() ? 0 : 1;
     }
+    release_costume_pixels();
     clear_progress();
 
     // The run's own files come last: they describe what was written.

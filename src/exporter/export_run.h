@@ -68,7 +68,8 @@ struct ExportSource {
 };
 
 // Decodes the surveyed costume once and encodes its files (costume_files)
-// as options say, handing each to out. False when anything failed (each
+// as options say, handing each to out. Its images stay decoded until the
+// next decode or release_costume_pixels(). False when anything failed (each
 // failure reported); the images written have their file set.
 bool export_costume(CostumeSurvey &s, const ExportOptions &options, CostumeResult &result, OutputWriter &out);
 

@@ -49,15 +49,14 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/printf_check.h"
 
 namespace {
 
 constexpr int kMaxWord = 65535;
 
 // Reports "GIF: <reason>" and returns false.
-// gnu_printf: the C99 formats (%zu) that glibc and MinGW's own printf
-// share; plain printf means Windows' older C library there.
-__attribute__((format(gnu_printf, 1, 2))) bool refuse(const char *format, ...) {
+VESTREL_PRINTF_CHECK(1, 2) bool refuse(const char *format, ...) {
     char text[256];
     va_list args;
     va_start(args, format);

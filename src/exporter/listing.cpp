@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/printf_check.h"
 #include "exporter/report.h"
 
 namespace {
@@ -24,9 +25,7 @@ Totals totals_of(const std::vector<CostumeSurvey> &costumes) {
     return t;
 }
 
-std::string line_of(const char *format, ...) // gnu_printf: the C99 formats (%zu) that glibc and MinGW's own printf
-// share; plain printf means Windows' older C library there.
-__attribute__((format(gnu_printf, 1, 2)));
+std::string line_of(const char *format, ...) VESTREL_PRINTF_CHECK(1, 2);
 std::string line_of(const char *format, ...) {
     char line[512];
     va_list args;

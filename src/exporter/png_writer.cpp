@@ -61,6 +61,9 @@ bool encode(const IndexedImage &image, Encoding &encoding) {
     png_set_write_fn(png, &encoding, on_write, on_flush);
     if (image.runs) png_set_compression_strategy(png, Z_RLE);
     if (compression_level >= 0) png_set_compression_level(png, compression_level);
+    // zlib's smallest hash table with its fastest level: less to allocate
+    // and clear for every image.
+    if (compression_level == 1) png_set_compression_mem_level(png, 1);
     png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color plte[256];
