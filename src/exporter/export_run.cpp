@@ -141,13 +141,12 @@ bool export_costume(CostumeSurvey &s, const ExportOptions &options, CostumeResul
 }
 
 int export_costumes(std::vector<CostumeSurvey> &costumes, const ExportSource &source, const ExportOptions &options,
-                    long &done, long total) {
+                    OutputWriter &out, long &done, long total) {
     bool ok = true;
     for (const CostumeSurvey &s : costumes) {
         if (s.selected && !s.readable) ok = false;  // reported after the survey
     }
 
-    FolderWriter out(source.folder);
     const std::vector<PlannedFile> plan = planned_files(costumes, options);
     // Nothing is written when anything is in the way.
     if (!options.force) {

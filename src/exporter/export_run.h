@@ -74,10 +74,10 @@ struct ExportSource {
 bool export_costume(CostumeSurvey &s, const ExportOptions &options, CostumeResult &result, OutputWriter &out);
 
 // Writes the surveyed costumes of source as options say, then index.json
-// (and index.html), into source.folder. Nothing is written when a file is
-// in the way (without --force). Returns the exit status: 0, or 1 when
+// (and index.html), through out (a FolderWriter of source.folder in the
+// program). Nothing is written when a file is in the way (without --force). Returns the exit status: 0, or 1 when
 // anything failed (each failure reported). done counts the selected
 // costumes of earlier files, for the progress line; total is the number
 // across all files.
 int export_costumes(std::vector<CostumeSurvey> &costumes, const ExportSource &source, const ExportOptions &options,
-                    long &done, long total);
+                    OutputWriter &out, long &done, long total);

@@ -151,7 +151,8 @@ int run(const ExportOptions &options) {
                 std::fputs(listing_text(costumes).c_str(), stdout);
                 file_status = all_readable(costumes) ? 0 : 1;
             } else {
-                file_status = export_costumes(costumes, source, options, done, total);
+                FolderWriter out(source.folder);
+                file_status = export_costumes(costumes, source, options, out, done, total);
             }
             release_lec_file();
         }
