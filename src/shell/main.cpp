@@ -20,6 +20,13 @@
 
 namespace {
 
+// The library's windowed driver: DirectX on Windows, X11 elsewhere.
+#ifdef ALLEGRO_WINDOWS
+constexpr int kWindowedDriver = GFX_DIRECTX_WIN;
+#else
+constexpr int kWindowedDriver = GFX_AUTODETECT_WINDOWED;
+#endif
+
 constexpr int kWindowWidth = 640;
 constexpr int kWindowHeight = 480;
 constexpr const char *kUsage = "Syntax is vestrel <lecfile>\n";
@@ -37,7 +44,7 @@ bool open_display() {
     const int depths[] = {desktop_color_depth(), 15, 16, 24, 32};
     for (int depth : depths) {
         set_color_depth(depth);
-        if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, kWindowWidth, kWindowHeight, 0, 0) >= 0) return true;
+        if (set_gfx_mode(kWindowedDriver, kWindowWidth, kWindowHeight, 0, 0) >= 0) return true;
     }
     return false;
 }
