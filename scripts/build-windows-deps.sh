@@ -48,15 +48,29 @@ if [[ -f "$stamp_file" && "$(cat "$stamp_file")" == "$want" ]]; then
 fi
 
 # A fresh prefix, so that nothing of an older build (another version, a
-# library since dropped) stays behind to be linked by mistake.
+# library since dropped) stays behind to be linked by mistake. Only a
+# prefix this script made (it has the stamp) or an empty one is emptied.
+if [[ -d "$prefix" && ! -f "$stamp_file" && -n "$(ls -A "$prefix")" ]]; then
+    echo "build-windows-deps: $prefix holds files of something else; give an empty or new folder" >&2
+    exit 1
+fi
 rm -rf "$prefix" "$work"
 mkdir -p "$prefix/include" "$prefix/lib/pkgconfig" "$logs"
+# Marks the prefix as this script's while it is built, so that a build
+# that fails half-way may be emptied by the next one.
+echo "building" >"$stamp_file"
 
 # step NAME FUNCTION: runs the function with its output in NAME's log,
 # prints how long it took, or the end of the log if it failed.
 step() {
-    local name=$1 fn=$2 log=$logs/$1.log start=$SECONDS
-    if ! (set -euo pipefail; "$fn") >"$log" 2>&1; then
+    local name=$1 fn=$2 log=$logs/$1.log start=$SECONDS status
+    # Not under an if or ||: bash ignores set -e in anything run there,
+    # and a failed command in the middle of a build must stop it.
+    set +e
+    (set -euo pipefail; "$fn") >"$log" 2>&1
+    status=$?
+    set -e
+    if ((status != 0)); then
         echo "build-windows-deps: $name failed; the end of $log:" >&2
         tail -n 40 "$log" >&2
         exit 1
