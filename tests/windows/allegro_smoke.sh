@@ -61,31 +61,30 @@ window_run() {
 }
 
 passed=0 failed=0
-for ((i = 1; i <= runs; i++)); do
-    start=$SECONDS
-    if (window_run); then
-        passed=$((passed + 1))
-        echo "run $i: passed in $((SECONDS - start)) s"
-    else
-        failed=$((failed + 1))
-        echo "run $i: FAILED after $((SECONDS - start)) s" >&2
-        cat "$WORK/viewer.err" >&2 || true
-    fi
-    wine_idle
-done
-
+# check DESCRIPTION COMMAND...: runs one check in a subshell, so that its
+# failure (lib.sh's fail exits) is counted and the checks go on; each
+# starts on a fresh Wine desktop. Not under an if: bash would ignore
+# set -e in the check.
 check() {
-    local what=$1
+    local what=$1 start=$SECONDS status
     shift
-    if ("$@"); then
+    set +e
+    (set -e; "$@")
+    status=$?
+    set -e
+    if ((status == 0)); then
         passed=$((passed + 1))
-        echo "$what: passed"
+        echo "$what: passed in $((SECONDS - start)) s"
     else
         failed=$((failed + 1))
-        echo "$what: FAILED" >&2
+        echo "$what: FAILED after $((SECONDS - start)) s; the program's standard error: $(cat "$WORK/viewer.err" 2>/dev/null)" >&2
     fi
     wine_idle
 }
+
+for ((i = 1; i <= runs; i++)); do
+    check "window run $i" window_run
+done
 
 check "back buffer above 4 GB" window_run --high-memory
 
