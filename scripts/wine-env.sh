@@ -19,15 +19,17 @@
 # runs COMMAND with DISPLAY, WINEPREFIX and WINEDEBUG set, and removes
 # the prefix and X server after it.
 #
-# Wine as these machines have it (Debian's wine 8) needs two things of its
-# own:
+# Wine as these machines have it (Debian's wine 8) needs three things set
+# in the prefix:
 # - a virtual desktop: without one, a program using Allegro hangs when it
 #   ends, every time. The programs then draw inside one X window, the
 #   desktop ("Default - Wine desktop"), which is the window to send keys to
 #   and to take pictures of; their own windows and message boxes are not
-#   X windows.
+#   X windows (wine_dismiss_message_box finds a box by the picture).
 # - no Mono or Gecko: a new prefix would otherwise offer to download them
 #   in a dialog, which waits for ever here.
+# - no crash dialog: a program that crashes ends, with Wine's line on the
+#   fault on its standard error, instead of waiting for a click.
 
 _wine_env_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 if ! declare -F wait_until >/dev/null; then
@@ -77,7 +79,9 @@ wine_run() {
 # Starts Xvfb as lib.sh's start_xvfb does, on a screen large enough for
 # the Wine desktop.
 wine_start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 "${WINE_SCREEN_SIZE}x24" -nolisten tcp -noreset 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    # Its standard output is not the caller's: a pipe reading the test's
+    # output would otherwise stay open as long as the server runs.
+    Xvfb -displayfd 3 -screen 0 "${WINE_SCREEN_SIZE}x24" -nolisten tcp -noreset 3>"$WORK/display" >/dev/null 2>"$WORK/xvfb.log" &
     XVFB_PID=$!
     display_ready() {
         kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb ended: $(cat "$WORK/xvfb.log")"
@@ -99,17 +103,17 @@ wine_init_prefix() {
         wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
     wine_run "setting the virtual desktop's size" \
         wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$WINE_DESKTOP_SIZE" /f
-    # A crash shows a backtrace on standard error and ends the program,
-    # rather than opening a dialog that waits for a click.
+    # A crash ends the program with Wine's line on the fault on its
+    # standard error, rather than opening a dialog that waits for a click.
     wine_run "turning off the crash dialog" \
         wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
     wine_idle
 }
 
-# Waits, within WINE_TIMEOUT, for the prefix's processes and wineserver to
-# end: after wine_init_prefix, and between two programs, so that the next
-# one starts on a fresh desktop. The desktop stays up for a while after
-# the last program (Wine keeps its server a few seconds); -k ends it.
+# Ends the prefix's processes and its wineserver and waits for them
+# (within WINE_TIMEOUT): after wine_init_prefix, so that the next start
+# reads the new settings, and between two programs, so that the next one
+# starts on a fresh desktop (the desktop outlives the last program).
 wine_idle() {
     timeout "$WINE_TIMEOUT" wineserver -k >/dev/null 2>&1 || true
     timeout "$WINE_TIMEOUT" wineserver -w >/dev/null 2>&1 || fail "the wineserver did not end"
