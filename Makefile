@@ -5,7 +5,7 @@ BUILD ?= build
 LEC ?= $(BUILD)/demo.lec
 JOBS ?= 2
 
-.PHONY: run test build deps-run deps-test bench fuzz package clean
+.PHONY: run test build deps-run deps-test bench fuzz package windows test-windows clean
 
 deps-run:
 	@scripts/install-deps.sh run
@@ -38,6 +38,17 @@ package:
 	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DVESTREL_BENCH=OFF >/dev/null
 	cmake --build build-package -j $(JOBS)
 	cd build-package && cpack -G DEB
+
+# Windows: dist/vestrel-<version>-win64.zip, cross-built with MinGW-w64 on
+# libraries built from Debian's source packages (kept in build-windows/deps
+# and build-deps/); and its tests under Wine.
+windows:
+	@scripts/install-deps.sh windows
+	scripts/build-windows.sh
+
+test-windows:
+	@scripts/install-deps.sh windows
+	scripts/test-windows.sh
 
 clean:
 	rm -rf $(BUILD) build-*

@@ -35,6 +35,24 @@ done
 
 "$repo/scripts/fetch-sources.sh" "$sources" "${packages[@]}"
 
+# The header-only libraries (nlohmann-json, CLI11) come from their Debian
+# packages: their headers and CMake files are copied into the prefix, the
+# one place the cross-build looks (cmake/mingw-w64.cmake). Cheap, so done
+# on every run, before the stamp is consulted.
+header_only() {
+    mkdir -p "$prefix/include" "$prefix/share/cmake"
+    local dir
+    for dir in nlohmann CLI; do
+        [[ -d /usr/include/$dir ]] || { echo "/usr/include/$dir missing (packages nlohmann-json3-dev, libcli11-dev)" >&2; exit 1; }
+        rm -rf "${prefix:?}/include/$dir"
+        cp -r "/usr/include/$dir" "$prefix/include/$dir"
+    done
+    for dir in nlohmann_json CLI11; do
+        rm -rf "${prefix:?}/share/cmake/$dir"
+        cp -r "/usr/share/cmake/$dir" "$prefix/share/cmake/$dir"
+    done
+}
+
 stamp_file=$prefix/.vestrel-deps.stamp
 stamp() {
     local p
@@ -44,6 +62,7 @@ stamp() {
 }
 want=$(stamp)
 if [[ -f "$stamp_file" && "$(cat "$stamp_file")" == "$want" ]]; then
+    header_only
     exit 0
 fi
 
@@ -184,5 +203,6 @@ step libpng build_libpng
 step giflib build_giflib
 step allegro build_allegro
 step googletest build_googletest
+header_only
 echo "$want" >"$stamp_file"
 echo "build-windows-deps: all built in $((SECONDS - start)) s into $prefix"

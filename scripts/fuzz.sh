@@ -26,7 +26,7 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}" write_fuzz_seeds >/de
 seeds="$build/fuzz-seeds"
 rm -rf "$seeds"
 mkdir -p "$seeds" "$build/findings"
-"$build/fuzz/write_fuzz_seeds" "$seeds"
+"$build/write_fuzz_seeds" "$seeds"
 # Each target's seeds, in the framing it reads (fuzz/write_seeds.cpp).
 declare -A seed_dir=([fuzz_load]=lec [fuzz_decode]=lec [fuzz_viewer]=viewer [fuzz_export]=export)
 

@@ -6,6 +6,9 @@
 #   install-deps.sh package  build the Debian package (dpkg-shlibdeps, which
 #                          CPack runs for the Depends line, needs dpkg-dev
 #                          and file)
+#   install-deps.sh windows  cross-build for Windows from Debian's source
+#                          packages (apt-get source needs dpkg-dev) and test
+#                          it under Wine
 set -euo pipefail
 
 run_pkgs=(g++ cmake make pkg-config liballegro4-dev libpng-dev libgif-dev nlohmann-json3-dev libcli11-dev x11-utils)
@@ -13,12 +16,15 @@ test_pkgs=("${run_pkgs[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth 
            clang libclang-rt-14-dev python3 tidy chromium chromium-driver python3-selenium nodejs npm
            g++-mingw-w64-x86-64)
 package_pkgs=("${run_pkgs[@]}" dpkg-dev file)
+windows_pkgs=("${run_pkgs[@]}" g++-mingw-w64-x86-64 dpkg-dev patch bzip2 xz-utils zip wine wine64
+              xvfb xauth xdotool imagemagick python3)
 
 case "${1:-test}" in
   run) pkgs=("${run_pkgs[@]}") ;;
   test) pkgs=("${test_pkgs[@]}") ;;
   package) pkgs=("${package_pkgs[@]}") ;;
-  *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
+  windows) pkgs=("${windows_pkgs[@]}") ;;
+  *) echo "usage: $0 run|test|package|windows" >&2; exit 2 ;;
 esac
 
 # Node and npm count as there when their commands are: a Node.js from

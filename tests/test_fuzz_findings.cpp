@@ -2,35 +2,18 @@
 // one table row per finding, and the decoder's pixel cap.
 #include <allegro.h>
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's allocator keeps its own count (its header is not always
-// installed with the compiler).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 #include "costume/costume.h"
 #include "costume/palette.h"
+#include "heap_in_use.h"
 #include "resfile/lecfile.h"
 #include "test_support.h"
 #include "viewer/bitmaps.h"
 
 namespace {
-
-// Bytes the process holds on its heap now (the sanitizer's allocator keeps
-// its own count; glibc's arenas and mmapped chunks otherwise).
-size_t heap_in_use() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-#endif
-}
 
 // One costume whose tables 0..14 hold `slots` slots in all, every one
 // naming the same image record of width x height with the given run data.

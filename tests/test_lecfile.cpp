@@ -1,17 +1,18 @@
 // The LEC file loader and the costume index, on files built in memory.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <set>
 #include <string>
 
+#include "core/platform.h"
 #include "resfile/lecfile.h"
 #include "test_support.h"
 
@@ -300,19 +301,19 @@ class LoadFromDisk : public ::testing::Test {
 protected:
     void SetUp() override {
         use_depth(32);
-        char tmpl[] = "/tmp/vestrel-lecfile-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        const std::string name = "vestrel-lecfile-" + std::to_string(std::random_device{}());
+        const std::u8string utf8 = (std::filesystem::temp_directory_path() / name).u8string();
+        dir.assign(utf8.begin(), utf8.end());
+        ASSERT_TRUE(std::filesystem::create_directory(fs_path(dir)));
     }
     void TearDown() override {
         release_all();
-        for (const std::string &p : made) std::remove(p.c_str());
-        rmdir((dir + "/subdir").c_str());
-        rmdir(dir.c_str());
+        std::filesystem::remove_all(fs_path(dir));
     }
+    // Names are UTF-8, as the programs take them.
     std::string write(const char *name, const Bytes &b) {
         const std::string path = dir + "/" + name;
-        FILE *f = std::fopen(path.c_str(), "wb");
+        FILE *f = open_file(path, "wb");
         EXPECT_NE(f, nullptr);
         if (f) {
             // fwrite is given no null pointer, even for no bytes.
@@ -321,26 +322,29 @@ protected:
             }
             EXPECT_EQ(std::fclose(f), 0);
         }
-        made.push_back(path);
         return path;
     }
     std::string dir;
-    std::vector<std::string> made;
 };
 
 TEST_F(LoadFromDisk, ReadsUnmasksAndIndexesAFile) {
     const Bytes unmasked = lec_unmasked({clut_room({cost(), cost()})});
-    const std::string path = write("good.lec", mask(unmasked));
-    Recorder rec;
-    ASSERT_TRUE(load_lec_file(path.c_str()));
-    EXPECT_TRUE(rec.fatals().empty());
-    ASSERT_EQ(lec_buffer_size, unmasked.size());
-    EXPECT_EQ(0, std::memcmp(lec_buffer, unmasked.data(), unmasked.size()));
-    EXPECT_EQ(lec_index.count, 2);
+    // Letters outside ASCII reach the file system on every platform.
+    for (const char *name : {"good.lec", "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.lec"}) {
+        SCOPED_TRACE(name);
+        const std::string path = write(name, mask(unmasked));
+        Recorder rec;
+        ASSERT_TRUE(load_lec_file(path.c_str()));
+        EXPECT_TRUE(rec.fatals().empty());
+        ASSERT_EQ(lec_buffer_size, unmasked.size());
+        EXPECT_EQ(0, std::memcmp(lec_buffer, unmasked.data(), unmasked.size()));
+        EXPECT_EQ(lec_index.count, 2);
+        release_all();
+    }
 }
 
 TEST_F(LoadFromDisk, FailuresReportTheirMessage) {
-    ASSERT_EQ(mkdir((dir + "/subdir").c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(fs_path(dir + "/subdir")));
     const struct {
         std::string path;
         const char *message;

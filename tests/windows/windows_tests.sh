@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# shellcheck disable=SC2046  # at and win print "x y": two arguments on purpose
+# The Windows build under Wine, in one private Wine prefix and X server
+# (scripts/wine-env.sh):
+#   1. the unit tests, cross-built, each run whole under Wine (CTest with
+#      Wine as the emulator);
+#   2. vestrel-export.exe writes exactly the bytes, standard output, error
+#      and status that the Linux build writes, on the demo file and on
+#      generated files (good and malformed), also from a folder whose name
+#      holds letters outside ASCII;
+#   3. vestrel.exe opens the demo in a window whose picture is the Linux
+#      viewer's, pixel for pixel, before and after Page Down and Right; F10
+#      writes the Linux build's PCX file of that image; Escape ends it with
+#      status 0; a file it cannot use ends it with a message box and
+#      status 1.
+#
+#   windows_tests.sh NATIVE_TREE WINDOWS_TREE SEEDS_DIR
+# NATIVE_TREE: a Linux build with vestrel, vestrel-export and demo.lec;
+# WINDOWS_TREE: the Windows build with its tests; SEEDS_DIR: generated LEC
+# files, unmasked (fuzz/write_seeds.cpp's lec folder).
+set -euo pipefail
+NATIVE=$(realpath "$1")
+WINTREE=$(realpath "$2")
+SEEDS=$(realpath "$3")
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=../../scripts/wine-env.sh
+source "$repo/scripts/wine-env.sh"
+need_tools import convert compare cmp diff python3
+VESTREL=$NATIVE/vestrel  # lib.sh's start_viewer runs it
+DEMO=$NATIVE/demo.lec
+EXPORT_LINUX=$NATIVE/src/exporter/vestrel-export
+EXPORT_WIN=$WINTREE/src/exporter/vestrel-export.exe
+VIEWER_WIN=$WINTREE/vestrel.exe
+for f in "$VESTREL" "$DEMO" "$EXPORT_LINUX" "$EXPORT_WIN" "$VIEWER_WIN"; do [[ -e $f ]] || fail "$f missing"; done
+
+passed=0
+failed=0
+check() {  # check DESCRIPTION COMMAND...: counts, and goes on after a failure
+    local what=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+        echo "ok: $what"
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $what"
+    fi
+}
+
+wine_setup
+
+# --- 1. The unit tests. ---
+echo "== unit tests under Wine"
+check "unit tests under Wine" ctest --test-dir "$WINTREE" --output-on-failure --timeout 600
+
+# --- 2. The exporter, byte for byte. ---
+echo "== vestrel-export.exe against the Linux build"
+inputs=$WORK/inputs
+mkdir -p "$inputs"
+cp "$DEMO" "$inputs/demo.lec"
+# The generated files are kept unmasked; LEC files on disk are masked.
+python3 - "$SEEDS" "$inputs" <<'PY'
+import os, sys
+src, dst = sys.argv[1], sys.argv[2]
+for n, name in enumerate(sorted(os.listdir(src))):
+    data = open(os.path.join(src, name), "rb").read()
+    open(os.path.join(dst, "gen%03d.lec" % n), "wb").write(bytes(b ^ 0xA7 for b in data))
+PY
+# run_both DIR ARGS...: both exporters in copies of DIR; everything they
+# print and write, and their status, must be the same.
+run_both() {
+    local dir=$1
+    shift
+    local linux=$WORK/linux/$dir win=$WORK/win/$dir
+    mkdir -p "$linux" "$win"
+    cp -r "$inputs/." "$linux/"
+    cp -r "$inputs/." "$win/"
+    local ls=0 ws=0
+    (cd "$linux" && "$EXPORT_LINUX" "$@" >"$WORK/linux.out" 2>"$WORK/linux.err") || ls=$?
+    (cd "$win" && timeout "$WINE_TIMEOUT" wine "$EXPORT_WIN" "$@" >"$WORK/win.out" 2>"$WORK/win.err") || ws=$?
+    local ok=0
+    [[ $ls == "$ws" ]] || { echo "  status: Linux $ls, Windows $ws"; ok=1; }
+    cmp -s "$WORK/linux.out" "$WORK/win.out" || { echo "  standard output differs:"; diff "$WORK/linux.out" "$WORK/win.out" | head -n 10; ok=1; }
+    cmp -s "$WORK/linux.err" "$WORK/win.err" || { echo "  standard error differs:"; diff "$WORK/linux.err" "$WORK/win.err" | head -n 10; ok=1; }
+    diff -r "$linux" "$win" >"$WORK/diff.txt" || { echo "  files differ:"; head -n 10 "$WORK/diff.txt"; ok=1; }
+    return $ok
+}
+gen=()
+for f in "$inputs"/gen*.lec; do gen+=("$(basename "$f")"); done
+check "the demo with sheets, GIFs and the page" run_both all demo.lec -o out --sheet --gif --html -q
+check "the demo as PCX" run_both pcx demo.lec -o out -f pcx
+check "the demo with a transparent index and a frame rate" run_both t0 demo.lec -o out -t 0 --sheet --gif --fps 25 -q
+check "the demo's listing" run_both list --list demo.lec
+check "the demo's listing as JSON" run_both json --list --json demo.lec
+check "${#gen[@]} generated files at once, good and malformed" run_both gen -o out --sheet --gif --html -q "${gen[@]}"
+check "the generated files' listing" run_both genlist --list --json "${gen[@]}"
+check "a usage error" run_both usage --fps 0 demo.lec
+check "a missing file" run_both missing nothing.lec
+mkdir -p "$inputs/été 日本"
+mv "$inputs/demo.lec" "$inputs/été 日本/démo 日本.lec"
+check "a folder and a file named in letters outside ASCII" \
+    run_both utf8 "été 日本/démo 日本.lec" -o "sortie é" --sheet --gif --html
+
+# --- 3. The viewer. ---
+echo "== vestrel.exe in a window"
+# The Linux viewer's pictures, on the same X server: the first costume,
+# then after Page Down, then after Right.
+start_viewer "$WORK" "$DEMO"
+find_window
+shot_stable "$WORK/linux0.png"
+press_for_change Next
+shot_stable "$WORK/linux1.png"
+press_for_change Right
+shot_stable "$WORK/linux2.png"
+press_escape_to_exit
+
+# The Windows viewer draws the same 640 x 480 picture in its window's
+# client area, which Wine centres in its desktop.
+read -r X0 Y0 < <(wine_centred_origin 640 480)
+client() { convert "$1" -crop "640x480+$X0+$Y0" +repage "$2"; }
+same_picture() {  # same_picture LINUX_SHOT: the desktop shows it now
+    shot "$WORK/desk.png" && client "$WORK/desk.png" "$WORK/client.png" &&
+        [[ "$(differing_pixels "$1" "$WORK/client.png")" == 0 ]]
+}
+expect_picture() {  # expect_picture LINUX_SHOT DESCRIPTION
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    until same_picture "$1"; do
+        kill -0 "$VIEWER_PID" 2>/dev/null || { echo "  the viewer ended: $(cat "$WORK/viewer.err")"; return 1; }
+        if ((SECONDS >= deadline)); then
+            cp "$WORK/client.png" "$WORK/failed-$2.png" 2>/dev/null || true
+            echo "  $(differing_pixels "$1" "$WORK/client.png") pixels differ from the Linux viewer's"
+            return 1
+        fi
+        sleep 0.2
+    done
+}
+# press_until KEY SHOT: presses KEY until the picture is SHOT's (a key
+# that reaches the viewer while it empties its keyboard buffer is lost).
+press_until() {
+    local key=$1 want=$2 tries=0
+    xdotool key --clearmodifiers "$key"
+    until E2E_TIMEOUT=$((E2E_TIMEOUT / 3)) expect_picture "$want" "$key" 2>/dev/null; do
+        tries=$((tries + 1))
+        ((tries < 3)) || return 1
+        xdotool key --clearmodifiers "$key"
+    done
+}
+out=$WORK/viewer-out
+mkdir -p "$out"
+wine_start "$out" "$VIEWER_WIN" "$DEMO"
+wine_find_desktop
+check "the first costume, as on Linux" expect_picture "$WORK/linux0.png" first
+check "Page Down, as on Linux" press_until Next "$WORK/linux1.png"
+check "Right, as on Linux" press_until Right "$WORK/linux2.png"
+# F10 writes the image shown, then confirms in an alert box.
+xdotool key --clearmodifiers F10
+pcx_written() { compgen -G "$out/*.pcx" >/dev/null; }
+wait_until "the PCX file of F10" pcx_written
+pcx=$(basename "$(compgen -G "$out/*.pcx" | head -n1)")
+"$EXPORT_LINUX" "$DEMO" -o "$WORK/linux-pcx" -f pcx -q
+check "F10's $pcx is the Linux build's" cmp "$out/$pcx" "$WORK/linux-pcx/$pcx"
+leftovers() { [[ $(find "$out" -type f | wc -l) -eq 1 ]]; }
+check "F10 left nothing but its file" leftovers
+xdotool key --clearmodifiers Return  # closes the alert
+check "the picture is back after the alert" expect_picture "$WORK/linux2.png" alert
+press_escape_to_exit
+passed=$((passed + 1))
+echo "ok: Escape ends it with status 0"
+wine_idle
+
+# A file it cannot use: its message box, then status 1.
+printf 'hello' >"$WORK/bad.lec"
+wine_start "$WORK" "$VIEWER_WIN" "$WORK/bad.lec"
+wine_find_desktop
+wine_dismiss_message_box
+expect_viewer_status 1
+passed=$((passed + 1))
+echo "ok: a bad file ends with a message box and status 1"
+
+echo "windows: $passed passed, $failed failed"
+((failed == 0))
