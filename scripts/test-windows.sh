@@ -41,6 +41,7 @@ quiet "$native/configure.log" cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWith
   -DVESTREL_BENCH=OFF
 quiet "$native/build.log" cmake --build "$native" -j "$jobs" --target vestrel vestrel-export demo write_fuzz_seeds
 rm -rf "$native/seeds"
+mkdir -p "$native/seeds"
 "$native/write_fuzz_seeds" "$native/seeds" >/dev/null
 
 echo "== Under Wine"

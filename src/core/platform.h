@@ -47,6 +47,11 @@ bool replace_file(const std::string &from, const std::string &to);
 // earlier failure.
 void remove_file_quietly(const std::string &path);
 
+// Makes standard output and error write their bytes as they are: on
+// Windows they would otherwise turn every line feed into CR LF, and a
+// listing redirected to a file would differ from the one Linux writes.
+void use_binary_standard_streams();
+
 // True when standard error is a terminal (the progress line goes only there).
 bool stderr_is_terminal();
 

@@ -51,6 +51,8 @@ void remove_file_quietly(const std::string &path) {
     errno = saved;
 }
 
+void use_binary_standard_streams() {}  // POSIX streams never translate
+
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) != 0; }
 
 // Faulting the pages of a large buffer in one by one during the read and

@@ -100,6 +100,13 @@ void remove_file_quietly(const std::string &path) {
     errno = saved;
 }
 
+void use_binary_standard_streams() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
+
 bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 
 void prefault_for_write(uint8_t *, size_t) {}

@@ -171,6 +171,7 @@ int run(const ExportOptions &options) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    use_binary_standard_streams();
     ExportOptions options;
     switch (parse_options(argc, argv, options)) {
         case ParseResult::Help: std::fputs(usage_text(), stdout); return std::fflush(stdout) == 0 ? 0 : 1;

@@ -10,7 +10,9 @@
 #      holds letters outside ASCII;
 #   3. vestrel.exe opens the demo in a window whose picture is the Linux
 #      viewer's, pixel for pixel, before and after Page Down and Right; F10
-#      writes the Linux build's PCX file of that image; Escape ends it with
+#      writes the Linux viewer's PCX file of that image, byte for byte, in
+#      the same depth (both X servers run at 24 bits, the programs at 32);
+#      Escape ends it with
 #      status 0; a file it cannot use ends it with a message box and
 #      status 1.
 #
@@ -105,13 +107,22 @@ check "a folder and a file named in letters outside ASCII" \
 echo "== vestrel.exe in a window"
 # The Linux viewer's pictures, on the same X server: the first costume,
 # then after Page Down, then after Right.
-start_viewer "$WORK" "$DEMO"
+# F10 there writes the Linux viewer's PCX file of the last image.
+linux_out=$WORK/linux-viewer-out
+mkdir -p "$linux_out"
+start_viewer "$linux_out" "$DEMO"
 find_window
 shot_stable "$WORK/linux0.png"
 press_for_change Next
 shot_stable "$WORK/linux1.png"
 press_for_change Right
 shot_stable "$WORK/linux2.png"
+xdotool key --clearmodifiers F10
+linux_pcx_written() { compgen -G "$linux_out/*.pcx" >/dev/null; }
+wait_until "the Linux viewer's PCX file" linux_pcx_written
+xdotool key --clearmodifiers Return  # closes the alert
+back() { shot "$WORK/now.png" && [[ "$(differing_pixels "$WORK/linux2.png" "$WORK/now.png")" == 0 ]]; }
+wait_until "the Linux viewer's picture after the alert" back
 press_escape_to_exit
 
 # The Windows viewer draws the same 640 x 480 picture in its window's
@@ -157,8 +168,8 @@ xdotool key --clearmodifiers F10
 pcx_written() { compgen -G "$out/*.pcx" >/dev/null; }
 wait_until "the PCX file of F10" pcx_written
 pcx=$(basename "$(compgen -G "$out/*.pcx" | head -n1)")
-"$EXPORT_LINUX" "$DEMO" -o "$WORK/linux-pcx" -f pcx -q
-check "F10's $pcx is the Linux build's" cmp "$out/$pcx" "$WORK/linux-pcx/$pcx"
+same_file() { cmp "$1" "$2" || { cmp -l "$1" "$2" | head -n 20; return 1; }; }
+check "F10's $pcx is the Linux viewer's" same_file "$out/$pcx" "$linux_out/$pcx"
 leftovers() { [[ $(find "$out" -type f | wc -l) -eq 1 ]]; }
 check "F10 left nothing but its file" leftovers
 xdotool key --clearmodifiers Return  # closes the alert
