@@ -16,16 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-2}
 
-# Runs a command with its output in a log, shown only when it fails.
-quiet() {
-  local log=$1
-  shift
-  if ! "$@" >"$log" 2>&1; then
-    tail -n 60 "$log"
-    echo "FAILED: $* (log: $log)"
-    return 1
-  fi
-}
+source scripts/quiet.sh
 
 echo "== Layers"
 scripts/check-layers.sh

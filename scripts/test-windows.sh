@@ -15,15 +15,7 @@ deps=$PWD/build-windows/deps
 wintree=build-windows/test
 native=build-windows/native
 
-quiet() {
-  local log=$1
-  shift
-  if ! "$@" >"$log" 2>&1; then
-    tail -n 60 "$log"
-    echo "FAILED: $* (log: $log)"
-    return 1
-  fi
-}
+source scripts/quiet.sh
 
 echo "== Windows libraries (built once)"
 scripts/build-windows-deps.sh "$deps"
