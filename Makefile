@@ -39,5 +39,11 @@ package:
 	cmake --build build-package -j $(JOBS)
 	cd build-package && cpack -G DEB
 
+# The web page, build-web/vestrel.html: one file that opens in a browser.
+.PHONY: web
+web:
+	@scripts/install-deps.sh web
+	scripts/build-web.sh
+
 clean:
 	rm -rf $(BUILD) build-*

@@ -6,6 +6,10 @@
 #   install-deps.sh package  build the Debian package (dpkg-shlibdeps, which
 #                          CPack runs for the Depends line, needs dpkg-dev
 #                          and file)
+#   install-deps.sh web    build the web page (make web): Emscripten, and
+#                          what scripts/build-web-deps.sh needs to fetch,
+#                          check and unpack Debian's source packages; then
+#                          the page's npm packages (web/package-lock.json)
 set -euo pipefail
 
 run_pkgs=(g++ cmake make pkg-config liballegro4-dev libpng-dev libgif-dev nlohmann-json3-dev libcli11-dev x11-utils)
@@ -13,12 +17,14 @@ test_pkgs=("${run_pkgs[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth 
            clang libclang-rt-14-dev python3 tidy chromium chromium-driver python3-selenium nodejs npm
            g++-mingw-w64-x86-64)
 package_pkgs=("${run_pkgs[@]}" dpkg-dev file)
+web_pkgs=(emscripten cmake make python3 nlohmann-json3-dev nodejs npm patch bzip2 xz-utils ca-certificates)
 
 case "${1:-test}" in
   run) pkgs=("${run_pkgs[@]}") ;;
   test) pkgs=("${test_pkgs[@]}") ;;
   package) pkgs=("${package_pkgs[@]}") ;;
-  *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
+  web) pkgs=("${web_pkgs[@]}") ;;
+  *) echo "usage: $0 run|test|package|web" >&2; exit 2 ;;
 esac
 
 # Node and npm count as there when their commands are: a Node.js from
@@ -57,3 +63,15 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 if [[ ${1:-test} == test ]]; then install_consumers; fi
+
+# The zip writer that the web page bundles (web/), as its lock file pins it.
+install_web_packages() {
+  local web
+  web="$(cd "$(dirname "$0")/../web" && pwd)"
+  if ! cmp -s "$web/package-lock.json" "$web/node_modules/.installed-lock.json" 2>/dev/null; then
+    echo "Installing the web page's npm packages"
+    npm ci --prefix "$web" --no-audit --no-fund --loglevel=error >/dev/null
+    cp "$web/package-lock.json" "$web/node_modules/.installed-lock.json"
+  fi
+}
+if [[ ${1:-test} == web ]]; then install_web_packages; fi
