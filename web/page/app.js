@@ -126,22 +126,37 @@
     }
   }
 
-  async function readAndOpen(file) {
+  // Reads the file into a buffer of the module, a part at a time (so that
+  // it is never held twice whole). The buffer's address, 0 when the module
+  // had no memory for it, or a rejection when the file could not be read.
+  async function readIntoModule(file, onProgress) {
     const size = file.size;
-    showProgress(0, `Reading ${file.name}…`);
     const data = vw._vw_alloc(size);
-    if (!data) return openFailed(file, text(vw._vw_no_memory()));
+    if (!data) return 0;
     try {
       for (let at = 0; at < size; at += kChunk) {
         const part = new Uint8Array(await file.slice(at, Math.min(size, at + kChunk)).arrayBuffer());
         vw.HEAPU8.set(part, data + at);
-        const done = at + part.length;
-        showProgress(done / size, `Reading ${file.name}: ${Math.round((100 * done) / size)} %`);
+        if (onProgress) onProgress(at + part.length);
       }
     } catch (e) {
       vw._vw_free(data);
+      throw e;
+    }
+    return data;
+  }
+
+  async function readAndOpen(file) {
+    const size = file.size;
+    showProgress(0, `Reading ${file.name}…`);
+    let data;
+    try {
+      data = await readIntoModule(file, (done) =>
+        showProgress(done / size, `Reading ${file.name}: ${Math.round((100 * done) / size)} %`));
+    } catch (e) {
       return openFailed(file, text(vw._vw_unreadable()));
     }
+    if (!data) return openFailed(file, text(vw._vw_no_memory()));
     showProgress(1, `Indexing ${file.name}…`);
     await nextFrame();
     stopAnimation();
@@ -778,4 +793,8 @@
     }
   }
   ui.saveAll.addEventListener("click", saveAll);
+
+  // For the benchmark (bench/web_bench.py), which times the page's own
+  // reading and the module's loader and decoder.
+  window.vestrelPage = { started, module: () => vw, readIntoModule };
 })();

@@ -175,6 +175,33 @@ EMSCRIPTEN_KEEPALIVE int vw_open(uint8_t *data, double size, const char *name) {
     return 1;
 }
 
+// --- The loader and the decoder alone, for the benchmark
+// (bench/web_bench.py): the same work as the native programs' load_lec_file
+// after the read, and decode_costume_indices. ---
+
+// Releases the file, its survey and the decoded images.
+EMSCRIPTEN_KEEPALIVE void vw_close() {
+    page_run.reset();
+    costumes.clear();
+    decoded = -1;
+    file_name.clear();
+    release_costume_pixels();
+    release_lec_file();
+}
+
+EMSCRIPTEN_KEEPALIVE int vw_load(uint8_t *data, double size) {
+    vw_close();
+    return load_lec_buffer(data, size_t(size));
+}
+
+EMSCRIPTEN_KEEPALIVE int vw_count() { return lec_index.count; }
+
+EMSCRIPTEN_KEEPALIVE int vw_decode(int n) {
+    decoded = -1;
+    if (n < 0 || n >= lec_index.count) return fail("no such costume");
+    return decode_costume_indices(lec_index.entries[size_t(n)].costume_block);
+}
+
 // Every costume of the open file, as --list --json describes it.
 EMSCRIPTEN_KEEPALIVE const char *vw_listing() {
     return hand_out(json_text(listing_json(costumes, file_name)));
