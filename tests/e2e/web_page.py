@@ -6,7 +6,7 @@ person would, against the native vestrel-export on the same files.
 
 Opens file://PAGE, opens the demo through the file input and checks:
 the data shown and every pixel of the drawn image, image by image while
-moving with the viewer's keys, against vestrel-export's index.json and PNG
+moving with the viewer's keys and the mouse, against vestrel-export's index.json and PNG
 files; that Page Down passes over the costume without images and no key
 lands on nothing; that the table plays; that the address records the image
 and brings it back after a reload; that "Save image" gives vestrel-export's
@@ -14,7 +14,8 @@ PNG and "Save all" a zip whose files are exactly what
 `vestrel-export FILE --sheet --gif --html` writes, with the page's settings
 and without; that a file named as markup is shown as text and runs nothing,
 and a file of random bytes shows the exporter's own message and leaves the
-page usable; that nothing scrolls sideways at 1280 and at 390 px; and that
+page usable; that a costume that cannot be decoded shows the exporter's
+message in its place and is never landed on; that nothing scrolls sideways at 1280 and at 390 px; and that
 the page made no request and logged no error. Exit status 0 when all holds,
 1 with the first failure named, 2 for a usage error, 77 (skipped) when the
 page has not been built (make web).
@@ -242,6 +243,53 @@ def browse(driver, index, native, lec_last):
     return len(steps)
 
 
+def check_mouse(driver, index, native, lec_last):
+    """A click on a costume of the list, then on a frame of its table."""
+    with_images = [c for c in index["costumes"] if c.get("images")]
+    costume = with_images[1]
+    first = costume["images"][0]
+    driver.find_elements(By.CSS_SELECTOR, "#list li button")[costume["number"]].click()
+    want = (costume["number"], first["table"], first["slot"])
+    wait_for(driver, f"a click on costume {want[0]} did not show {want}", lambda d: selection(d) == want)
+    check_shown_image(driver, index, native, lec_last)
+    last = [x for x in costume["images"] if x["table"] == first["table"]][-1]
+    driver.find_element(By.CSS_SELECTOR, f"#frames button[data-slot='{last['slot']}']").click()
+    want = (costume["number"], last["table"], last["slot"])
+    wait_for(driver, f"a click on frame {last['slot']} did not show {want}", lambda d: selection(d) == want)
+    check_shown_image(driver, index, native, lec_last)
+
+
+def check_broken_costume(driver, exporter, folder, demo):
+    """A costume that cannot be decoded (the file cut inside its header)
+    shows vestrel-export's message in its place; the others stay browsable
+    and Page Down does not land on it."""
+    data = bytes(b ^ 0xA7 for b in demo.read_bytes())  # unmasked
+    # The file ends 20 bytes into the last COST block, and its room's LFLF
+    # block ends there too, so that the file still indexes.
+    data = bytearray(data[:data.rfind(b"COST") + 20])
+    room = data.rfind(b"LFLF")
+    data[room + 4:room + 8] = struct.pack(">I", len(data) - room)
+    cut = folder / "cut.lec"
+    cut.write_bytes(bytes(b ^ 0xA7 for b in data))
+    listing = json.loads(subprocess.run([exporter, "-l", "--json", cut.name], cwd=folder, capture_output=True,
+                                        text=True, timeout=60).stdout)
+    broken = [c for c in listing["costumes"] if "error" in c]
+    if len(broken) != 1 or broken[0]["number"] != len(listing["costumes"]) - 1:
+        raise Failure(f"cutting the demo did not break its last costume alone: {broken}")
+    number, message = broken[0]["number"], broken[0]["error"]
+    open_file(driver, cut)
+    wait_for(driver, "the cut file did not open", lambda d: d.find_element(By.ID, "file-name").text == "in cut.lec")
+    rows = driver.find_elements(By.CSS_SELECTOR, "#list li")
+    if message not in rows[number].text:
+        raise Failure(f"costume {number}'s row says {rows[number].text!r}, not vestrel-export's {message!r}")
+    before = number - 1
+    driver.find_elements(By.CSS_SELECTOR, "#list li button")[before].click()
+    wait_for(driver, f"a click did not show costume {before}", lambda d: selection(d)[0] == before)
+    ActionChains(driver).send_keys(Keys.PAGE_DOWN).perform()
+    if selection(driver)[0] != before or driver.find_element(By.ID, "error").is_displayed():
+        raise Failure(f"Page Down from costume {before} landed on the costume that cannot be decoded")
+
+
 def check_zoom_and_animation(driver, index, native, lec_last):
     for zoom in ("1", "8"):
         Select(driver.find_element(By.ID, "zoom")).select_by_value(zoom)
@@ -394,9 +442,11 @@ def main(argv):
         open_page(driver, page)
         open_file(driver, demo)
         steps = browse(driver, index, native, lec_last)
+        check_mouse(driver, index, native, lec_last)
         check_zoom_and_animation(driver, index, native, lec_last)
         check_saves(driver, downloads, natives)
         check_address(driver, page, demo, index, native, lec_last)
+        check_broken_costume(driver, exporter, folder, demo)
         check_outside_files(driver, folder, demo, random_file, message)
         check_layout(driver)
         check_logs(driver)
