@@ -23,7 +23,7 @@
 
   // Canvases larger than this a side are not drawn (browsers refuse them).
   const kCanvasLimit = 16384;
-  const kChunk = 16 << 20;  // bytes read from the file at a time
+  const kProgressStep = 8 << 20;  // bytes read between two updates of the progress bar
   const kThumb = 48;
 
   let vw = null;       // the module, once started
@@ -126,19 +126,31 @@
     }
   }
 
-  // Reads the file into a buffer of the module, a part at a time (so that
-  // it is never held twice whole). The buffer's address, 0 when the module
-  // had no memory for it, or a rejection when the file could not be read.
+  // Reads the file into a buffer of the module as the browser streams it
+  // (so that it is never held twice whole; as fast as reading it in large
+  // slices). The buffer's address, 0 when the module had no memory for it,
+  // or a rejection when the file could not be read whole, as the desktop
+  // loader refuses a short read.
   async function readIntoModule(file, onProgress) {
     const size = file.size;
     const data = vw._vw_alloc(size);
     if (!data) return 0;
     try {
-      for (let at = 0; at < size; at += kChunk) {
-        const part = new Uint8Array(await file.slice(at, Math.min(size, at + kChunk)).arrayBuffer());
-        vw.HEAPU8.set(part, data + at);
-        if (onProgress) onProgress(at + part.length);
+      const reader = file.stream().getReader();
+      let at = 0, shown = 0;
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        if (value.length > size - at) throw new Error("the file grew while it was read");
+        vw.HEAPU8.set(value, data + at);
+        at += value.length;
+        if (onProgress && at - shown >= kProgressStep) {
+          onProgress(at);
+          shown = at;
+        }
       }
+      if (at !== size) throw new Error("the file shrank while it was read");
+      if (onProgress) onProgress(at);
     } catch (e) {
       vw._vw_free(data);
       throw e;
