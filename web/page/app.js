@@ -756,7 +756,7 @@
   // archive (fflate): images and animations stored as they are, being
   // compressed already, the documents deflated.
   async function saveAll() {
-    if (busy || state.c < 0) return;
+    if (busy || !state.name) return;
     busy = true;
     setSaving(true);
     showError("");
