@@ -13,8 +13,8 @@ and brings it back after a reload; that "Save image" gives vestrel-export's
 PNG and "Save all" a zip whose files are exactly what
 `vestrel-export FILE --sheet --gif --html` writes, with the page's settings
 and without; that a file named as markup is shown as text and runs nothing,
-and a file of random bytes shows the exporter's own message and leaves the
-page usable; that a costume that cannot be decoded shows the exporter's
+and a file of random bytes and an empty one show the exporter's own
+message and leave the page usable; that a costume that cannot be decoded shows the exporter's
 message in its place and is never landed on; that nothing scrolls sideways at 1280 and at 390 px; and that
 the page made no request and logged no error. Exit status 0 when all holds,
 1 with the first failure named, 2 for a usage error, 77 (skipped) when the
@@ -356,7 +356,7 @@ def check_address(driver, page, demo, index, native, lec_last):
     check_shown_image(driver, index, native, lec_last)
 
 
-def check_outside_files(driver, folder, demo, random_file, message):
+def check_outside_files(driver, folder, demo, refused):
     hostile = folder / HOSTILE
     shutil.copy(demo, hostile)
     open_file(driver, hostile)
@@ -369,16 +369,16 @@ def check_outside_files(driver, folder, demo, random_file, message):
         raise Failure(f"the file's name ran as a script: an alert says {alert.text!r}")
     except NoAlertPresentException:
         pass
-    open_file(driver, random_file)
-    want = f"{random_file.name}: {message}"
-    wait_for(driver, f"a file of random bytes does not show {want!r}",
-             lambda d: d.find_element(By.ID, "error").text == want)
-    if driver.find_element(By.ID, "main").is_displayed():
-        raise Failure("after the file was refused, the costumes of the file before are still shown")
-    open_file(driver, demo)
-    wait_for(driver, "after the refused file, the demo does not open again",
-             lambda d: d.find_element(By.ID, "file-name").text == "in demo.lec" and
-             not d.find_element(By.ID, "error").is_displayed())
+    for path, message in refused:
+        open_file(driver, path)
+        want = f"{path.name}: {message}"
+        wait_for(driver, f"{path.name} does not show {want!r}", lambda d: d.find_element(By.ID, "error").text == want)
+        if driver.find_element(By.ID, "main").is_displayed():
+            raise Failure(f"after {path.name} was refused, the costumes of the file before are still shown")
+        open_file(driver, demo)
+        wait_for(driver, f"after {path.name} was refused, the demo does not open again",
+                 lambda d: d.find_element(By.ID, "file-name").text == "in demo.lec" and
+                 not d.find_element(By.ID, "error").is_displayed())
 
 
 def check_layout(driver):
@@ -427,13 +427,14 @@ def main(argv):
     try:
         demo = folder / "demo.lec"
         shutil.copy(demo_source, demo)
-        random_file = folder / "random.lec"
-        random_file.write_bytes(random.Random(19).randbytes(65536))
+        # Files the loader refuses, each with vestrel-export's words for it.
+        (folder / "random.lec").write_bytes(random.Random(19).randbytes(65536))
+        (folder / "empty.lec").write_bytes(b"")
+        refused = [(folder / name, exporter_message(exporter, folder / name)) for name in ("random.lec", "empty.lec")]
         natives = {("-1", "10"): export_native(exporter, folder, "demo.lec", "native", []),
                    ("0", "20"): export_native(exporter, folder, "demo.lec", "native-t0", ["-t", "0", "--fps", "20"])}
         native = natives["-1", "10"]
         index = json.loads(native["index.json"])
-        message = exporter_message(exporter, random_file)
         lec_last = len(index["costumes"]) - 1
         downloads = folder / "downloads"
         downloads.mkdir()
@@ -447,7 +448,7 @@ def main(argv):
         check_saves(driver, downloads, natives)
         check_address(driver, page, demo, index, native, lec_last)
         check_broken_costume(driver, exporter, folder, demo)
-        check_outside_files(driver, folder, demo, random_file, message)
+        check_outside_files(driver, folder, demo, refused)
         check_layout(driver)
         check_logs(driver)
     except Failure as failure:
@@ -465,7 +466,7 @@ def main(argv):
             driver.quit()
         shutil.rmtree(folder, ignore_errors=True)
     print(f"web_page: ok: {steps} key steps checked pixel by pixel, Save image and Save all identical to "
-          f"vestrel-export's {len(native)} files (two settings), hostile name and random file, no request, no error")
+          f"vestrel-export's {len(native)} files (two settings), hostile name, random and empty files, no request, no error")
     return 0
 
 

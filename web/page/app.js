@@ -141,7 +141,7 @@
       for (;;) {
         const { done, value } = await reader.read();
         if (done) break;
-        if (value.length > size - at) throw new Error("the file grew while it was read");
+        if (value.length > size - at) throw new DOMException("the file grew while it was read", "NotReadableError");
         vw.HEAPU8.set(value, data + at);
         at += value.length;
         if (onProgress && at - shown >= kProgressStep) {
@@ -149,7 +149,7 @@
           shown = at;
         }
       }
-      if (at !== size) throw new Error("the file shrank while it was read");
+      if (at !== size) throw new DOMException("the file shrank while it was read", "NotReadableError");
       if (onProgress) onProgress(at);
     } catch (e) {
       vw._vw_free(data);
@@ -163,9 +163,13 @@
     showProgress(0, `Reading ${file.name}…`);
     let data;
     try {
+      const part = (done) => (size ? done / size : 1);  // an empty file is read whole at once
       data = await readIntoModule(file, (done) =>
-        showProgress(done / size, `Reading ${file.name}: ${Math.round((100 * done) / size)} %`));
+        showProgress(part(done), `Reading ${file.name}: ${Math.round(100 * part(done))} %`));
     } catch (e) {
+      // The browser reports a file it cannot read as a DOMException; any
+      // other failure is the page's own and is shown as it is.
+      if (!(e instanceof DOMException)) throw e;
       return openFailed(file, text(vw._vw_unreadable()));
     }
     if (!data) return openFailed(file, text(vw._vw_no_memory()));
