@@ -10,7 +10,8 @@ moving with the viewer's keys and the mouse, against vestrel-export's index.json
 files; that Page Down passes over the costume without images and no key
 lands on nothing; that the table plays; that the address records the image
 and brings it back after a reload; that "Save image" gives vestrel-export's
-PNG and "Save all" a zip whose files are exactly what
+PNG (and the table, sheet and sheet data buttons their files) and "Save
+all" a zip whose files are exactly what
 `vestrel-export FILE --sheet --gif --html` writes, with the page's settings
 and without; that a file named as markup is shown as text and runs nothing,
 and a file of random bytes and an empty one show the exporter's own
@@ -320,14 +321,16 @@ def set_settings(driver, transparent, fps):
 
 
 def check_saves(driver, downloads, natives):
-    """Save image, and Save all with each case's settings, byte for byte."""
+    """The image, the table, the sheet and its data one by one, and Save
+    all, with each case's settings, byte for byte."""
     for (transparent, fps), native in natives.items():
         set_settings(driver, transparent, fps)
         c, t, i = selection(driver)
-        driver.find_element(By.ID, "save-image").click()
-        name = f"c{c}_t{t}_i{i}.png"
-        if downloaded(downloads, name) != native[name]:
-            raise Failure(f"Save image ({transparent=}, {fps=}): {name} differs from vestrel-export's")
+        for button, name in (("save-image", f"c{c}_t{t}_i{i}.png"), ("save-gif", f"c{c}_t{t}.gif"),
+                             ("save-sheet", f"c{c}_sheet.png"), ("save-sheet-data", f"c{c}_sheet.json")):
+            driver.find_element(By.ID, button).click()
+            if downloaded(downloads, name) != native[name]:
+                raise Failure(f"{button} ({transparent=}, {fps=}): {name} differs from vestrel-export's")
         driver.find_element(By.ID, "save-all").click()
         with zipfile.ZipFile(__import__("io").BytesIO(downloaded(downloads, "demo.zip"))) as z:
             got = {n: z.read(n) for n in z.namelist()}
@@ -465,7 +468,7 @@ def main(argv):
         if driver:
             driver.quit()
         shutil.rmtree(folder, ignore_errors=True)
-    print(f"web_page: ok: {steps} key steps checked pixel by pixel, Save image and Save all identical to "
+    print(f"web_page: ok: {steps} key steps checked pixel by pixel, single saves and Save all identical to "
           f"vestrel-export's {len(native)} files (two settings), hostile name, random and empty files, no request, no error")
     return 0
 
