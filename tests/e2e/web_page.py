@@ -6,20 +6,21 @@ person would, against the native vestrel-export on the same files.
 
 Opens file://PAGE, opens the demo through the file input and checks:
 the data shown and every pixel of the drawn image, image by image while
-moving with the viewer's keys and the mouse, against vestrel-export's index.json and PNG
-files; that Page Down passes over the costume without images and no key
-lands on nothing; that the table plays; that the address records the image
-and brings it back after a reload; that "Save image" gives vestrel-export's
-PNG (and the table, sheet and sheet data buttons their files) and "Save
-all" a zip whose files are exactly what
+moving with the viewer's keys and the mouse, against vestrel-export's
+index.json and PNG files; that Page Down passes over the costume without
+images and no key lands on nothing; that the table plays; that the address
+records the image and brings it back after a reload; that the save buttons
+give vestrel-export's files of the image, the table, the sheet and its
+data, and "Save all" a zip whose files are exactly what
 `vestrel-export FILE --sheet --gif --html` writes, with the page's settings
-and without; that a file named as markup is shown as text and runs nothing,
-and a file of random bytes and an empty one show the exporter's own
-message and leave the page usable; that a costume that cannot be decoded shows the exporter's
-message in its place and is never landed on; that nothing scrolls sideways at 1280 and at 390 px; and that
-the page made no request and logged no error. Exit status 0 when all holds,
-1 with the first failure named, 2 for a usage error, 77 (skipped) when the
-page has not been built (make web).
+and without; that a file named as markup is shown as text and runs
+nothing, and a file of random bytes and an empty one show the exporter's
+own message and leave the page usable; that a costume that cannot be
+decoded shows the exporter's message in its place and is never landed on;
+that nothing scrolls sideways at 1280 and at 390 px; and that the page made
+no request and logged no error. Exit status 0 when all holds, 1 with the
+first failure named, 2 for a usage error, 77 (skipped) when the page has
+not been built (make web).
 """
 import json
 import random
