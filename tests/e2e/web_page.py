@@ -13,8 +13,8 @@ records the image and brings it back after a reload; that the save buttons
 give vestrel-export's files of the image, the table, the sheet and its
 data, and "Save all" a zip whose files are exactly what
 `vestrel-export FILE --sheet --gif --html` writes, with the page's settings
-and without; that a file named as markup is shown as text and runs
-nothing, and a file of random bytes and an empty one show the exporter's
+and without; that a file named as markup, dropped on the page, is shown as
+text and runs nothing, and a file of random bytes and an empty one show the exporter's
 own message and leave the page usable; that a costume that cannot be
 decoded shows the exporter's message in its place and is never landed on;
 that nothing scrolls sideways at 1280 and at 390 px; and that the page made
@@ -360,10 +360,30 @@ def check_address(driver, page, demo, index, native, lec_last):
     check_shown_image(driver, index, native, lec_last)
 
 
+# A file dropped on the page: the browser's drop event, carrying the file
+# that a helper input of the test holds.
+DROP = """
+const input = document.createElement('input');
+input.type = 'file'; input.id = 'drop-source'; input.hidden = true;
+document.body.append(input);"""
+DROP_FILE = """
+const data = new DataTransfer();
+data.items.add(document.getElementById('drop-source').files[0]);
+document.querySelector('footer, .keys').dispatchEvent(new DragEvent('dragover', {dataTransfer: data, bubbles: true, cancelable: true}));
+document.querySelector('footer, .keys').dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));"""
+
+
+def drop_file(driver, path):
+    if not driver.find_elements(By.ID, "drop-source"):
+        driver.execute_script(DROP)
+    driver.find_element(By.ID, "drop-source").send_keys(str(path))
+    driver.execute_script(DROP_FILE)
+
+
 def check_outside_files(driver, folder, demo, refused):
     hostile = folder / HOSTILE
     shutil.copy(demo, hostile)
-    open_file(driver, hostile)
+    drop_file(driver, hostile)
     wait_for(driver, "the file named as markup is not shown by its name",
              lambda d: d.find_element(By.ID, "file-name").text == f"in {HOSTILE}")
     if driver.find_elements(By.CSS_SELECTOR, "img"):
