@@ -5,7 +5,7 @@ BUILD ?= build
 LEC ?= $(BUILD)/demo.lec
 JOBS ?= 2
 
-.PHONY: run test build deps-run deps-test bench fuzz package windows test-windows clean
+.PHONY: run test build deps-run deps-test bench fuzz package windows test-windows web clean
 
 deps-run:
 	@scripts/install-deps.sh run
@@ -49,6 +49,11 @@ windows:
 test-windows:
 	@scripts/install-deps.sh windows
 	scripts/test-windows.sh
+
+# The web page, build-web/vestrel.html: one file that opens in a browser.
+web:
+	@scripts/install-deps.sh web
+	scripts/build-web.sh
 
 clean:
 	rm -rf $(BUILD) build-*

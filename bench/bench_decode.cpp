@@ -59,43 +59,6 @@ void decode_to_bytes(const Decoded &img, uint8_t *out) {
 
 }  // namespace
 
-void paint_strokes(Lcg &rng, lecb::Image &img) {
-    img.pixels.assign(size_t(img.width) * img.height, 0);
-    for (int x = 0; x < img.width; ++x) {
-        int y = int(rng.next(10));
-        const int end = img.height - int(rng.next(10));
-        while (y < end) {
-            const int len = 1 + int(rng.next(12));
-            const uint8_t colour = uint8_t(1 + rng.next(15));
-            for (int k = 0; k < len && y < end; ++k, ++y) img.pixels[size_t(y) * img.width + size_t(x)] = colour;
-        }
-    }
-}
-
-lecb::CostumeSpec many_image_costume() {
-    Lcg rng;
-    lecb::CostumeSpec c;
-    for (int i = 0; i < 32; ++i) c.color_map[size_t(i)] = uint8_t(16 + i * 7);
-    for (int t = 0; t < 15; ++t) {
-        std::vector<lecb::Slot> table;
-        for (int i = 0; i < 8; ++i) {
-            lecb::Image img;
-            img.width = uint16_t(24 + rng.next(17));
-            img.height = uint16_t(40 + rng.next(33));
-            img.x = int16_t(-img.width / 2);
-            img.y = int16_t(-img.height);
-            paint_strokes(rng, img);
-            table.push_back(lecb::Slot::of(int(c.images.size())));
-            c.images.push_back(std::move(img));
-        }
-        c.tables.push_back(std::move(table));
-    }
-    // Offsets inside a costume are 16-bit: the whole block must stay below
-    // 64 KiB, as the games' costumes do.
-    if (lecb::costume(c).size() >= 65536) std::abort();
-    return c;
-}
-
 static void BM_DecodeBaseline_ByteArray(benchmark::State &state) {
     const lecb::CostumeSpec spec = many_image_costume();
     const std::vector<Decoded> images = encoded_images(spec);

@@ -21,41 +21,10 @@
 
 namespace {
 
-constexpr int kRooms = 10, kCostumesPerRoom = 100, kTables = 4, kImagesPerTable = 6;
-
-// A walking figure's frames: 24 to 40 x 40 to 70 pixels standing on the
-// reference point, a few pixels of sway between frames, column strokes of
-// 16 colours as drawn sprites have.
-lecb::CostumeSpec sprite_costume(Lcg &rng) {
-    lecb::CostumeSpec c;
-    for (int i = 0; i < 16; ++i) c.color_map[size_t(i)] = uint8_t(16 + i * 7 + rng.next(5));
-    for (int t = 0; t < kTables; ++t) {
-        std::vector<lecb::Slot> table;
-        for (int i = 0; i < kImagesPerTable; ++i) {
-            lecb::Image img;
-            img.width = uint16_t(24 + rng.next(17));
-            img.height = uint16_t(40 + rng.next(31));
-            img.x = int16_t(-img.width / 2 + int(rng.next(5)) - 2);
-            img.y = int16_t(-img.height + int(rng.next(3)));
-            paint_strokes(rng, img);
-            table.push_back(lecb::Slot::of(int(c.images.size())));
-            c.images.push_back(std::move(img));
-        }
-        c.tables.push_back(std::move(table));
-    }
-    return c;
-}
 
 void load_many_costumes() {
     bench_start();
-    Lcg rng{54321};
-    std::vector<lecb::Room> rooms;
-    for (int r = 0; r < kRooms; ++r) {
-        lecb::Room room{{lecb::clut(lecb::ramp_palette())}, {}};
-        for (int k = 0; k < kCostumesPerRoom; ++k) room.lflf_blocks.push_back(lecb::costume(sprite_costume(rng)));
-        rooms.push_back(std::move(room));
-    }
-    bench_load_bytes(lecb::lec_file(rooms));
+    bench_load_bytes(many_costume_file());
 }
 
 ExportOptions sheet_and_gif() {
@@ -104,7 +73,7 @@ void export_all(benchmark::State &state, const ExportOptions &options) {
         if (options.html) benchmark::DoNotOptimize(catalogue_html(catalogue_of(costumes, results, "bench.lec")).size());
         pixels = image_pixels(costumes);
     }
-    state.counters["images"] = double(lec_index.count) * kTables * kImagesPerTable;
+    state.counters["images"] = double(lec_index.count) * kSpriteTables * kSpriteImagesPerTable;
     state.counters["pixels/s"] = benchmark::Counter(double(pixels) * double(state.iterations()), benchmark::Counter::kIsRate);
     release_lec_file();
 }

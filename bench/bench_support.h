@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "lec_builder.h"
 
@@ -31,3 +32,22 @@ void paint_strokes(Lcg &rng, lecb::Image &img);
 // 15 tables of 8 images of 24 to 40 x 40 to 72 pixels, 16 colours, in a
 // block of under 64 KiB.
 lecb::CostumeSpec many_image_costume();
+
+// --- The files measured (bench_files.cpp). ---
+
+// A 256 MiB file of 4096 costumes, written room by room, so that it never
+// has to be whole in memory: LECF { LOFF, 128 x LFLF { ROOM { CLUT },
+// 32 x COST } }, each COST block many_image_costume() padded to 64 KiB.
+// False when it could not be written.
+constexpr size_t kBigFileCostumes = 4096;
+bool write_big_file(const std::string &path);
+
+// A walking figure's frames: 24 to 40 x 40 to 70 pixels standing on the
+// reference point, a few pixels of sway between frames, column strokes of
+// 16 colours as drawn sprites have; kSpriteTables tables of
+// kSpriteImagesPerTable images.
+constexpr int kSpriteTables = 4, kSpriteImagesPerTable = 6;
+lecb::CostumeSpec sprite_costume(Lcg &rng);
+
+// A file of 1,000 such costumes in 10 rooms (masked, as on disk).
+lecb::Bytes many_costume_file();

@@ -9,22 +9,28 @@
 #   install-deps.sh windows  cross-build for Windows from Debian's source
 #                          packages (apt-get source needs dpkg-dev) and test
 #                          it under Wine
+#   install-deps.sh web    build the web page (make web): Emscripten, and
+#                          what scripts/build-web-deps.sh needs to fetch,
+#                          check and unpack Debian's source packages; then
+#                          the page's npm packages (web/package-lock.json)
 set -euo pipefail
 
 run_pkgs=(g++ cmake make pkg-config liballegro4-dev libpng-dev libgif-dev nlohmann-json3-dev libcli11-dev x11-utils)
 test_pkgs=("${run_pkgs[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
            clang libclang-rt-14-dev python3 tidy chromium chromium-driver python3-selenium nodejs npm
-           g++-mingw-w64-x86-64)
+           g++-mingw-w64-x86-64 emscripten dpkg-dev patch bzip2 xz-utils)
 package_pkgs=("${run_pkgs[@]}" dpkg-dev file)
 windows_pkgs=("${run_pkgs[@]}" g++-mingw-w64-x86-64 dpkg-dev patch bzip2 xz-utils zip wine wine64
               xvfb xauth xdotool imagemagick python3)
+web_pkgs=(emscripten cmake make python3 nlohmann-json3-dev nodejs npm dpkg-dev patch bzip2 xz-utils ca-certificates)
 
 case "${1:-test}" in
   run) pkgs=("${run_pkgs[@]}") ;;
   test) pkgs=("${test_pkgs[@]}") ;;
   package) pkgs=("${package_pkgs[@]}") ;;
   windows) pkgs=("${windows_pkgs[@]}") ;;
-  *) echo "usage: $0 run|test|package|windows" >&2; exit 2 ;;
+  web) pkgs=("${web_pkgs[@]}") ;;
+  *) echo "usage: $0 run|test|package|windows|web" >&2; exit 2 ;;
 esac
 
 # Node and npm count as there when their commands are: a Node.js from
@@ -32,17 +38,18 @@ esac
 # Debian's npm) serves the tests as well.
 declare -A by_command=([nodejs]=node [npm]=npm)
 
-# The web frameworks that the consumer tests load (tests/consumer), from
-# the npm registry as the lock file pins them: installed here, so that the
-# tests themselves never reach a network.
-install_consumers() {
-  local consumer
-  consumer="$(cd "$(dirname "$0")/../tests/consumer" && pwd)"
-  # A copy of the lock file the packages were installed from marks them done.
-  if ! cmp -s "$consumer/package-lock.json" "$consumer/node_modules/.installed-lock.json" 2>/dev/null; then
-    echo "Installing the consumer tests' npm packages"
-    npm ci --prefix "$consumer" --no-audit --no-fund --loglevel=error >/dev/null
-    cp "$consumer/package-lock.json" "$consumer/node_modules/.installed-lock.json"
+# npm packages, as a folder's lock file pins them, from the npm registry:
+# installed here, so that builds and tests never reach a network. A copy of
+# the lock file they were installed from marks them done.
+#   tests/consumer  the web frameworks that the consumer tests load;
+#   web             the zip writer that the web page bundles.
+install_npm() {
+  local dir
+  dir="$(cd "$(dirname "$0")/../$1" && pwd)"
+  if ! cmp -s "$dir/package-lock.json" "$dir/node_modules/.installed-lock.json" 2>/dev/null; then
+    echo "Installing the npm packages of $1"
+    npm ci --prefix "$dir" --no-audit --no-fund --loglevel=error >/dev/null
+    cp "$dir/package-lock.json" "$dir/node_modules/.installed-lock.json"
   fi
 }
 
@@ -62,4 +69,8 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-if [[ ${1:-test} == test ]]; then install_consumers; fi
+case "${1:-test}" in
+  test) install_npm tests/consumer; install_npm web ;;
+  web) install_npm web ;;
+esac
+

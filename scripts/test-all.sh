@@ -8,7 +8,9 @@
 #   2. each of the four fuzz targets over its seed corpus and then briefly:
 #      FUZZ_TIME=30 seconds each (scripts/fuzz.sh, build-fuzz; `make fuzz
 #      FUZZ_TIME=N` runs them longer);
-#   3. the normal build and every CTest test (build-test, a tree of its own:
+#   3. the web page, build-web/vestrel.html (scripts/build-web.sh), which
+#      the normal build's tests open in a browser;
+#   4. the normal build and every CTest test (build-test, a tree of its own:
 #      `make run` builds in build/ without tests), last, so that the last
 #      lines printed are CTest's summary of that run.
 # Environment: JOBS (default 2).
@@ -34,6 +36,10 @@ grep -E 'tests passed|tests failed' build-asan/ctest.log
 
 echo "== Fuzzing: seeds, then 30 s per target"
 FUZZ_TIME=30 FUZZ_BUILD=build-fuzz JOBS=$jobs scripts/fuzz.sh
+
+echo "== The web page (build-web/vestrel.html), for its test in the normal build"
+mkdir -p build-web
+JOBS="$jobs" quiet build-web/build.log scripts/build-web.sh
 
 echo "== Normal build: every test"
 mkdir -p build-test

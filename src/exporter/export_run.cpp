@@ -140,67 +140,89 @@ bool export_costume(CostumeSurvey &s, const ExportOptions &options, CostumeResul
     return ok;
 }
 
-int export_costumes(std::vector<CostumeSurvey> &costumes, const ExportSource &source, const ExportOptions &options,
-                    OutputWriter &out, long &done, long total) {
-    bool ok = true;
-    for (const CostumeSurvey &s : costumes) {
-        if (s.selected && !s.readable) ok = false;  // reported after the survey
-    }
+ExportRun::ExportRun(std::vector<CostumeSurvey> &costumes, const ExportSource &source,
+                     const ExportOptions &options, OutputWriter &out)
+    : costumes_(costumes), source_(source), options_(options), out_(out), results_(costumes.size()) {}
 
-    const std::vector<PlannedFile> plan = planned_files(costumes, options);
+bool ExportRun::start() {
+    for (const CostumeSurvey &s : costumes_) {
+        if (s.selected && !s.readable) ok_ = false;  // reported after the survey
+    }
+    plan_ = planned_files(costumes_, options_);
     // Nothing is written when anything is in the way.
-    if (!options.force) {
-        for (const PlannedFile &file : plan) {
-            if (out.exists(file.name)) {
-                report(-1, out.where(file.name) + " exists; nothing written (--force replaces it)");
-                return 1;
+    if (!options_.force) {
+        for (const PlannedFile &file : plan_) {
+            if (out_.exists(file.name)) {
+                report(-1, out_.where(file.name) + " exists; nothing written (--force replaces it)");
+                return false;
             }
         }
     }
-    if (!out.prepare()) {
+    if (!out_.prepare()) {
         report(-1, last_error());
-        return 1;
+        return false;
     }
+    skip_unselected();
+    return true;
+}
 
-    const bool progress = !options.quiet && stderr_is_terminal();
-    std::vector<CostumeResult> results(costumes.size());
-    long exported = 0, images = 0, sheets = 0, animations = 0;
-    for (size_t k = 0; k < costumes.size(); ++k) {
-        CostumeSurvey &s = costumes[k];
-        if (!s.selected) continue;
-        ++done;
-        if (progress) show_progress(done, total);
-        if (!s.readable) continue;
-        if (!export_costume(s, options, results[k], out)) ok = false;
-        if (results[k].exported) ++exported;
-        if (results[k].sheet_written) ++sheets;
-        animations += long(results[k].animations.size());
-        for (const ImageEntry &e : s.images) images += e.file.empty() ? 0 : 1;
-    }
+void ExportRun::skip_unselected() {
+    while (position_ < costumes_.size() && !costumes_[position_].selected) ++position_;
+}
+
+bool ExportRun::done() const { return position_ >= costumes_.size(); }
+
+void ExportRun::next() {
+    if (done()) return;
+    const size_t k = position_++;
+    skip_unselected();
+    CostumeSurvey &s = costumes_[k];
+    if (!s.readable) return;
+    if (!export_costume(s, options_, results_[k], out_)) ok_ = false;
+    if (results_[k].exported) ++exported_;
+    if (results_[k].sheet_written) ++sheets_;
+    animations_ += long(results_[k].animations.size());
+    for (const ImageEntry &e : s.images) images_ += e.file.empty() ? 0 : 1;
+}
+
+int ExportRun::finish() {
     release_costume_pixels();
     clear_progress();
 
     // The run's own files come last: they describe what was written.
-    for (const PlannedFile &file : plan) {
+    for (const PlannedFile &file : plan_) {
         std::string text;
         if (file.kind == OutputKind::Index) {
-            text = index_json(costumes, results, source.file, options);
+            text = index_json(costumes_, results_, source_.file, options_);
         } else if (file.kind == OutputKind::Catalogue) {
-            text = catalogue_html(catalogue_of(costumes, results, source.file));
+            text = catalogue_html(catalogue_of(costumes_, results_, source_.file));
         } else {
             continue;
         }
-        if (!out.write(file.name, std::vector<uint8_t>(text.begin(), text.end()))) {
-            report_failure(-1, "cannot write " + out.where(file.name));
-            ok = false;
+        if (!out_.write(file.name, std::vector<uint8_t>(text.begin(), text.end()))) {
+            report_failure(-1, "cannot write " + out_.where(file.name));
+            ok_ = false;
         }
     }
-    if (!options.quiet) {
-        std::string line = plural(images, "image", "images");
-        if (options.sheet) line += " and " + plural(sheets, "sheet", "sheets");
-        if (options.gif) line += (options.sheet ? ", " : " and ") + plural(animations, "animation", "animations");
-        line += " of " + plural(exported, "costume", "costumes") + " written to " + source.folder;
+    if (!options_.quiet) {
+        std::string line = plural(images_, "image", "images");
+        if (options_.sheet) line += " and " + plural(sheets_, "sheet", "sheets");
+        if (options_.gif) line += (options_.sheet ? ", " : " and ") + plural(animations_, "animation", "animations");
+        line += " of " + plural(exported_, "costume", "costumes") + " written to " + source_.folder;
         std::fprintf(stderr, "%s\n", line.c_str());
     }
-    return ok ? 0 : 1;
+    return ok_ ? 0 : 1;
+}
+
+int export_costumes(std::vector<CostumeSurvey> &costumes, const ExportSource &source, const ExportOptions &options,
+                    OutputWriter &out, long &done, long total) {
+    ExportRun run(costumes, source, options, out);
+    if (!run.start()) return 1;
+    const bool progress = !options.quiet && stderr_is_terminal();
+    while (!run.done()) {
+        ++done;
+        if (progress) show_progress(done, total);
+        run.next();
+    }
+    return run.finish();
 }

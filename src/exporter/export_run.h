@@ -73,6 +73,41 @@ struct ExportSource {
 // failure reported); the images written have their file set.
 bool export_costume(CostumeSurvey &s, const ExportOptions &options, CostumeResult &result, OutputWriter &out);
 
+// One run in its steps, for a caller that must get control back between
+// costumes (the web page, which shows the run's progress and stays
+// responsive while it goes): start(), then next() until done(), then
+// finish(). export_costumes is exactly this loop.
+class ExportRun {
+public:
+    // The run keeps references to all four: they must outlive it.
+    ExportRun(std::vector<CostumeSurvey> &costumes, const ExportSource &source, const ExportOptions &options,
+              OutputWriter &out);
+    // Checks that nothing is in the way (without --force) and prepares the
+    // place. False, reported, when the run cannot begin: nothing written.
+    bool start();
+    // True when every selected costume has had its turn.
+    bool done() const;
+    // The next selected costume: exported when it is readable (an
+    // unreadable one was reported after the survey).
+    void next();
+    // index.json (and index.html), then the summary line unless quiet.
+    // The exit status: 0, or 1 when anything failed.
+    int finish();
+
+private:
+    void skip_unselected();
+
+    std::vector<CostumeSurvey> &costumes_;
+    const ExportSource &source_;
+    const ExportOptions &options_;
+    OutputWriter &out_;
+    std::vector<PlannedFile> plan_;
+    std::vector<CostumeResult> results_;
+    size_t position_ = 0;  // the next costume to look at
+    bool ok_ = true;
+    long exported_ = 0, images_ = 0, sheets_ = 0, animations_ = 0;
+};
+
 // Writes the surveyed costumes of source as options say, then index.json
 // (and index.html), through out (a FolderWriter of source.folder in the
 // program). Nothing is written when a file is in the way (without --force). Returns the exit status: 0, or 1 when

@@ -1,0 +1,504 @@
+#!/usr/bin/python3
+"""The web page (build-web/vestrel.html) in headless Chromium, used as a
+person would, against the native vestrel-export on the same files.
+
+    web_page.py PAGE VESTREL_EXPORT DEMO.lec
+
+Opens file://PAGE, opens the demo through the file input and checks:
+the data shown and every pixel of the drawn image, image by image while
+moving with the viewer's keys and the mouse, against vestrel-export's
+index.json and PNG files; that Page Down passes over the costume without
+images and no key lands on nothing; that the table plays; that the address
+records the image and brings it back after a reload; that the save buttons
+give vestrel-export's files of the image, the table, the sheet and its
+data, and "Save all" a zip whose files are exactly what
+`vestrel-export FILE --sheet --gif --html` writes, with the page's settings
+and without; that a file named as markup, dropped on the page, is shown as
+text and runs nothing, and a file of random bytes and an empty one show the exporter's
+own message and leave the page usable; that a costume that cannot be
+decoded shows the exporter's message in its place and is never landed on;
+that nothing scrolls sideways at 1280 and at 390 px; and that the page made
+no request and logged no error. Exit status 0 when all holds, 1 with the
+first failure named, 2 for a usage error, 77 (skipped) when the page has
+not been built (make web).
+"""
+import json
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zipfile
+import zlib
+from pathlib import Path
+
+from selenium import webdriver
+from selenium.common.exceptions import (NoAlertPresentException, TimeoutException, UnexpectedAlertPresentException,
+                                        WebDriverException)
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+BROWSER_ARGS = [
+    "--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync", "--window-size=1280,900",
+]
+WAIT = 30  # seconds for any one effect
+HOSTILE = "<img src=x onerror=alert(1)>.lec"
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(driver, what, condition):
+    try:
+        return WebDriverWait(driver, WAIT, poll_frequency=0.05).until(condition)
+    except TimeoutException:
+        raise Failure(f"{what} (waited {WAIT} s)") from None
+
+
+# --- PNG files, read here (8-bit palette images, as the exporter writes). ---
+
+def png_rgba(data):
+    """The pixels of an 8-bit palette PNG as rows of (r, g, b, a)."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise Failure("not a PNG file")
+    pos, idat, palette, alpha = 8, b"", [], b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if (depth, colour, interlace) != (8, 3, 0):
+                raise Failure(f"a PNG of depth {depth}, colour type {colour}, interlace {interlace}")
+        elif kind == b"PLTE":
+            palette = [tuple(body[k:k + 3]) for k in range(0, len(body), 3)]
+        elif kind == b"tRNS":
+            alpha = body
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    rows, prior = [], bytearray(width)
+    for y in range(height):
+        line = raw[y * (width + 1):(y + 1) * (width + 1)]
+        kind, row = line[0], bytearray(line[1:])
+        for x in range(width):
+            a = row[x - 1] if x else 0
+            b, c = prior[x], prior[x - 1] if x else 0
+            if kind == 1:
+                row[x] = (row[x] + a) & 255
+            elif kind == 2:
+                row[x] = (row[x] + b) & 255
+            elif kind == 3:
+                row[x] = (row[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                row[x] = (row[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([palette[i] + (alpha[i] if i < len(alpha) else 255,) for i in row])
+        prior = row
+    return rows
+
+
+# --- The native exporter. ---
+
+def export_native(exporter, folder, lec_name, out, extra):
+    """vestrel-export run from the file's folder with its bare name, as
+    index.json names the file as given."""
+    subprocess.run([exporter, lec_name, "--sheet", "--gif", "--html", "-q", "-o", out, *extra], cwd=folder,
+                   check=True, capture_output=True, timeout=120)
+    return {f.name: f.read_bytes() for f in (folder / out).iterdir()}
+
+
+def exporter_message(exporter, path):
+    """What vestrel-export says of a file it cannot read, without its name."""
+    run = subprocess.run([exporter, "-l", path.name], cwd=path.parent, capture_output=True, text=True, timeout=60)
+    if run.returncode == 0:
+        raise Failure(f"vestrel-export read {path.name}, which should not be a LEC file")
+    return run.stderr.strip().removeprefix("vestrel-export: ")
+
+
+# --- The page. ---
+
+def start_browser(profile, downloads):
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for arg in BROWSER_ARGS:
+        options.add_argument(arg)
+    options.add_argument(f"--user-data-dir={profile}")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+    driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(downloads)})
+    return driver
+
+
+def open_page(driver, page):
+    driver.get(page.as_uri())
+    wait_for(driver, "the page's module did not start (the Open button stays disabled)",
+             lambda d: d.find_element(By.ID, "open").is_enabled())
+
+
+def open_file(driver, path):
+    driver.find_element(By.ID, "file").send_keys(str(path))
+
+
+def shown(driver):
+    """The data the page shows, by field."""
+    return {f: driver.find_element(By.ID, f"d-{f}").text for f in
+            ("costume", "colors", "table", "image", "x", "y", "width", "height", "layout")}
+
+
+def selection(driver):
+    d = shown(driver)
+    return int(d["costume"].split(" / ")[0]), int(d["table"]), int(d["image"].split(" / ")[0])
+
+
+READ_STAGE = """
+const c = document.getElementById('stage'), z = +c.dataset.zoom, left = +c.dataset.left, top = +c.dataset.top;
+const [w, h] = arguments;
+const px = c.getContext('2d').getImageData(left, top, w * z, h * z).data, out = [];
+for (let y = 0; y < h; y++) for (let x = 0; x < w; x++) {
+  const k = ((y * z + (z >> 1)) * w * z + x * z + (z >> 1)) * 4;
+  out.push([px[k], px[k + 1], px[k + 2], px[k + 3]]);
+}
+return out;"""
+
+
+def check_shown_image(driver, index, native, lec_last):
+    """The data shown and every pixel of the drawn image, against the
+    exporter's index.json and PNG file of that image."""
+    c, t, i = selection(driver)
+    costume = next(x for x in index["costumes"] if x["number"] == c)
+    image = next((x for x in costume["images"] if (x["table"], x["slot"]) == (t, i)), None)
+    if image is None:
+        raise Failure(f"the page shows costume {c} table {t} image {i}, which vestrel-export does not have")
+    data = shown(driver)
+    want = {"costume": f"{c} / {lec_last}", "colors": str(costume["colors"]), "x": str(image["x"]),
+            "y": str(image["y"]), "width": str(image["width"]), "height": str(image["height"]),
+            "layout": costume["layout"]}
+    for field, value in want.items():
+        if data[field] != value:
+            raise Failure(f"c{c} t{t} i{i}: {field} shows {data[field]!r}, vestrel-export says {value!r}")
+    last = int(data["image"].split(" / ")[1])
+    if last < i:
+        raise Failure(f"c{c} t{t}: image shows {data['image']!r}, its last slot before the slot shown")
+    expected = [p for row in png_rgba(native[image["file"]]) for p in row]
+    drawn = driver.execute_script(READ_STAGE, image["width"], image["height"])
+    bad = [k for k, (a, b) in enumerate(zip(drawn, expected)) if tuple(a) != b]
+    if len(drawn) != len(expected) or bad:
+        k = bad[0] if bad else 0
+        raise Failure(f"c{c} t{t} i{i}: {len(bad)} drawn pixels differ from {image['file']}; "
+                      f"pixel ({k % image['width']}, {k // image['width']}) is {drawn[k]}, the file has {expected[k]}")
+    if driver.execute_script("return location.hash") != f"#c{c}/t{t}/i{i}":
+        raise Failure(f"the address is {driver.execute_script('return location.hash')!r} for c{c} t{t} i{i}")
+    return c, t, i
+
+
+def press(driver, key):
+    before = driver.find_element(By.ID, "data").text
+    ActionChains(driver).send_keys(key).perform()
+    return before
+
+
+def browse(driver, index, native, lec_last):
+    """Moves with the viewer's keys from the first image; each step names
+    the key and the selection it must give."""
+    wait_for(driver, "the demo did not open", lambda d: d.find_element(By.ID, "d-costume").text == f"0 / {lec_last}")
+    driver.find_element(By.CSS_SELECTOR, "#list button[aria-current=true]").click()  # focus in the list, as a click gives
+    with_images = [c["number"] for c in index["costumes"] if c.get("images")]
+    tables = {c["number"]: sorted({x["table"] for x in c["images"]}) for c in index["costumes"] if c.get("images")}
+    slots = {(c["number"], t): sorted(x["slot"] for x in c["images"] if x["table"] == t)
+             for c in index["costumes"] for t in tables.get(c["number"], [])}
+    c0 = with_images[0]
+    t0 = tables[c0][0]
+    steps = [
+        (Keys.PAGE_UP, (c0, t0, slots[c0, t0][0])),             # nothing before the first: stays
+        (Keys.LEFT, (c0, t0, slots[c0, t0][0])),                # nothing left of the first image: stays
+        (Keys.RIGHT, (c0, t0, slots[c0, t0][1])),
+        (Keys.RIGHT, (c0, t0, slots[c0, t0][2])),
+        (Keys.LEFT, (c0, t0, slots[c0, t0][1])),
+        (Keys.UP, (c0, tables[c0][1], slots[c0, tables[c0][1]][0])),  # the next table, at its first image
+        (Keys.DOWN, (c0, t0, slots[c0, t0][0])),
+        (Keys.DOWN, (c0, t0, slots[c0, t0][0])),                 # no table below the first: stays
+    ]
+    # Page Down through every costume with images, passing over those without.
+    steps += [(Keys.PAGE_DOWN, (n, tables[n][0], slots[n, tables[n][0]][0])) for n in with_images[1:]]
+    last = with_images[-1]
+    steps += [(Keys.PAGE_DOWN, (last, tables[last][0], slots[last, tables[last][0]][0]))]  # the last: stays
+    steps += [(Keys.PAGE_UP, (with_images[-2], tables[with_images[-2]][0], slots[with_images[-2], tables[with_images[-2]][0]][0]))]
+    check_shown_image(driver, index, native, lec_last)
+    for key, want in steps:
+        press(driver, key)
+        wait_for(driver, f"after {key!r} the page does not show c{want[0]} t{want[1]} i{want[2]} "
+                 f"(it shows {selection(driver)})", lambda d: selection(d) == want)
+        check_shown_image(driver, index, native, lec_last)
+    skipped = sorted(set(range(lec_last + 1)) - set(with_images))
+    if not skipped:
+        raise Failure("the demo has no costume without images to pass over")
+    return len(steps)
+
+
+def check_mouse(driver, index, native, lec_last):
+    """A click on a costume of the list, then on a frame of its table."""
+    with_images = [c for c in index["costumes"] if c.get("images")]
+    costume = with_images[1]
+    first = costume["images"][0]
+    driver.find_elements(By.CSS_SELECTOR, "#list li button")[costume["number"]].click()
+    want = (costume["number"], first["table"], first["slot"])
+    wait_for(driver, f"a click on costume {want[0]} did not show {want}", lambda d: selection(d) == want)
+    check_shown_image(driver, index, native, lec_last)
+    last = [x for x in costume["images"] if x["table"] == first["table"]][-1]
+    driver.find_element(By.CSS_SELECTOR, f"#frames button[data-slot='{last['slot']}']").click()
+    want = (costume["number"], last["table"], last["slot"])
+    wait_for(driver, f"a click on frame {last['slot']} did not show {want}", lambda d: selection(d) == want)
+    check_shown_image(driver, index, native, lec_last)
+
+
+def check_broken_costume(driver, exporter, folder, demo):
+    """A costume that cannot be decoded (the file cut inside its header)
+    shows vestrel-export's message in its place; the others stay browsable
+    and Page Down does not land on it."""
+    data = bytes(b ^ 0xA7 for b in demo.read_bytes())  # unmasked
+    # The file ends 20 bytes into the last COST block, and its room's LFLF
+    # block ends there too, so that the file still indexes.
+    data = bytearray(data[:data.rfind(b"COST") + 20])
+    room = data.rfind(b"LFLF")
+    data[room + 4:room + 8] = struct.pack(">I", len(data) - room)
+    cut = folder / "cut.lec"
+    cut.write_bytes(bytes(b ^ 0xA7 for b in data))
+    listing = json.loads(subprocess.run([exporter, "-l", "--json", cut.name], cwd=folder, capture_output=True,
+                                        text=True, timeout=60).stdout)
+    broken = [c for c in listing["costumes"] if "error" in c]
+    if len(broken) != 1 or broken[0]["number"] != len(listing["costumes"]) - 1:
+        raise Failure(f"cutting the demo did not break its last costume alone: {broken}")
+    number, message = broken[0]["number"], broken[0]["error"]
+    open_file(driver, cut)
+    wait_for(driver, "the cut file did not open", lambda d: d.find_element(By.ID, "file-name").text == "in cut.lec")
+    rows = driver.find_elements(By.CSS_SELECTOR, "#list li")
+    if message not in rows[number].text:
+        raise Failure(f"costume {number}'s row says {rows[number].text!r}, not vestrel-export's {message!r}")
+    before = number - 1
+    driver.find_elements(By.CSS_SELECTOR, "#list li button")[before].click()
+    wait_for(driver, f"a click did not show costume {before}", lambda d: selection(d)[0] == before)
+    ActionChains(driver).send_keys(Keys.PAGE_DOWN).perform()
+    if selection(driver)[0] != before or driver.find_element(By.ID, "error").is_displayed():
+        raise Failure(f"Page Down from costume {before} landed on the costume that cannot be decoded")
+
+
+def check_zoom_and_animation(driver, index, native, lec_last):
+    for zoom in ("1", "8"):
+        Select(driver.find_element(By.ID, "zoom")).select_by_value(zoom)
+        wait_for(driver, f"the zoom did not become {zoom}",
+                 lambda d: d.find_element(By.ID, "stage").get_attribute("data-zoom") == zoom)
+        check_shown_image(driver, index, native, lec_last)
+    Select(driver.find_element(By.ID, "zoom")).select_by_value("3")
+    slots = set()
+    wait_for(driver, "the animation does not play: it never showed two frames",
+             lambda d: slots.add(d.find_element(By.ID, "animation").get_attribute("data-slot")) or len(slots) >= 2)
+
+
+def downloaded(downloads, name):
+    path = downloads / name
+    wait_for(None, f"{name} was not downloaded",
+             lambda _: path.exists() and not (downloads / (name + ".crdownload")).exists() and path.stat().st_size > 0)
+    data = path.read_bytes()
+    path.unlink()
+    return data
+
+
+def set_settings(driver, transparent, fps):
+    Select(driver.find_element(By.ID, "transparent")).select_by_value(transparent)
+    box = driver.find_element(By.ID, "fps")
+    box.send_keys(Keys.CONTROL, "a")
+    box.send_keys(fps, Keys.TAB)
+    wait_for(driver, f"the frame rate did not become {fps}", lambda d: box.get_attribute("value") == fps)
+
+
+def check_saves(driver, downloads, natives):
+    """The image, the table, the sheet and its data one by one, and Save
+    all, with each case's settings, byte for byte."""
+    for (transparent, fps), native in natives.items():
+        set_settings(driver, transparent, fps)
+        c, t, i = selection(driver)
+        for button, name in (("save-image", f"c{c}_t{t}_i{i}.png"), ("save-gif", f"c{c}_t{t}.gif"),
+                             ("save-sheet", f"c{c}_sheet.png"), ("save-sheet-data", f"c{c}_sheet.json")):
+            driver.find_element(By.ID, button).click()
+            if downloaded(downloads, name) != native[name]:
+                raise Failure(f"{button} ({transparent=}, {fps=}): {name} differs from vestrel-export's")
+        driver.find_element(By.ID, "save-all").click()
+        with zipfile.ZipFile(__import__("io").BytesIO(downloaded(downloads, "demo.zip"))) as z:
+            got = {n: z.read(n) for n in z.namelist()}
+        if set(got) != set(native):
+            raise Failure(f"Save all ({transparent=}, {fps=}): the zip holds {sorted(set(got) ^ set(native))} "
+                          "where vestrel-export's files differ")
+        differ = sorted(n for n in native if got[n] != native[n])
+        if differ:
+            raise Failure(f"Save all ({transparent=}, {fps=}): {differ} differ from vestrel-export's")
+    set_settings(driver, "-1", "10")
+
+
+def check_address(driver, page, demo, index, native, lec_last):
+    """The address brings the image back after a reload, once the file is open."""
+    before = selection(driver)
+    driver.find_element(By.CSS_SELECTOR, "#list button[aria-current=true]").click()
+    ActionChains(driver).send_keys(Keys.PAGE_DOWN, Keys.UP, Keys.RIGHT).perform()
+    wait_for(driver, "Page Down, Up and Right did not move", lambda d: selection(d)[0] != before[0] and selection(d)[2] > 0)
+    want = selection(driver)
+    driver.refresh()
+    wait_for(driver, "the module did not start after a reload", lambda d: d.find_element(By.ID, "open").is_enabled())
+    open_file(driver, demo)
+    wait_for(driver, f"after a reload the page does not come back to {want} (it shows "
+             f"{driver.execute_script('return location.hash')})",
+             lambda d: d.find_element(By.ID, "d-costume").text != "" and selection(d) == want)
+    check_shown_image(driver, index, native, lec_last)
+
+
+# A file dropped on the page: the browser's drop event, carrying the file
+# that a helper input of the test holds.
+DROP = """
+const input = document.createElement('input');
+input.type = 'file'; input.id = 'drop-source'; input.hidden = true;
+document.body.append(input);"""
+DROP_FILE = """
+const data = new DataTransfer();
+data.items.add(document.getElementById('drop-source').files[0]);
+document.querySelector('footer, .keys').dispatchEvent(new DragEvent('dragover', {dataTransfer: data, bubbles: true, cancelable: true}));
+document.querySelector('footer, .keys').dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));"""
+
+
+def drop_file(driver, path):
+    if not driver.find_elements(By.ID, "drop-source"):
+        driver.execute_script(DROP)
+    driver.find_element(By.ID, "drop-source").send_keys(str(path))
+    driver.execute_script(DROP_FILE)
+
+
+def check_outside_files(driver, folder, demo, refused):
+    hostile = folder / HOSTILE
+    shutil.copy(demo, hostile)
+    drop_file(driver, hostile)
+    wait_for(driver, "the file named as markup is not shown by its name",
+             lambda d: d.find_element(By.ID, "file-name").text == f"in {HOSTILE}")
+    if driver.find_elements(By.CSS_SELECTOR, "img"):
+        raise Failure("the page holds an <img> element after a file named as one was opened")
+    try:
+        alert = driver.switch_to.alert
+        raise Failure(f"the file's name ran as a script: an alert says {alert.text!r}")
+    except NoAlertPresentException:
+        pass
+    for path, message in refused:
+        open_file(driver, path)
+        want = f"{path.name}: {message}"
+        wait_for(driver, f"{path.name} does not show {want!r}", lambda d: d.find_element(By.ID, "error").text == want)
+        if driver.find_element(By.ID, "main").is_displayed():
+            raise Failure(f"after {path.name} was refused, the costumes of the file before are still shown")
+        open_file(driver, demo)
+        wait_for(driver, f"after {path.name} was refused, the demo does not open again",
+                 lambda d: d.find_element(By.ID, "file-name").text == "in demo.lec" and
+                 not d.find_element(By.ID, "error").is_displayed())
+
+
+def check_layout(driver):
+    for width in (1280, 390):
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": width, "height": 844, "deviceScaleFactor": 1, "mobile": width < 600})
+        wait_for(driver, f"the page scrolls sideways at {width} px",
+                 lambda d: d.execute_script("return document.documentElement.scrollWidth <= innerWidth"))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    nameless = driver.execute_script(
+        "return Array.from(document.querySelectorAll('button')).filter(b => !(b.getAttribute('aria-label') || "
+        "b.textContent).trim()).length")
+    if nameless:
+        raise Failure(f"{nameless} buttons have no name")
+
+
+def check_logs(driver):
+    severe = [e.get("message", "") for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
+    if severe:
+        raise Failure("the console holds errors:\n  " + "\n  ".join(severe))
+    requests = set()
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        # The page's own requests (the browser's start page before it is not
+        # the page's): none may leave the machine, file:, data: and blob: URLs
+        # are all the page may load.
+        if message.get("method") == "Network.requestWillBeSent" and \
+                message["params"].get("documentURL", "").startswith("file:"):
+            url = message["params"]["request"]["url"]
+            if not url.startswith(("file:", "blob:", "data:")):
+                requests.add(url[:80])
+    if requests:
+        raise Failure(f"the page made requests: {sorted(requests)}")
+
+
+def main(argv):
+    if len(argv) != 4:
+        print("usage: web_page.py PAGE VESTREL_EXPORT DEMO.lec", file=sys.stderr)
+        return 2
+    page, exporter, demo_source = Path(argv[1]).resolve(), str(Path(argv[2]).resolve()), Path(argv[3])
+    if not page.is_file():
+        # Under CI the page must be there (scripts/test-all.sh builds it):
+        # a skip would hide a missing build step.
+        if os.environ.get("CI"):
+            print(f"web_page: FAIL: {page} has not been built (make web)", file=sys.stderr)
+            return 1
+        print(f"web_page: SKIP: {page} has not been built (make web)", file=sys.stderr)
+        return 77
+    folder = Path(tempfile.mkdtemp(prefix="web-page-"))
+    driver = None
+    try:
+        demo = folder / "demo.lec"
+        shutil.copy(demo_source, demo)
+        # Files the loader refuses, each with vestrel-export's words for it.
+        (folder / "random.lec").write_bytes(random.Random(19).randbytes(65536))
+        (folder / "empty.lec").write_bytes(b"")
+        refused = [(folder / name, exporter_message(exporter, folder / name)) for name in ("random.lec", "empty.lec")]
+        natives = {("-1", "10"): export_native(exporter, folder, "demo.lec", "native", []),
+                   ("0", "20"): export_native(exporter, folder, "demo.lec", "native-t0", ["-t", "0", "--fps", "20"])}
+        native = natives["-1", "10"]
+        index = json.loads(native["index.json"])
+        lec_last = len(index["costumes"]) - 1
+        downloads = folder / "downloads"
+        downloads.mkdir()
+
+        driver = start_browser(folder / "profile", downloads)
+        open_page(driver, page)
+        open_file(driver, demo)
+        steps = browse(driver, index, native, lec_last)
+        check_mouse(driver, index, native, lec_last)
+        check_zoom_and_animation(driver, index, native, lec_last)
+        check_saves(driver, downloads, natives)
+        check_address(driver, page, demo, index, native, lec_last)
+        check_broken_costume(driver, exporter, folder, demo)
+        check_outside_files(driver, folder, demo, refused)
+        check_layout(driver)
+        check_logs(driver)
+    except Failure as failure:
+        print(f"web_page: FAIL: {failure}", file=sys.stderr)
+        return 1
+    except UnexpectedAlertPresentException as alert:
+        print(f"web_page: FAIL: the page opened an alert, so it ran a script it should not: {alert.alert_text}",
+              file=sys.stderr)
+        return 1
+    except WebDriverException as error:
+        print(f"web_page: FAIL: the browser: {error.msg}", file=sys.stderr)
+        return 1
+    finally:
+        if driver:
+            driver.quit()
+        shutil.rmtree(folder, ignore_errors=True)
+    print(f"web_page: ok: {steps} key steps checked pixel by pixel, single saves and Save all identical to "
+          f"vestrel-export's {len(native)} files (two settings), hostile name, random and empty files, no request, no error")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

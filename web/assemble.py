@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Writes the web page as one file: the template with its style sheet and
+its scripts inline, under a Content-Security-Policy that allows exactly
+them.
+
+    assemble.py --template T --style S --script A [--script B ...]
+                --version V --out vestrel.html
+
+The scripts run in one <script> element, in the order given. Inline code
+runs under the policy only by its SHA-256 hash, so the policy names the hash
+of the style sheet and of the script as written into the page; it forbids
+every connection (connect-src 'none'), every other script, style, frame or
+object, and allows images only from data: and blob: URLs, which the page
+makes itself. 'wasm-unsafe-eval' lets the page compile its WebAssembly.
+"""
+import argparse
+import base64
+import hashlib
+import re
+import sys
+
+
+def digest(text):
+    return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode("ascii") + "'"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--template", required=True)
+    parser.add_argument("--style", required=True)
+    parser.add_argument("--script", action="append", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+
+    def read(path):
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+
+    template = read(args.template)
+    style = read(args.style)
+    script = "\n;\n".join(read(path) for path in args.script)
+    # Inline text ends at the first "</script" or "</style" (in any case);
+    # "<!--" in a script changes how the browser looks for its end.
+    for name, text, end in (("the script", script, "</script"), ("the style sheet", style, "</style")):
+        if end in text.lower() or "<!--" in text:
+            sys.exit(f"assemble.py: {name} holds {end!r} or '<!--' and cannot be inline")
+
+    policy = "; ".join([
+        "default-src 'none'",
+        f"script-src {digest(script)} 'wasm-unsafe-eval'",
+        f"style-src {digest(style)}",
+        "img-src data: blob:",
+        "connect-src 'none'",
+        "base-uri 'none'",
+        "form-action 'none'",
+    ])
+    fields = {"POLICY": policy, "VERSION": args.version, "STYLE": style, "SCRIPT": script}
+    for name in ("POLICY", "STYLE", "SCRIPT"):
+        if template.count(f"@{name}@") != 1:
+            sys.exit(f"assemble.py: the template must hold @{name}@ once")
+    # One pass, so that nothing inserted is read as a field again.
+    page = re.sub(r"@(POLICY|VERSION|STYLE|SCRIPT)@", lambda m: fields[m.group(1)], template)
+    with open(args.out, "w", encoding="utf-8") as f:
+        f.write(page)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,816 @@
+// The page: opens a LEC file, browses its costumes with the viewer's keys
+// and saves what vestrel-export writes. Every pixel, message and file comes
+// from the core compiled to WebAssembly (createVestrel, web/src/vestrel_web.cpp);
+// this script reads the file into the module, lays out what it gets back
+// and hands files to the browser. Every text from outside (a file's name,
+// the module's messages) goes into the page as text, never as markup.
+"use strict";
+(function () {
+  const $ = (id) => document.getElementById(id);
+  const ui = {
+    open: $("open"), file: $("file"), progress: $("progress"), progressBar: $("progress-bar"),
+    progressText: $("progress-text"), status: $("status"), error: $("error"), main: $("main"),
+    fileName: $("file-name"), filter: $("filter"), filterCount: $("filter-count"), list: $("list"),
+    costumeError: $("costume-error"), shown: $("shown"), stage: $("stage"), zoom: $("zoom"), fps: $("fps"),
+    transparent: $("transparent"), swatches: $("swatches"), frames: $("frames"), framesTable: $("frames-table"),
+    animation: $("animation"), play: $("play"), saveImage: $("save-image"), saveGif: $("save-gif"),
+    saveSheet: $("save-sheet"), saveSheetData: $("save-sheet-data"), saveAll: $("save-all"),
+    data: {
+      costume: $("d-costume"), colors: $("d-colors"), table: $("d-table"), image: $("d-image"), x: $("d-x"),
+      y: $("d-y"), width: $("d-width"), height: $("d-height"), layout: $("d-layout"),
+    },
+  };
+
+  // Canvases larger than this a side are not drawn (browsers refuse them).
+  const kCanvasLimit = 16384;
+  const kProgressStep = 8 << 20;  // bytes read between two updates of the progress bar
+  const kThumb = 48;
+
+  let vw = null;       // the module, once started
+  let busy = false;    // a file is being read or a run saved: no other may start
+  let moduleLines = [];  // what the module wrote (the exporter's reports)
+
+  const state = {
+    name: "",
+    costumes: [],       // the listing: one entry per costume
+    rows: [],           // each costume's list item
+    details: new Map(), // costume -> what vw_costume said of it
+    failed: new Map(),  // costume -> the message of its failed decode
+    pixels: new Map(),  // "t/i" of the selected costume -> canvas of that image
+    c: -1, t: -1, i: -1,
+  };
+
+  // --- The module. ---
+
+  const started = createVestrel({
+    print: (line) => moduleLines.push(line),
+    printErr: (line) => moduleLines.push(line),
+  }).then((module) => {
+    vw = module;
+    ui.open.disabled = false;
+  }, (reason) => {
+    showError("This browser could not start the page's WebAssembly: " + reason);
+  });
+  ui.open.disabled = true;
+
+  const text = (pointer) => (pointer ? vw.UTF8ToString(pointer) : "");
+  const lastError = () => text(vw._vw_error());
+
+  function withString(s, f) {
+    const size = vw.lengthBytesUTF8(s) + 1;
+    const p = vw._malloc(size);
+    vw.stringToUTF8(s, p, size);
+    try {
+      return f(p);
+    } finally {
+      vw._free(p);
+    }
+  }
+
+  // The bytes the last call handed out, copied out of the module.
+  function takeBytes() {
+    const at = vw._vw_bytes(), size = vw._vw_bytes_size();
+    const copy = vw.HEAPU8.slice(at, at + size);
+    vw._vw_drop_bytes();
+    return copy;
+  }
+
+  // Lets the browser draw and take input before going on.
+  function breathe() {
+    return new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => resolve();
+      channel.port2.postMessage(0);
+    });
+  }
+  const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+
+  // --- Messages. ---
+
+  function showError(message) {
+    ui.error.textContent = message;
+    ui.error.hidden = !message;
+  }
+  function showStatus(message) {
+    ui.status.textContent = message;
+  }
+  function showProgress(fraction, message) {
+    ui.progress.hidden = fraction === null;
+    if (fraction !== null) ui.progressBar.value = fraction;
+    ui.progressText.textContent = message || "";
+  }
+  const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
+
+  // --- Opening a file. ---
+
+  async function openFile(file) {
+    if (!file) return;
+    if (busy) {
+      showStatus("Wait for the current work to end before opening another file.");
+      return;
+    }
+    await started;
+    if (!vw) return;
+    busy = true;
+    setSaving(true);
+    showError("");
+    showStatus("");
+    try {
+      await readAndOpen(file);
+    } catch (e) {
+      showError(`${file.name}: ${e && e.message ? e.message : e}`);
+    } finally {
+      busy = false;
+      setSaving(false);
+      showProgress(null);
+    }
+  }
+
+  // Reads the file into a buffer of the module as the browser streams it
+  // (so that it is never held twice whole; as fast as reading it in large
+  // slices). The buffer's address, 0 when the module had no memory for it,
+  // or a rejection when the file could not be read whole, as the desktop
+  // loader refuses a short read.
+  async function readIntoModule(file, onProgress) {
+    const size = file.size;
+    const data = vw._vw_alloc(size);
+    if (!data) return 0;
+    try {
+      const reader = file.stream().getReader();
+      let at = 0, shown = 0;
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        if (value.length > size - at) throw new DOMException("the file grew while it was read", "NotReadableError");
+        vw.HEAPU8.set(value, data + at);
+        at += value.length;
+        if (onProgress && at - shown >= kProgressStep) {
+          onProgress(at);
+          shown = at;
+        }
+      }
+      if (at !== size) throw new DOMException("the file shrank while it was read", "NotReadableError");
+      if (onProgress) onProgress(at);
+    } catch (e) {
+      vw._vw_free(data);
+      throw e;
+    }
+    return data;
+  }
+
+  async function readAndOpen(file) {
+    const size = file.size;
+    showProgress(0, `Reading ${file.name}…`);
+    let data;
+    try {
+      const part = (done) => (size ? done / size : 1);  // an empty file is read whole at once
+      data = await readIntoModule(file, (done) =>
+        showProgress(part(done), `Reading ${file.name}: ${Math.round(100 * part(done))} %`));
+    } catch (e) {
+      // The browser reports a file it cannot read as a DOMException; any
+      // other failure is the page's own and is shown as it is.
+      if (!(e instanceof DOMException)) throw e;
+      return openFailed(file, text(vw._vw_unreadable()));
+    }
+    if (!data) return openFailed(file, text(vw._vw_no_memory()));
+    showProgress(1, `Indexing ${file.name}…`);
+    await nextFrame();
+    stopAnimation();
+    // The loader takes the bytes over, also when it refuses them.
+    if (!withString(file.name, (name) => vw._vw_open(data, size, name))) return openFailed(file, lastError(), true);
+    showFile(file.name, JSON.parse(text(vw._vw_listing())));
+  }
+
+  // The file could not be used: the loader's message. When the loader
+  // refused it, the file shown before is gone too (released = true); when
+  // it could not even be read, the file shown stays.
+  function openFailed(file, message, released) {
+    showError(`${file.name}: ${message}`);
+    if (!released) return;
+    stopAnimation();
+    thumbs.disconnect();
+    thumbQueue.length = 0;
+    state.name = "";
+    state.costumes = [];
+    state.rows = [];
+    state.c = state.t = state.i = -1;
+    ui.list.replaceChildren();
+    ui.main.hidden = true;
+    document.title = "Vestrel";
+  }
+
+  function showFile(name, listing) {
+    state.name = name;
+    state.costumes = listing.costumes;
+    state.details.clear();
+    state.failed.clear();
+    state.pixels.clear();
+    state.c = state.t = state.i = -1;
+    document.title = `${name} — Vestrel`;
+    ui.fileName.textContent = `in ${name}`;
+    buildList();
+    ui.main.hidden = false;
+    const t = listing.total;
+    showStatus(`${name}: ${plural(t.costumes, "costume", "costumes")}, ` +
+               `${plural(t.tables_with_images, "table", "tables")} with images, ` +
+               `${plural(t.valid_images, "image", "images")}` +
+               (t.failed ? `; ${t.failed} could not be read` : "") + ".");
+    if (!selectFromAddress()) selectFirst();
+  }
+
+  ui.open.addEventListener("click", () => ui.file.click());
+  ui.file.addEventListener("change", () => {
+    const file = ui.file.files[0];
+    ui.file.value = "";
+    openFile(file);
+  });
+  document.addEventListener("dragover", (e) => {
+    if (!e.dataTransfer || !Array.from(e.dataTransfer.types).includes("Files")) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = "copy";
+    document.body.classList.add("dropping");
+  });
+  document.addEventListener("dragleave", (e) => {
+    if (!e.relatedTarget) document.body.classList.remove("dropping");
+  });
+  document.addEventListener("drop", (e) => {
+    e.preventDefault();
+    document.body.classList.remove("dropping");
+    if (e.dataTransfer && e.dataTransfer.files.length) openFile(e.dataTransfer.files[0]);
+  });
+
+  // --- The list of costumes. ---
+
+  const hasImages = (n) => {
+    const c = state.costumes[n];
+    return !!c && !c.error && c.valid_images > 0 && !state.failed.has(n);
+  };
+
+  function costumeWords(c) {
+    const parts = [`room ${c.room}`, c.palette];
+    if (c.error) return parts;
+    parts.push(c.layout, plural(c.colors, "colour", "colours"));
+    if (!c.valid_images) return parts.concat(["no images"]);
+    return parts.concat([plural(c.tables_with_images, "table", "tables"), plural(c.valid_images, "image", "images")]);
+  }
+
+  function buildList() {
+    thumbs.disconnect();
+    thumbQueue.length = 0;
+    ui.list.replaceChildren();
+    state.rows = state.costumes.map((c) => {
+      const li = document.createElement("li");
+      const button = document.createElement("button");
+      button.type = "button";
+      const thumb = document.createElement("span");
+      thumb.className = "thumb";
+      const what = document.createElement("span");
+      what.className = "what";
+      const title = document.createElement("b");
+      title.textContent = `Costume ${c.number}`;
+      what.append(title, document.createElement("br"), costumeWords(c).join(" · "));
+      if (c.error) {
+        const why = document.createElement("span");
+        why.className = "why";
+        why.textContent = c.error;
+        what.append(why);
+      }
+      button.append(thumb, what);
+      button.disabled = !hasImages(c.number);
+      button.addEventListener("click", () => selectCostume(c.number));
+      li.append(button);
+      li.dataset.search = [c.palette, c.layout || "", c.error || "", c.valid_images ? "" : "no images"]
+        .join(" ").toLowerCase();
+      if (hasImages(c.number)) {
+        thumb.dataset.costume = c.number;
+        thumbs.observe(thumb);
+      }
+      ui.list.append(li);
+      return { li, button, thumb, what };
+    });
+    applyFilter();
+  }
+
+  // A failed decode: the message takes the thumbnail's place.
+  function markFailed(n, message) {
+    state.failed.set(n, message);
+    const row = state.rows[n];
+    if (!row) return;
+    row.button.disabled = true;
+    const why = document.createElement("span");
+    why.className = "why";
+    why.textContent = message;
+    row.what.append(why);
+    thumbs.unobserve(row.thumb);
+  }
+
+  // Words of the filter: a number (or c3) is a costume, "room 2" a room,
+  // anything else a part of the palette, layout or message.
+  function matches(c, words, search) {
+    for (let k = 0; k < words.length; k++) {
+      const w = words[k];
+      if (w === "room" && /^\d+$/.test(words[k + 1] || "")) {
+        if (c.room !== Number(words[++k])) return false;
+      } else if (/^c?\d+$/.test(w)) {
+        if (c.number !== Number(w.replace("c", ""))) return false;
+      } else if (!search.includes(w)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  function applyFilter() {
+    const words = ui.filter.value.toLowerCase().trim().split(/\s+/).filter(Boolean);
+    let shown = 0;
+    state.costumes.forEach((c, n) => {
+      const row = state.rows[n];
+      row.li.hidden = !matches(c, words, row.li.dataset.search);
+      shown += row.li.hidden ? 0 : 1;
+    });
+    ui.filterCount.textContent = words.length ? `${shown} of ${plural(state.costumes.length, "costume", "costumes")}`
+                                              : plural(state.costumes.length, "costume", "costumes");
+  }
+  ui.filter.addEventListener("input", applyFilter);
+
+  // Thumbnails are decoded when their row comes into view, a few at a time.
+  const thumbQueue = [];
+  let thumbsPending = false;
+  const thumbs = new IntersectionObserver((entries) => {
+    for (const entry of entries) {
+      if (!entry.isIntersecting) continue;
+      thumbs.unobserve(entry.target);
+      thumbQueue.push(Number(entry.target.dataset.costume));
+    }
+    if (thumbQueue.length && !thumbsPending) {
+      thumbsPending = true;
+      setTimeout(drawThumbs, 0);
+    }
+  }, { root: null, rootMargin: "200px" });
+
+  function drawThumbs() {
+    const until = performance.now() + 12;
+    while (thumbQueue.length && performance.now() < until && !busy) {
+      const n = thumbQueue.shift();
+      const d = detailOf(n);
+      if (!d) continue;
+      const table = d.tables[0], slot = table.slots[0];
+      const canvas = imageCanvas(n, table.table, slot, -1);
+      if (canvas) state.rows[n].thumb.replaceChildren(canvas);
+    }
+    thumbsPending = thumbQueue.length > 0;
+    if (thumbsPending) setTimeout(drawThumbs, busy ? 200 : 0);
+  }
+
+  // --- Costumes, tables and images from the module. ---
+
+  function detailOf(n) {
+    if (state.details.has(n)) return state.details.get(n);
+    if (state.failed.has(n)) return null;
+    const pointer = vw._vw_costume(n);
+    if (!pointer) {
+      markFailed(n, lastError());
+      return null;
+    }
+    const d = JSON.parse(text(pointer));
+    state.details.set(n, d);
+    return d;
+  }
+
+  // A canvas of the slot's pixels at 1x, or null (the reason shown).
+  function imageCanvas(n, table, slot, transparent) {
+    if (!vw._vw_pixels(n, table, slot.slot, transparent)) {
+      showError(lastError());
+      return null;
+    }
+    const rgba = takeBytes();
+    const canvas = document.createElement("canvas");
+    canvas.width = slot.width;
+    canvas.height = slot.height;
+    canvas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer), slot.width, slot.height), 0, 0);
+    return canvas;
+  }
+
+  const transparentIndex = () => Number(ui.transparent.value);
+
+  function selectedPixels(table, slot) {
+    const key = `${table}/${slot.slot}`;
+    if (!state.pixels.has(key)) state.pixels.set(key, imageCanvas(state.c, table, slot, transparentIndex()));
+    return state.pixels.get(key);
+  }
+
+  // --- The selection, and the viewer's moves. ---
+
+  const currentTable = () => state.details.get(state.c).tables.find((x) => x.table === state.t);
+
+  // Selects costume n at its first table with images and that table's
+  // first valid slot, or at (table, slot) when it has them. False when
+  // the costume has nothing to show.
+  function selectCostume(n, table, slot) {
+    if (!hasImages(n)) return false;
+    const d = detailOf(n);
+    if (!d) {
+      showCostumeError(n);
+      return false;
+    }
+    if (n !== state.c) {
+      state.pixels.clear();
+      ui.costumeError.hidden = true;
+    }
+    const t = d.tables.find((x) => x.table === table) || d.tables[0];
+    const s = t.slots.find((x) => x.slot === slot) || t.slots[0];
+    const tableChanged = n !== state.c || t.table !== state.t;
+    state.c = n;
+    state.t = t.table;
+    state.i = s.slot;
+    show(tableChanged);
+    return true;
+  }
+
+  function showCostumeError(n) {
+    ui.costumeError.textContent = `Costume ${n}: ${state.failed.get(n)}`;
+    ui.costumeError.hidden = false;
+  }
+
+  // Page Down and Page Up: the next costume with images in that direction.
+  function moveCostume(step) {
+    for (let n = state.c + step; n >= 0 && n < state.costumes.length; n += step) {
+      if (selectCostume(n)) return true;
+    }
+    return false;
+  }
+
+  // Up and Down: the next table with images, up to the higher numbers.
+  function moveTable(step) {
+    const tables = state.details.get(state.c).tables;
+    const k = tables.findIndex((x) => x.table === state.t) + step;
+    return k >= 0 && k < tables.length && selectCostume(state.c, tables[k].table);
+  }
+
+  // Right and Left: the next valid image of the table.
+  function moveImage(step) {
+    const slots = currentTable().slots;
+    const k = slots.findIndex((x) => x.slot === state.i) + step;
+    return k >= 0 && k < slots.length && selectCostume(state.c, state.t, slots[k].slot);
+  }
+
+  function selectFirst() {
+    state.c = -1;
+    if (moveCostume(+1)) return;
+    ui.shown.hidden = true;
+    ui.costumeError.textContent = state.costumes.length ? "The file has no costume with images" : "The file has no costumes";
+    ui.costumeError.hidden = false;
+  }
+
+  function selectFromAddress() {
+    const m = /^#c(\d+)\/t(\d+)\/i(\d+)$/.exec(location.hash);
+    return !!m && selectCostume(Number(m[1]), Number(m[2]), Number(m[3]));
+  }
+  window.addEventListener("hashchange", () => {
+    if (state.c >= 0 && !busy) selectFromAddress();
+  });
+
+  document.addEventListener("keydown", (e) => {
+    if (state.c < 0 || busy || e.altKey || e.ctrlKey || e.metaKey) return;
+    if (e.target.closest && e.target.closest("input, select, textarea")) return;  // their own keys
+    switch (e.key) {
+      case "PageDown": moveCostume(+1); break;
+      case "PageUp": moveCostume(-1); break;
+      case "ArrowUp": moveTable(+1); break;
+      case "ArrowDown": moveTable(-1); break;
+      case "ArrowRight": moveImage(+1); break;
+      case "ArrowLeft": moveImage(-1); break;
+      default: return;
+    }
+    e.preventDefault();
+  });
+
+  // --- Drawing. ---
+
+  function checkerboard(ctx, width, height) {
+    const style = getComputedStyle(document.documentElement);
+    ctx.fillStyle = style.getPropertyValue("--chk2");
+    ctx.fillRect(0, 0, width, height);
+    ctx.fillStyle = style.getPropertyValue("--chk1");
+    for (let y = 0; y < height; y += 8) {
+      for (let x = (y / 8) % 2 ? 8 : 0; x < width; x += 16) ctx.fillRect(x, y, 8, 8);
+    }
+  }
+
+  // The box drawn around the reference point (0, 0), in image pixels:
+  // the costume's cell, where all its images line up, with a margin; the
+  // image's own box when the cell is too large to draw.
+  function stageBox(d, slot, zoom) {
+    const m = 4;
+    const cell = d.cell;
+    let box = { left: Math.min(-cell.origin_x, 0) - m, top: Math.min(-cell.origin_y, 0) - m,
+                right: Math.max(cell.width - cell.origin_x, 1) + m, bottom: Math.max(cell.height - cell.origin_y, 1) + m };
+    if ((box.right - box.left) * zoom > kCanvasLimit || (box.bottom - box.top) * zoom > kCanvasLimit) {
+      box = { left: Math.min(slot.x, 0) - m, top: Math.min(slot.y, 0) - m,
+              right: Math.max(slot.x + slot.width, 1) + m, bottom: Math.max(slot.y + slot.height, 1) + m };
+    }
+    return box;
+  }
+
+  function drawStage() {
+    const d = state.details.get(state.c), table = currentTable();
+    const slot = table.slots.find((x) => x.slot === state.i);
+    let zoom = Number(ui.zoom.value);
+    let box = stageBox(d, slot, zoom);
+    while (zoom > 1 && Math.max(box.right - box.left, box.bottom - box.top) * zoom > kCanvasLimit) box = stageBox(d, slot, --zoom);
+    const width = (box.right - box.left) * zoom, height = (box.bottom - box.top) * zoom;
+    const canvas = ui.stage;
+    if (width > kCanvasLimit || height > kCanvasLimit) {
+      canvas.width = canvas.height = 0;
+      showError(`The image is ${slot.width} x ${slot.height} pixels, too large to draw here; its files can be saved.`);
+      return;
+    }
+    canvas.width = width;
+    canvas.height = height;
+    const ctx = canvas.getContext("2d");
+    checkerboard(ctx, width, height);
+    // The crosshair through the reference point, under the image.
+    const cx = -box.left * zoom + Math.floor(zoom / 2), cy = -box.top * zoom + Math.floor(zoom / 2);
+    ctx.fillStyle = "#e8208a";
+    ctx.fillRect(cx, 0, 1, height);
+    ctx.fillRect(0, cy, width, 1);
+    const pixels = selectedPixels(state.t, slot);
+    const left = (slot.x - box.left) * zoom, top = (slot.y - box.top) * zoom;
+    if (pixels) {
+      ctx.imageSmoothingEnabled = false;
+      ctx.drawImage(pixels, left, top, slot.width * zoom, slot.height * zoom);
+    }
+    // Where the image lies on the canvas, for whoever checks its pixels.
+    canvas.dataset.left = left;
+    canvas.dataset.top = top;
+    canvas.dataset.zoom = zoom;
+    canvas.setAttribute("aria-label", `Costume ${state.c}, table ${state.t}, image ${state.i}, at ${zoom}x`);
+  }
+
+  function showData(d, table, slot) {
+    const set = (field, value) => { ui.data[field].textContent = String(value); };
+    set("costume", `${state.c} / ${state.costumes.length - 1}`);
+    set("colors", d.colors);
+    set("table", state.t);
+    set("image", `${state.i} / ${table.last}`);
+    set("x", slot.x);
+    set("y", slot.y);
+    set("width", slot.width);
+    set("height", slot.height);
+    set("layout", d.layout);
+  }
+
+  function showSwatches(d) {
+    ui.swatches.replaceChildren(...d.swatches.map(([r, g, b], k) => {
+      const swatch = document.createElement("span");
+      swatch.className = "swatch";
+      swatch.setAttribute("role", "listitem");
+      const hex = "#" + [r, g, b].map((v) => v.toString(16).padStart(2, "0")).join("");
+      swatch.style.background = hex;
+      swatch.title = `colour ${k}: ${hex}`;
+      swatch.setAttribute("aria-label", swatch.title);
+      return swatch;
+    }));
+  }
+
+  function showFrames(table) {
+    ui.framesTable.textContent = String(table.table);
+    ui.frames.replaceChildren(...table.slots.map((slot) => {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.dataset.slot = slot.slot;
+      button.setAttribute("aria-label", `Image ${slot.slot}`);
+      const canvas = selectedPixels(table.table, slot);
+      const copy = document.createElement("canvas");
+      copy.width = slot.width;
+      copy.height = slot.height;
+      if (canvas) copy.getContext("2d").drawImage(canvas, 0, 0);
+      const label = document.createElement("span");
+      label.textContent = String(slot.slot);
+      button.append(copy, label);
+      button.addEventListener("click", () => selectCostume(state.c, table.table, slot.slot));
+      return button;
+    }));
+  }
+
+  function markFrame() {
+    for (const button of ui.frames.children) {
+      button.setAttribute("aria-current", String(Number(button.dataset.slot) === state.i));
+    }
+  }
+
+  function markRow() {
+    state.rows.forEach((row, n) => row.button.setAttribute("aria-current", String(n === state.c)));
+    const row = state.rows[state.c];
+    if (!row || row.li.hidden) return;
+    // Keeps the row in view inside the list alone, not the page.
+    const list = ui.list, top = row.li.offsetTop - list.offsetTop, bottom = top + row.li.offsetHeight;
+    if (top < list.scrollTop) list.scrollTop = top;
+    else if (bottom > list.scrollTop + list.clientHeight) list.scrollTop = bottom - list.clientHeight;
+  }
+
+  function show(tableChanged) {
+    const d = state.details.get(state.c), table = currentTable();
+    const slot = table.slots.find((x) => x.slot === state.i);
+    ui.shown.hidden = false;
+    showError("");
+    drawStage();
+    showData(d, table, slot);
+    showSwatches(d);
+    if (tableChanged) {
+      showFrames(table);
+      startAnimation();
+    }
+    markFrame();
+    markRow();
+    ui.saveSheet.disabled = ui.saveSheetData.disabled = busy || !vw._vw_has_sheet(state.c);
+    history.replaceState(null, "", `#c${state.c}/t${state.t}/i${state.i}`);
+  }
+
+  ui.zoom.addEventListener("change", () => {
+    if (state.c < 0) return;
+    drawStage();
+    startAnimation();
+  });
+  ui.transparent.append(...Array.from({ length: 32 }, (_, k) => new Option(String(k), String(k))));
+  ui.transparent.addEventListener("change", () => {
+    if (state.c < 0) return;
+    state.pixels.clear();
+    show(true);
+  });
+
+  // --- The animation: the table's frames on the costume's cell, lined up
+  // on the reference point as in the GIF files, at the GIF's delay. ---
+
+  let animation = null;
+
+  function framesPerSecond() {
+    const fps = Math.round(Number(ui.fps.value));
+    return fps >= 1 && fps <= 50 ? fps : 10;
+  }
+  // GIF delays are in hundredths of a second: 100 / fps, rounded (as the
+  // exporter's frame_delay_cs).
+  const frameDelayMs = (fps) => Math.floor((100 + Math.floor(fps / 2)) / fps) * 10;
+
+  function stopAnimation() {
+    if (animation) clearTimeout(animation.timer);
+    animation = null;
+  }
+
+  function startAnimation() {
+    stopAnimation();
+    const d = state.details.get(state.c), table = currentTable();
+    const cell = d.cell;
+    let zoom = Number(ui.zoom.value);
+    while (zoom > 1 && Math.max(cell.width, cell.height) * zoom > kCanvasLimit) --zoom;
+    const canvas = ui.animation;
+    if (cell.width * zoom > kCanvasLimit || cell.height * zoom > kCanvasLimit) {
+      canvas.width = canvas.height = 0;
+      return;
+    }
+    canvas.width = cell.width * zoom;
+    canvas.height = cell.height * zoom;
+    animation = { table, zoom, frame: 0, timer: 0, costume: state.c };
+    drawAnimationFrame();
+  }
+
+  function drawAnimationFrame() {
+    if (!animation || animation.costume !== state.c) return;
+    const { table, zoom } = animation, cell = state.details.get(state.c).cell;
+    const slot = table.slots[animation.frame % table.slots.length];
+    const ctx = ui.animation.getContext("2d");
+    checkerboard(ctx, ui.animation.width, ui.animation.height);
+    const pixels = selectedPixels(table.table, slot);
+    if (pixels) {
+      ctx.imageSmoothingEnabled = false;
+      ctx.drawImage(pixels, (cell.origin_x + slot.x) * zoom, (cell.origin_y + slot.y) * zoom,
+                    slot.width * zoom, slot.height * zoom);
+    }
+    ui.animation.dataset.slot = slot.slot;
+    if (ui.play.getAttribute("aria-pressed") === "true") {
+      animation.timer = setTimeout(() => {
+        if (!animation) return;
+        animation.frame = (animation.frame + 1) % table.slots.length;
+        drawAnimationFrame();
+      }, frameDelayMs(framesPerSecond()));
+    }
+  }
+
+  ui.play.addEventListener("click", () => {
+    const playing = ui.play.getAttribute("aria-pressed") !== "true";
+    ui.play.setAttribute("aria-pressed", String(playing));
+    ui.play.textContent = playing ? "Pause" : "Play";
+    if (animation) {
+      clearTimeout(animation.timer);
+      drawAnimationFrame();
+    }
+  });
+  ui.fps.addEventListener("change", () => {
+    ui.fps.value = String(framesPerSecond());
+    if (animation) {
+      clearTimeout(animation.timer);
+      drawAnimationFrame();
+    }
+  });
+
+  // --- Saving. ---
+
+  function download(name, blob) {
+    const url = URL.createObjectURL(blob);
+    const a = document.createElement("a");
+    a.href = url;
+    a.download = name;
+    a.hidden = true;
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+
+  const types = { png: "image/png", gif: "image/gif", json: "application/json" };
+
+  // Saves the file the module just made, or shows why it could not.
+  function saveMade(ok) {
+    if (!ok) {
+      showError(`Not saved: ${lastError()}`);
+      return;
+    }
+    const name = text(vw._vw_bytes_name());
+    const bytes = takeBytes();
+    download(name, new Blob([bytes], { type: types[name.split(".").pop()] || "application/octet-stream" }));
+    showStatus(`Saved ${name} (${plural(bytes.length, "byte", "bytes")}).`);
+  }
+
+  ui.saveImage.addEventListener("click", () => saveMade(vw._vw_save_image(state.c, state.t, state.i, transparentIndex())));
+  ui.saveGif.addEventListener("click", () =>
+    saveMade(vw._vw_save_animation(state.c, state.t, transparentIndex(), framesPerSecond())));
+  ui.saveSheet.addEventListener("click", () => saveMade(vw._vw_save_sheet(state.c, transparentIndex())));
+  ui.saveSheetData.addEventListener("click", () => saveMade(vw._vw_save_sheet_data(state.c, framesPerSecond())));
+
+  function setSaving(on) {
+    for (const b of [ui.open, ui.saveImage, ui.saveGif, ui.saveSheet, ui.saveSheetData, ui.saveAll]) b.disabled = on;
+    if (!on && state.c >= 0) ui.saveSheet.disabled = ui.saveSheetData.disabled = !vw._vw_has_sheet(state.c);
+  }
+
+  // The zip's name: the file's, its ".lec" ending replaced.
+  const zipName = () => state.name.replace(/\.lec$/i, "") + ".zip";
+
+  // "Save all": what vestrel-export FILE --sheet --gif --html writes, one
+  // costume at a time so that the page shows its progress, into one zip
+  // archive (fflate): images and animations stored as they are, being
+  // compressed already, the documents deflated.
+  async function saveAll() {
+    if (busy || !state.name) return;
+    busy = true;
+    setSaving(true);
+    showError("");
+    moduleLines = [];
+    const parts = [];
+    let zipError = null, files = 0;
+    const zip = new fflate.Zip((error, chunk) => {
+      if (error) zipError = error;
+      else parts.push(chunk);
+    });
+    vw.onRunFile = (name, bytes) => {
+      const entry = /\.(png|gif)$/.test(name) ? new fflate.ZipPassThrough(name) : new fflate.ZipDeflate(name, { level: 6 });
+      zip.add(entry);
+      entry.push(bytes, true);
+      files += 1;
+      return !zipError;
+    };
+    try {
+      const total = vw._vw_run_start(transparentIndex(), framesPerSecond());
+      if (total < 0) throw new Error(moduleLines.join("\n") || lastError());
+      let done = 0, shown = performance.now();
+      showProgress(0, `Saving all: costume 0 of ${total}`);
+      while (vw._vw_run_next()) {
+        done += 1;
+        if (performance.now() - shown > 50) {
+          showProgress(done / total, `Saving all: costume ${done} of ${total}`);
+          await breathe();
+          shown = performance.now();
+        }
+      }
+      const status = vw._vw_run_finish();
+      zip.end();
+      if (zipError) throw zipError;
+      const name = zipName();
+      download(name, new Blob(parts, { type: "application/zip" }));
+      showStatus(`Saved ${name}: ${plural(files, "file", "files")}.`);
+      if (status !== 0) showError(moduleLines.join("\n") || "Some files could not be made.");
+    } catch (e) {
+      showError(`Not saved: ${e && e.message ? e.message : e}`);
+    } finally {
+      vw.onRunFile = null;
+      busy = false;
+      setSaving(false);
+      showProgress(null);
+      // The run decoded costumes of its own: the selected one is drawn from its cache.
+    }
+  }
+  ui.saveAll.addEventListener("click", saveAll);
+
+  // For the benchmark (bench/web_bench.py), which times the page's own
+  // reading and the module's loader and decoder.
+  window.vestrelPage = { started, module: () => vw, readIntoModule };
+})();

@@ -1,0 +1,351 @@
+// The web page's window onto the core: the functions its script calls.
+//
+// The page hands over a LEC file's bytes, reads the survey of its costumes
+// and the decoded images, and asks for files: every image, sheet, animation
+// and run is made here by the exporter's own code (survey, compose, the PNG
+// and GIF writers, the sheet data, index.json and the catalogue), so the
+// page shows and saves what vestrel-export writes, byte for byte.
+//
+// Texts cross as UTF-8 C strings that stay valid until the next call that
+// returns one; bytes as a pointer and a size into the module's memory, valid
+// until the next call. Every function that can fail returns 0 after a
+// failure reported on the error channel (vw_error gives its message).
+#include <emscripten/emscripten.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/file_names.h"
+#include "costume/costume.h"
+#include "exporter/compose.h"
+#include "exporter/export_run.h"
+#include "exporter/json_text.h"
+#include "exporter/listing.h"
+#include "exporter/options.h"
+#include "exporter/sheet_data.h"
+#include "exporter/survey.h"
+#include "resfile/lecfile.h"
+
+namespace {
+
+std::string file_name;                // the file as the page was given it, for index.json and the catalogue
+std::vector<CostumeSurvey> costumes;  // the survey of every costume of the open file
+int decoded = -1;                     // the costume whose images the costume store holds, -1 none
+std::string text;                     // the last text handed out
+std::vector<uint8_t> bytes;           // the last bytes handed out
+std::string bytes_name;               // their file name
+
+// The same words as the loader's, for what the page meets before the
+// loader: no memory for the file, a file the browser could not read.
+constexpr const char *kMsgNoMemory = "Not enough memory\n";
+constexpr const char *kMsgCannotOpen = "Cannot open LEC file\n";
+
+bool costume_ok(int n) {
+    if (n < 0 || size_t(n) >= costumes.size()) return fail("no such costume");
+    if (!costumes[size_t(n)].readable) return fail(costumes[size_t(n)].error);
+    return true;
+}
+
+// Decodes costume n into the costume store unless it is there already.
+bool ensure_decoded(int n) {
+    if (!costume_ok(n)) return false;
+    if (decoded == n) return true;
+    decoded = -1;
+    if (!decode_costume_indices(lec_index.entries[size_t(n)].costume_block)) return false;
+    decoded = n;
+    return true;
+}
+
+// The decoded slot (table, slot) of costume n, or null after a report.
+const ImageSlot *decoded_slot(int n, int table, int slot) {
+    if (!ensure_decoded(n)) return nullptr;
+    if (table < 0 || table >= kTableCount || slot < 0 || slot >= costume.tables[table].image_count ||
+        !costume.tables[table].slots[slot].valid) {
+        fail("no such image");
+        return nullptr;
+    }
+    return &costume.tables[table].slots[slot];
+}
+
+// The sheet row of a table of a surveyed costume, -1 when it has no images.
+int sheet_row(const CostumeSurvey &s, int table) {
+    for (size_t row = 0; row < s.sheet.tables.size(); ++row) {
+        if (s.sheet.tables[row] == table) return int(row);
+    }
+    return -1;
+}
+
+int hand_out(const std::string &name, std::vector<uint8_t> &&data) {
+    bytes = std::move(data);
+    bytes_name = name;
+    return 1;
+}
+
+const char *hand_out(std::string &&t) {
+    text = std::move(t);
+    return text.c_str();
+}
+
+// The page's settings as the exporter's options: -t and --fps, PNG files.
+ExportOptions page_options(int transparent, int fps) {
+    ExportOptions options;
+    options.transparent = transparent >= 0 && transparent < 256 ? transparent : -1;
+    options.fps = fps < 1 ? 1 : fps > 50 ? 50 : fps;
+    return options;
+}
+
+// The files of a run go to the page, which puts them in one zip archive
+// (an archive starts empty: nothing is in the way).
+class PageWriter : public OutputWriter {
+public:
+    bool exists(const std::string &) const override { return false; }
+    bool prepare() override { return true; }
+    bool write(const std::string &name, const std::vector<uint8_t> &data) override;
+    std::string where(const std::string &name) const override { return name; }
+};
+
+}  // namespace
+
+// Module.onRunFile(name, bytes) takes a copy of one file of a run: true
+// when it did.
+EM_JS(int, page_take_file, (const char *name, const uint8_t *data, size_t size), {
+    try {
+        return Module.onRunFile(UTF8ToString(name), HEAPU8.slice(data, data + size)) ? 1 : 0;
+    } catch (e) {
+        return 0;
+    }
+});
+
+bool PageWriter::write(const std::string &name, const std::vector<uint8_t> &data) {
+    return page_take_file(name.c_str(), data.data(), data.size()) || fail("the page could not take the file");
+}
+
+namespace {
+
+struct Run {
+    std::vector<CostumeSurvey> costumes;
+    ExportOptions options;
+    ExportSource source;
+    PageWriter out;
+    std::unique_ptr<ExportRun> run;
+};
+std::unique_ptr<Run> page_run;
+
+}  // namespace
+
+extern "C" {
+
+// A buffer of size bytes for a file's contents (at least one byte, so that
+// an empty file reaches the loader, which names it), or null.
+EMSCRIPTEN_KEEPALIVE uint8_t *vw_alloc(double size) {
+    if (!(size >= 0) || size > double(SIZE_MAX) - 1) return nullptr;
+    return static_cast<uint8_t *>(std::malloc(size_t(size) + 1));
+}
+
+EMSCRIPTEN_KEEPALIVE void vw_free(uint8_t *data) { std::free(data); }
+
+// "Not enough memory", as the loader words it, for a buffer the page could
+// not get.
+EMSCRIPTEN_KEEPALIVE const char *vw_no_memory() { return hand_out((fail(kMsgNoMemory), last_error_line())); }
+
+// "Cannot open LEC file", for a file the browser could not read.
+EMSCRIPTEN_KEEPALIVE const char *vw_unreadable() { return hand_out((fail(kMsgCannotOpen), last_error_line())); }
+
+// The last failure's message, without its line feed.
+EMSCRIPTEN_KEEPALIVE const char *vw_error() { return hand_out(last_error_line()); }
+
+// Opens the file whose size bytes are at data (from vw_alloc; the loader
+// takes them over, also when it fails): unmasks, indexes and surveys it.
+// name is the file's name as the page shows it.
+EMSCRIPTEN_KEEPALIVE int vw_open(uint8_t *data, double size, const char *name) {
+    page_run.reset();
+    costumes.clear();
+    decoded = -1;
+    release_costume_pixels();
+    clear_last_error();
+    if (!load_lec_buffer(data, size_t(size))) {
+        file_name.clear();
+        return 0;
+    }
+    file_name = name;
+    costumes = survey_costumes(std::vector<bool>(size_t(lec_index.count), true));
+    return 1;
+}
+
+// --- The loader and the decoder alone, for the benchmark
+// (bench/web_bench.py): the same work as the native programs' load_lec_file
+// after the read, and decode_costume_indices. ---
+
+// Releases the file, its survey and the decoded images.
+EMSCRIPTEN_KEEPALIVE void vw_close() {
+    page_run.reset();
+    costumes.clear();
+    decoded = -1;
+    file_name.clear();
+    release_costume_pixels();
+    release_lec_file();
+}
+
+EMSCRIPTEN_KEEPALIVE int vw_load(uint8_t *data, double size) {
+    vw_close();
+    return load_lec_buffer(data, size_t(size));
+}
+
+EMSCRIPTEN_KEEPALIVE int vw_count() { return lec_index.count; }
+
+EMSCRIPTEN_KEEPALIVE int vw_decode(int n) {
+    decoded = -1;
+    if (n < 0 || n >= lec_index.count) return fail("no such costume");
+    return decode_costume_indices(lec_index.entries[size_t(n)].costume_block);
+}
+
+// Every costume of the open file, as --list --json describes it.
+EMSCRIPTEN_KEEPALIVE const char *vw_listing() {
+    return hand_out(json_text(listing_json(costumes, file_name)));
+}
+
+// Costume n decoded, for the viewer: its colours, its cell (where its
+// images line up on the reference point) and, for every table with images,
+// the table's last slot and its valid slots with their offsets and sizes.
+EMSCRIPTEN_KEEPALIVE const char *vw_costume(int n) {
+    if (!ensure_decoded(n)) return nullptr;
+    const CostumeSurvey &s = costumes[size_t(n)];
+    Json swatches = Json::array();
+    for (int c = 0; c < s.colors; ++c) swatches.push_back(Json::array({s.rgb[c].r, s.rgb[c].g, s.rgb[c].b}));
+    Json tables = Json::array();
+    for (int table : s.sheet.tables) {
+        Json slots = Json::array();
+        for (const ImageEntry &e : s.images) {
+            if (e.table == table) slots.push_back(Json{{"slot", e.slot}, {"x", e.x}, {"y", e.y}, {"width", e.width},
+                                                       {"height", e.height}});
+        }
+        tables.push_back(Json{{"table", table}, {"last", costume.tables[table].image_count - 1}, {"slots", slots}});
+    }
+    const Json c{{"number", s.number},
+                 {"layout", costume_mode_name(s.mode)},
+                 {"colors", s.colors},
+                 {"swatches", swatches},
+                 {"cell", Json{{"width", s.sheet.cell_width}, {"height", s.sheet.cell_height},
+                               {"origin_x", s.sheet.origin_x}, {"origin_y", s.sheet.origin_y}}},
+                 {"tables", tables}};
+    return hand_out(c.dump());
+}
+
+// The slot's pixels as RGBA for a canvas, 4 x width x height bytes (from
+// vw_bytes): the costume's colours as its PNG file has them, the
+// transparent colour-map index (-1 none) clear, pixels no run reached black.
+EMSCRIPTEN_KEEPALIVE int vw_pixels(int n, int table, int slot, int transparent) {
+    const ImageSlot *image = decoded_slot(n, table, slot);
+    if (!image) return 0;
+    const IndexedImage indexed = slot_image(costumes[size_t(n)], *image, transparent);
+    std::vector<uint8_t> rgba;
+    rgba.reserve(size_t(image->width) * image->height * 4);
+    for (const uint8_t *row : indexed.rows) {
+        for (uint32_t x = 0; x < indexed.width; ++x) {
+            const uint8_t i = row[x];
+            const PngColor c = i < indexed.palette.size() ? indexed.palette[i] : PngColor{0, 0, 0};
+            rgba.insert(rgba.end(), {c.r, c.g, c.b, i < indexed.alpha.size() ? indexed.alpha[i] : uint8_t(255)});
+        }
+    }
+    return hand_out("", std::move(rgba));
+}
+
+// --- Single files, as vestrel-export names and writes them. ---
+
+// The slot's PNG file.
+EMSCRIPTEN_KEEPALIVE int vw_save_image(int n, int table, int slot, int transparent) {
+    const ImageSlot *image = decoded_slot(n, table, slot);
+    std::vector<uint8_t> png;
+    if (!image || !encode_indexed_png(slot_image(costumes[size_t(n)], *image, transparent), png)) return 0;
+    return hand_out(image_file_name(n, table, slot, "png"), std::move(png));
+}
+
+// The table's animated GIF.
+EMSCRIPTEN_KEEPALIVE int vw_save_animation(int n, int table, int transparent, int fps) {
+    if (!ensure_decoded(n)) return 0;
+    const CostumeSurvey &s = costumes[size_t(n)];
+    const int row = sheet_row(s, table);
+    if (row < 0) return fail("the table has no images");
+    const ExportOptions options = page_options(transparent, fps);
+    std::vector<std::vector<uint8_t>> storage;
+    std::vector<uint8_t> gif;
+    if (!encode_gif(table_animation(s, row, options.transparent, options.fps, storage), gif)) return 0;
+    return hand_out(table_animation_file_name(n, table), std::move(gif));
+}
+
+// True when vestrel-export --sheet writes costume n's sheet: it has images
+// and its sheet is not too large.
+EMSCRIPTEN_KEEPALIVE int vw_has_sheet(int n) {
+    if (n < 0 || size_t(n) >= costumes.size()) return 0;
+    ExportOptions options;
+    options.sheet = true;
+    for (const PlannedFile &file : costume_files(costumes[size_t(n)], options)) {
+        if (file.kind == OutputKind::Sheet) return 1;
+    }
+    return 0;
+}
+
+// The costume's sheet, PNG.
+EMSCRIPTEN_KEEPALIVE int vw_save_sheet(int n, int transparent) {
+    if (!vw_has_sheet(n)) return fail("the costume has no sheet");
+    if (!ensure_decoded(n)) return 0;
+    std::vector<uint8_t> pixels, png;
+    if (!encode_indexed_png(sheet_image(costumes[size_t(n)], transparent, pixels), png)) return 0;
+    return hand_out(sheet_file_name(n), std::move(png));
+}
+
+// The sheet's data, JSON Hash.
+EMSCRIPTEN_KEEPALIVE int vw_save_sheet_data(int n, int fps) {
+    if (!vw_has_sheet(n)) return fail("the costume has no sheet");
+    const std::string data = sheet_data_json(costumes[size_t(n)], page_options(-1, fps).fps);
+    return hand_out(sheet_data_file_name(n), std::vector<uint8_t>(data.begin(), data.end()));
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t *vw_bytes() { return bytes.data(); }
+EMSCRIPTEN_KEEPALIVE double vw_bytes_size() { return double(bytes.size()); }
+EMSCRIPTEN_KEEPALIVE const char *vw_bytes_name() { return bytes_name.c_str(); }
+EMSCRIPTEN_KEEPALIVE void vw_drop_bytes() { std::vector<uint8_t>().swap(bytes); }
+
+// --- Save all: `vestrel-export FILE --sheet --gif --html` into the page. ---
+
+// Starts the run with the page's settings; its files go to
+// Module.onRunFile. Returns the number of costumes it will go through.
+EMSCRIPTEN_KEEPALIVE int vw_run_start(int transparent, int fps) {
+    page_run = std::make_unique<Run>();
+    Run &r = *page_run;
+    r.costumes = costumes;  // the run marks what it wrote in its own copy
+    r.options = page_options(transparent, fps);
+    r.options.sheet = r.options.gif = r.options.html = true;
+    r.options.quiet = true;
+    r.source = ExportSource{file_name, "."};
+    r.run = std::make_unique<ExportRun>(r.costumes, r.source, r.options, r.out);
+    decoded = -1;  // the run decodes into the costume store
+    if (!r.run->start()) {
+        page_run.reset();
+        return -1;
+    }
+    return int(r.costumes.size());
+}
+
+// The next costume of the run; 0 when the run has been through them all.
+EMSCRIPTEN_KEEPALIVE int vw_run_next() {
+    if (!page_run || page_run->run->done()) return 0;
+    page_run->run->next();
+    decoded = -1;  // the run decoded its own costume
+    return 1;
+}
+
+// The run's last files (index.json, index.html); its status, 0 when
+// everything was written.
+EMSCRIPTEN_KEEPALIVE int vw_run_finish() {
+    if (!page_run) return 1;
+    const int status = page_run->run->finish();
+    page_run.reset();
+    decoded = -1;
+    return status;
+}
+
+}  // extern "C"
