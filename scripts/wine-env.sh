@@ -141,15 +141,7 @@ wine_start() {
 # pointer, and sets WINDOW; keys sent with xdotool then reach the Windows
 # window in front inside it (a program's window, or its message box).
 wine_find_desktop() {
-    desktop_up() {
-        kill -0 "$VIEWER_PID" 2>/dev/null ||
-            fail "the program ended early: $(cat "$WORK/viewer.err" "$WORK/viewer.out" 2>/dev/null)"
-        WINDOW=$(xdotool search --onlyvisible --name "^$WINE_DESKTOP_NAME\$" 2>/dev/null | head -n1)
-        [[ -n "$WINDOW" ]]
-    }
-    wait_until "the Wine desktop" desktop_up
-    xdotool mousemove --window "$WINDOW" 10 10
-    xdotool windowfocus --sync "$WINDOW" 2>/dev/null || xdotool windowfocus "$WINDOW"
+    find_window "^$WINE_DESKTOP_NAME\$" 10 10
 }
 
 # The desktop's top-left corner of a W x H client area that Wine centres

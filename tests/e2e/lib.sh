@@ -128,16 +128,19 @@ press_escape_to_exit() {
     expect_viewer_status 0
 }
 
-# Finds the viewer's window by its title, gives it the keyboard and sets
-# WINDOW.
+# find_window [TITLE_REGEX [X Y]]: finds the window whose title matches
+# (the viewer's by default), moves the pointer to (X, Y) in it (its
+# middle by default), gives it the keyboard and sets WINDOW.
 find_window() {
+    local title=${1:-'^Vestrel v1\.5$'} x=${2:-320} y=${3:-240}
     window_up() {
-        kill -0 "$VIEWER_PID" 2>/dev/null || fail "the viewer ended early: $(cat "$WORK/viewer.err")"
-        WINDOW=$(xdotool search --onlyvisible --name '^Vestrel v1\.5$' 2>/dev/null | head -n1)
+        kill -0 "$VIEWER_PID" 2>/dev/null ||
+            fail "the program ended early: $(cat "$WORK/viewer.err" "$WORK/viewer.out" 2>/dev/null)"
+        WINDOW=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n1)
         [[ -n "$WINDOW" ]]
     }
-    wait_until "the viewer's window" window_up
-    xdotool mousemove --window "$WINDOW" 320 240
+    wait_until "the window $title" window_up
+    xdotool mousemove --window "$WINDOW" "$x" "$y"
     xdotool windowfocus --sync "$WINDOW" 2>/dev/null || xdotool windowfocus "$WINDOW"
 }
 
