@@ -76,24 +76,6 @@ wine_run() {
     ((status == 0)) || fail "$what: status $status: $(tail -n 20 "$WORK/wine.log")"
 }
 
-# Starts Xvfb as lib.sh's start_xvfb does, on a screen large enough for
-# the Wine desktop.
-wine_start_xvfb() {
-    # Its standard output is not the caller's: a pipe reading the test's
-    # output would otherwise stay open as long as the server runs.
-    Xvfb -displayfd 3 -screen 0 "${WINE_SCREEN_SIZE}x24" -nolisten tcp -noreset 3>"$WORK/display" >/dev/null 2>"$WORK/xvfb.log" &
-    XVFB_PID=$!
-    display_ready() {
-        kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb ended: $(cat "$WORK/xvfb.log")"
-        [[ -s "$WORK/display" ]]
-    }
-    wait_until "Xvfb to start" display_ready
-    DISPLAY=":$(head -n1 "$WORK/display")"
-    export DISPLAY
-    server_answers() { xdpyinfo >/dev/null 2>&1; }
-    wait_until "the X server to answer" server_answers
-}
-
 # Creates the prefix (about 700 MB, 10 s) with the virtual desktop set,
 # and stops the wineserver so that the next program starts with it.
 wine_init_prefix() {
@@ -120,8 +102,8 @@ wine_idle() {
 }
 
 wine_setup() {
-    need_tools wine wineboot wineserver Xvfb xdpyinfo xdotool timeout
-    wine_start_xvfb
+    need_tools wine wineboot wineserver Xvfb xdotool timeout
+    start_xvfb "$WINE_SCREEN_SIZE"  # large enough for the Wine desktop
     wine_init_prefix
 }
 

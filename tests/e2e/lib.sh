@@ -82,10 +82,13 @@ EOF
     export PATH
 }
 
-# Starts Xvfb on a free display (it picks the number and tells it through
-# -displayfd) at 24 bits per pixel, and exports DISPLAY.
+# start_xvfb [WIDTHxHEIGHT]: starts Xvfb on a free display (it picks the
+# number and tells it through -displayfd) at 24 bits per pixel, 800x600 by
+# default, and exports DISPLAY. Its standard output is not the caller's: a
+# pipe reading the test's output would otherwise stay open as long as the
+# server runs.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${1:-800x600}x24" -nolisten tcp -noreset 3>"$WORK/display" >/dev/null 2>"$WORK/xvfb.log" &
     XVFB_PID=$!
     display_ready() {
         kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb ended: $(cat "$WORK/xvfb.log")"
