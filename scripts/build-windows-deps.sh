@@ -101,6 +101,23 @@ step() {
 # library without a build system of its own that cross-compiles (Debian's
 # zlib tarball lacks win32/Makefile.gcc; giflib has a plain Makefile for
 # the host) and archives them.
+# pkg_config_file NAME DESCRIPTION VERSION LIBS CFLAGS: the pkg-config file
+# of a static library of the prefix, PREFIX/lib/pkgconfig/NAME.pc.
+pkg_config_file() {
+    mkdir -p "$prefix/lib/pkgconfig"
+    cat >"$prefix/lib/pkgconfig/$1.pc" <<EOF
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: $1
+Description: $2 (static, MinGW-w64)
+Version: $3
+Libs: -L\${libdir} $4
+Cflags: -I\${includedir}${5:+ $5}
+EOF
+}
+
 static_lib() {
     local out=$1 src=$2 cflags=$3 objdir
     shift 3
@@ -129,17 +146,7 @@ build_zlib() {
     cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
     local version
     version=$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$src/zlib.h")
-    cat >"$prefix/lib/pkgconfig/zlib.pc" <<EOF
-prefix=$prefix
-libdir=\${prefix}/lib
-includedir=\${prefix}/include
-
-Name: zlib
-Description: zlib compression library (static, MinGW-w64)
-Version: $version
-Libs: -L\${libdir} -lz
-Cflags: -I\${includedir}
-EOF
+    pkg_config_file zlib "zlib compression library" "$version" "-lz" ""
 }
 
 build_libpng() {
@@ -175,17 +182,9 @@ build_allegro() {
     # Windows libraries it needs are in Libs; ALLEGRO_STATICLINK tells the
     # headers not to expect a DLL. A console program also needs
     # -DALLEGRO_USE_CONSOLE (else the library's WinMain is expected).
-    cat >"$prefix/lib/pkgconfig/allegro.pc" <<EOF
-prefix=$prefix
-libdir=\${prefix}/lib
-includedir=\${prefix}/include
-
-Name: allegro
-Description: Allegro 4.4 game programming library (static, MinGW-w64)
-Version: $version
-Libs: -L\${libdir} -lalleg -lkernel32 -luser32 -lgdi32 -lcomdlg32 -lole32 -ldinput -lddraw -ldxguid -lwinmm -ldsound
-Cflags: -I\${includedir} -DALLEGRO_STATICLINK
-EOF
+    pkg_config_file allegro "Allegro 4.4 game programming library" "$version" \
+        "-lalleg -lkernel32 -luser32 -lgdi32 -lcomdlg32 -lole32 -ldinput -lddraw -ldxguid -lwinmm -ldsound" \
+        "-DALLEGRO_STATICLINK"
 }
 
 build_googletest() {
