@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "viewer/tables.h"
 #include "costume/costume.h"
 #include "costume/palette.h"
 #include "resfile/lecfile.h"
@@ -77,13 +78,17 @@ BENCHMARK(BM_DecodeBaseline_ByteArray);
 static void BM_DecodeIndices(benchmark::State &state) {
     const lecb::CostumeSpec spec = many_image_costume();
     bench_load_bytes(lecb::lec_file({lecb::Room{{lecb::clut(lecb::ramp_palette())}, {lecb::costume(spec)}}}));
+    Costume decoded;
+    Error error;
     for (auto _ : state) {
-        if (!decode_costume_indices(lec_index.entries[0].costume_block)) state.SkipWithError("decode failed");
-        release_costume_pixels();
+        if (!decode_costume_indices(loaded_file.view(), loaded_file.index.entries[0].costume_block, decoded, error)) {
+            state.SkipWithError("decode failed");
+        }
+        decoded.release_pixels();
     }
     state.counters["pixels/s"] = benchmark::Counter(double(pixels_of(spec)) * double(state.iterations()),
                                                     benchmark::Counter::kIsRate);
-    release_lec_file();
+    loaded_file = LecFile{};
 }
 BENCHMARK(BM_DecodeIndices);
 
@@ -94,13 +99,13 @@ static void BM_DecodeCostume32(benchmark::State &state) {
     bench_start();
     const lecb::CostumeSpec spec = many_image_costume();
     bench_load_bytes(lecb::lec_file({lecb::Room{{lecb::clut(lecb::ramp_palette())}, {lecb::costume(spec)}}}));
-    load_room_palette(lec_index.entries[0].palette_block);
+    load_room_palette(loaded_file.index.entries[0].palette_block);
     for (auto _ : state) {
-        if (!decode_costume(lec_index.entries[0].costume_block)) state.SkipWithError("decode failed");
+        if (!decode_costume(loaded_file.index.entries[0].costume_block)) state.SkipWithError("decode failed");
         release_costume_bitmaps();
     }
     state.counters["pixels/s"] = benchmark::Counter(double(pixels_of(spec)) * double(state.iterations()),
                                                     benchmark::Counter::kIsRate);
-    release_lec_file();
+    loaded_file = LecFile{};
 }
 BENCHMARK(BM_DecodeCostume32);

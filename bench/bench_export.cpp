@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "viewer/tables.h"
 #include "costume/costume.h"
 #include "exporter/catalogue.h"
 #include "exporter/catalogue_of.h"
@@ -46,12 +47,19 @@ uint64_t image_pixels(const std::vector<CostumeSurvey> &costumes) {
 class Nowhere : public OutputWriter {
 public:
     bool exists(const std::string &) const override { return false; }
-    bool prepare() override { return true; }
-    bool write(const std::string &, const std::vector<uint8_t> &bytes) override {
+    bool prepare(Error &) override { return true; }
+    bool write(const std::string &, const std::vector<uint8_t> &bytes, Error &) override {
         benchmark::DoNotOptimize(bytes.data());
         return true;
     }
     std::string where(const std::string &name) const override { return name; }
+};
+
+// A run's failures end in the benchmark's error, not on standard error.
+class Silent : public ExportLog {
+public:
+    void failure(int, const std::string &) override {}
+    void summary(const std::string &) override {}
 };
 
 // What `vestrel-export FILE --sheet --gif` (and with --html) does but for
@@ -59,23 +67,29 @@ public:
 // with --html the catalogue page made too.
 void export_all(benchmark::State &state, const ExportOptions &options) {
     load_many_costumes();
-    const std::vector<bool> selected(size_t(lec_index.count), true);
+    const std::vector<bool> selected(size_t(loaded_file.index.count), true);
     Nowhere nowhere;
+    Silent log;
+    Costume decoded;
     uint64_t pixels = 0;
     for (auto _ : state) {
-        std::vector<CostumeSurvey> costumes = survey_costumes(selected);
+        std::vector<CostumeSurvey> costumes = survey_costumes(loaded_file, selected);
         std::vector<CostumeResult> results(costumes.size());
         for (size_t k = 0; k < costumes.size(); ++k) {
-            if (!costumes[k].readable || !export_costume(costumes[k], options, results[k], nowhere)) {
+            if (!costumes[k].readable ||
+                !export_costume(loaded_file, decoded, costumes[k], options, results[k], nowhere, log)) {
                 state.SkipWithError("export failed");
             }
         }
-        if (options.html) benchmark::DoNotOptimize(catalogue_html(catalogue_of(costumes, results, "bench.lec")).size());
+        if (options.html) {
+            benchmark::DoNotOptimize(
+                catalogue_html(catalogue_of(costumes, results, "bench.lec", loaded_file.index.room_count)).size());
+        }
         pixels = image_pixels(costumes);
     }
-    state.counters["images"] = double(lec_index.count) * kSpriteTables * kSpriteImagesPerTable;
+    state.counters["images"] = double(loaded_file.index.count) * kSpriteTables * kSpriteImagesPerTable;
     state.counters["pixels/s"] = benchmark::Counter(double(pixels) * double(state.iterations()), benchmark::Counter::kIsRate);
-    release_lec_file();
+    loaded_file = LecFile{};
 }
 
 }  // namespace
@@ -95,25 +109,27 @@ BENCHMARK(BM_ExportHtml1000)->Unit(benchmark::kMillisecond);
 // exporter encodes it (its colours, no transparency), nothing else.
 static void BM_ExportBaseline_PngOnly(benchmark::State &state) {
     load_many_costumes();
-    const std::vector<bool> selected(size_t(lec_index.count), true);
-    const std::vector<CostumeSurvey> costumes = survey_costumes(selected);
+    const std::vector<bool> selected(size_t(loaded_file.index.count), true);
+    const std::vector<CostumeSurvey> costumes = survey_costumes(loaded_file, selected);
     std::vector<uint8_t> bytes;
+    Costume decoded;
+    Error error;
     for (auto _ : state) {
         for (const CostumeSurvey &s : costumes) {
-            if (!decode_costume_indices(lec_index.entries[size_t(s.number)].costume_block)) {
+            if (!decode_costume_indices(loaded_file.view(), loaded_file.index.entries[size_t(s.number)].costume_block,
+                                        decoded, error)) {
                 state.SkipWithError("decode failed");
             }
             for (const ImageEntry &e : s.images) {
-                if (!encode_indexed_png(slot_image(s, costume.tables[e.table].slots[e.slot], -1), bytes)) {
+                if (!encode_indexed_png(slot_image(s, decoded.tables[e.table].slots[e.slot], -1), bytes, error)) {
                     state.SkipWithError("encode failed");
                 }
                 benchmark::DoNotOptimize(bytes.data());
             }
-            release_costume_pixels();
         }
     }
     state.counters["pixels/s"] =
         benchmark::Counter(double(image_pixels(costumes)) * double(state.iterations()), benchmark::Counter::kIsRate);
-    release_lec_file();
+    loaded_file = LecFile{};
 }
 BENCHMARK(BM_ExportBaseline_PngOnly)->Unit(benchmark::kMillisecond);

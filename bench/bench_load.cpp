@@ -66,9 +66,10 @@ static void BM_LoadAndIndex256MiB(benchmark::State &state) {
     const std::string &path = big_file();
     const size_t size = size_t(file_bytes(path));
     for (auto _ : state) {
-        if (!load_lec_file(path.c_str())) state.SkipWithError("load failed");
-        if (lec_index.count != int32_t(kBigFileCostumes)) state.SkipWithError("wrong costume count");
-        release_lec_file();
+        LecFile file;
+        Error error;
+        if (!read_lec_file(path.c_str(), file, error)) state.SkipWithError("load failed");
+        if (file.index.count != int32_t(kBigFileCostumes)) state.SkipWithError("wrong costume count");
     }
     state.SetBytesProcessed(int64_t(size) * state.iterations());
     state.counters["costumes"] = double(kBigFileCostumes);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "viewer/tables.h"
 #include "resfile/lecfile.h"
 #include "core/error.h"
 #include "viewer/headless.h"
@@ -72,16 +73,18 @@ const Pair kPairs[] = {
 
 void bench_start() {
     if (!start_headless_graphics(32)) {
-        std::fprintf(stderr, "%s\n", last_error().c_str());
+        std::fputs("the graphics library did not start\n", stderr);
         std::exit(1);
     }
     set_fatal_sink(fatal_ends_run);
 }
 
 void bench_load_bytes(const lecb::Bytes &masked_file) {
-    auto *data = static_cast<uint8_t *>(std::malloc(masked_file.size()));
-    std::copy(masked_file.begin(), masked_file.end(), data);
-    if (!load_lec_buffer(data, masked_file.size())) std::exit(1);
+    Error error;
+    if (!adopt_lec_buffer(copy_to_buffer(masked_file.data(), masked_file.size()), masked_file.size(), loaded_file,
+                          error)) {
+        fatal_ends_run(error.text().c_str());
+    }
 }
 
 int main(int argc, char **argv) {

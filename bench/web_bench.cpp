@@ -24,8 +24,8 @@ double milliseconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-int failed(const char *what) {
-    std::fprintf(stderr, "vestrel_web_bench: %s: %s\n", what, last_error_line().c_str());
+int failed(const char *what, const Error &error) {
+    std::fprintf(stderr, "vestrel_web_bench: %s: %s\n", what, error.line().c_str());
     return 1;
 }
 
@@ -47,24 +47,26 @@ int main(int argc, char **argv) {
         }
         return 0;
     }
+    LecFile file;
+    Error error;
     if (command == "load") {
         const auto start = std::chrono::steady_clock::now();
-        if (!load_lec_file(path.c_str())) return failed("load");
+        if (!read_lec_file(path.c_str(), file, error)) return failed("load", error);
         const double ms = milliseconds_since(start);
-        std::printf("%.3f %d\n", ms, lec_index.count);
-        release_lec_file();
+        std::printf("%.3f %d\n", ms, file.index.count);
         return 0;
     }
     if (command == "decode") {
-        if (!load_lec_file(path.c_str())) return failed("load");
+        if (!read_lec_file(path.c_str(), file, error)) return failed("load", error);
+        Costume costume;
         const auto start = std::chrono::steady_clock::now();
-        for (int n = 0; n < lec_index.count; ++n) {
-            if (!decode_costume_indices(lec_index.entries[size_t(n)].costume_block)) return failed("decode");
+        for (int n = 0; n < file.index.count; ++n) {
+            if (!decode_costume_indices(file.view(), file.index.entries[size_t(n)].costume_block, costume, error)) {
+                return failed("decode", error);
+            }
         }
         const double ms = milliseconds_since(start);
-        std::printf("%.3f %d\n", ms, lec_index.count);
-        release_costume_pixels();
-        release_lec_file();
+        std::printf("%.3f %d\n", ms, file.index.count);
         return 0;
     }
     std::fprintf(stderr, "vestrel_web_bench: no command %s\n", command.c_str());

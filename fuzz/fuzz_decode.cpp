@@ -23,18 +23,19 @@ constexpr uint64_t kDecodeBudget = 4 * kFuzzPixelCap;
 constexpr int32_t kCostumeBudget = 16;
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    fuzz_start();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (fuzz_load(data, size)) {
+    // The costume keeps its pixel store from one input to the next, as the
+    // programs keep it from one costume to the next.
+    static Costume costume;
+    LecFile lec;
+    if (fuzz_load(data, size, lec)) {
+        RoomPalette palette;
+        Error error;
         uint64_t decoded = 0;
-        for (int32_t i = 0; i < lec_index.count && i < kCostumeBudget && decoded < kDecodeBudget; ++i) {
-            const CostumeEntry &entry = lec_index.entries[i];
-            if (!load_room_palette(entry.palette_block)) continue;
-            if (!decode_costume_indices(entry.costume_block)) continue;
+        for (int32_t i = 0; i < lec.index.count && i < kCostumeBudget && decoded < kDecodeBudget; ++i) {
+            const CostumeEntry &entry = lec.index.entries[i];
+            if (!load_room_palette(lec.view(), entry.palette_block, palette, error)) continue;
+            if (!decode_costume_indices(lec.view(), entry.costume_block, costume, error, kFuzzPixelCap)) continue;
             // Every valid slot below a table's count holds its image, every
             // pixel a colour-map index of the costume or the unpainted mark.
             for (const CostumeTable &table : costume.tables) {
@@ -52,7 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             }
         }
     }
-    release_costume_pixels();
-    release_lec_file();
     return 0;
 }

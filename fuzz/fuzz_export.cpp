@@ -45,12 +45,19 @@ constexpr size_t kChoiceBytes = 2;
 class Nowhere : public OutputWriter {
 public:
     bool exists(const std::string &) const override { return false; }
-    bool prepare() override { return true; }
-    bool write(const std::string &name, const std::vector<uint8_t> &bytes) override {
+    bool prepare(Error &) override { return true; }
+    bool write(const std::string &name, const std::vector<uint8_t> &bytes, Error &) override {
         if (name.empty() || bytes.empty()) __builtin_trap();
         return true;
     }
     std::string where(const std::string &name) const override { return name; }
+};
+
+// A failure is an expected outcome: its reason is dropped.
+class Silent : public ExportLog {
+public:
+    void failure(int, const std::string &) override {}
+    void summary(const std::string &) override {}
 };
 constexpr size_t kImageBudget = 8;
 
@@ -75,13 +82,6 @@ void check_layout(const CostumeSurvey &s) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    fuzz_start();
-    // The bytes are not what this target checks: zlib's fastest level.
-    set_png_compression_level(1);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < kChoiceBytes) return 0;
     const uint8_t mask = data[0], choices = data[1];
@@ -92,13 +92,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     options.gif = choices & 2;
     options.format = (choices & 4) ? ImageFormat::Pcx : ImageFormat::Png;
     options.transparent = int(choices >> 3) - 1;
+    // The bytes are not what this target checks: zlib's fastest level.
+    options.png_compression_level = 1;
+    options.pixel_cap = kFuzzPixelCap;
 
-    if (fuzz_load(data + kChoiceBytes, size - kChoiceBytes)) {
-        std::vector<bool> selected(size_t(lec_index.count));
+    // The costume keeps its pixel store from one input to the next, as a
+    // run keeps it from one costume to the next.
+    static Costume costume;
+    LecFile lec;
+    if (fuzz_load(data + kChoiceBytes, size - kChoiceBytes, lec)) {
+        std::vector<bool> selected(size_t(lec.index.count));
         for (size_t i = 0; i < selected.size(); ++i) selected[i] = (mask >> (i % 8)) & 1;
-        std::vector<CostumeSurvey> costumes = survey_costumes(selected);
+        std::vector<CostumeSurvey> costumes = survey_costumes(lec, selected, options.pixel_cap);
         std::vector<CostumeResult> results(costumes.size());
         Nowhere nowhere;
+        Silent log;
         size_t budget = kImageBudget;
         for (size_t k = 0; k < costumes.size(); ++k) {
             CostumeSurvey &s = costumes[k];
@@ -108,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const size_t cost = std::max<size_t>(1, s.images.size());
             if (cost > budget) continue;
             budget -= cost;
-            export_costume(s, options, results[k], nowhere);
+            export_costume(lec, costume, s, options, results[k], nowhere, log);
             // The survey read the same outline: the decode cannot refuse it.
             if (!results[k].exported) __builtin_trap();
         }
@@ -116,7 +124,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         json_text(listing_json(costumes, "fuzz.lec"));
         listing_text(costumes);
     }
-    release_costume_pixels();
-    release_lec_file();
     return 0;
 }

@@ -5,19 +5,14 @@
 #include "fuzz_support.h"
 #include "resfile/lecfile.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    fuzz_start();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (fuzz_load(data, size)) {
+    LecFile lec;
+    if (fuzz_load(data, size, lec)) {
         // Every entry must name a COST block inside the buffer.
-        const ByteView file = lec_view();
-        for (int32_t i = 0; i < lec_index.count; ++i) {
-            if (!file.tag_is(lec_index.entries[i].costume_block, "COST")) __builtin_trap();
+        const ByteView file = lec.view();
+        for (int32_t i = 0; i < lec.index.count; ++i) {
+            if (!file.tag_is(lec.index.entries[i].costume_block, "COST")) __builtin_trap();
         }
     }
-    release_lec_file();
     return 0;
 }

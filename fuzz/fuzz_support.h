@@ -1,10 +1,12 @@
 // What the fuzz targets share: the decoder's lowered cap and loading an
-// input as a LEC file. No fatal sink is set: a malformed file is an expected
-// outcome, its reason only kept.
+// input as a LEC file. A malformed file is an expected outcome: its reason
+// is dropped.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "resfile/lecfile.h"
 
 // The decoder's pixel cap while fuzzing: 64 Ki pixels, a 256 x 256 image.
 // The program's cap (64 Mi pixels) lets one hostile costume ask for 256 MiB
@@ -15,12 +17,10 @@
 // cap's own check is the same code at any value.
 constexpr uint64_t kFuzzPixelCap = uint64_t{1} << 16;
 
-// Lowers the pixel cap to kFuzzPixelCap.
-void fuzz_start();
-
 // Loads the input as the unmasked bytes of a LEC file. The inputs are kept
 // unmasked so that the fuzzer's comparison feedback (the tags it sees in
 // memcmp) lands in the input as the loader will read it; the copy is masked
 // here and unmasked again by the loader. The copy is exactly size bytes
-// long, so that a read one past the end is caught.
-bool fuzz_load(const uint8_t *data, size_t size);
+// long, so that a read one past the end is caught. False when the loader
+// refused it.
+bool fuzz_load(const uint8_t *data, size_t size, LecFile &out);

@@ -28,6 +28,7 @@
 #include "resfile/lecfile.h"
 #include "viewer/bitmaps.h"
 #include "viewer/headless.h"
+#include "viewer/tables.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -45,9 +46,9 @@ void no_alert(const char *, const char *, const char *) {}
 // The export keys' writer: writes nothing, and says it failed for images
 // of odd width so that the confirmations of failures are reached too. (The
 // PCX encoder is fuzz_export's: here it would take most of the time.)
-bool write_nothing(const std::string &name, BITMAP *bmp) {
+bool write_nothing(const std::string &name, BITMAP *bmp, Error &error) {
     if (!bmp || name.empty()) __builtin_trap();
-    return bmp->w % 2 == 0;
+    return bmp->w % 2 == 0 || fail(error, "odd width");
 }
 
 // What the loop relies on after a load and after every key: the costume is
@@ -55,7 +56,7 @@ bool write_nothing(const std::string &name, BITMAP *bmp) {
 // below the table's count with a bitmap of its size.
 void check_selection() {
     const Selection &sel = selection;
-    if (sel.costume_index < 0 || sel.costume_index >= lec_index.count) __builtin_trap();
+    if (sel.costume_index < 0 || sel.costume_index >= loaded_file.index.count) __builtin_trap();
     if (sel.table_index < 0 || sel.table_index >= kTableCount) __builtin_trap();
     const CostumeTable &table = costume.tables[sel.table_index];
     if (!table_has_images(table)) __builtin_trap();
@@ -70,7 +71,7 @@ void check_selection() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    fuzz_start();
+    set_viewer_pixel_cap(kFuzzPixelCap);
     // Memory bitmaps only, at 32 bits per pixel.
     if (!start_headless_graphics(32)) __builtin_trap();
     back_buffer = create_bitmap(kBackWidth, kBackHeight);
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t *keys = data + file_size;
 
     viewer_reset();
-    if (fuzz_load(data, file_size)) {
+    if (fuzz_load(data, file_size, loaded_file)) {
         for (size_t k = 0;; ++k) {
             if (viewer_flags.need_load && !viewer_load_costume()) break;
             check_selection();

@@ -55,14 +55,12 @@ Bytes file_with(const Bytes &cost, const Palette &pal = ramp_palette()) {
 // first costume.
 void load_file(const Bytes &unmasked) {
     const Bytes masked = mask(unmasked);
-    auto *data = static_cast<uint8_t *>(std::malloc(masked.size()));
-    std::memcpy(data, masked.data(), masked.size());
-    ASSERT_TRUE(load_lec_buffer(data, masked.size()));
-    ASSERT_GE(lec_index.count, 1);
-    ASSERT_TRUE(load_room_palette(lec_index.entries[0].palette_block));
+    ASSERT_TRUE(load_bytes(masked));
+    ASSERT_GE(loaded_file.index.count, 1);
+    ASSERT_TRUE(load_room_palette(loaded_file.index.entries[0].palette_block));
 }
 
-BlockLocation first_costume() { return lec_index.entries[0].costume_block; }
+BlockLocation first_costume() { return loaded_file.index.entries[0].costume_block; }
 
 // Loads the file and decodes its costume, which must succeed silently.
 void decode_file(const Bytes &unmasked) {
@@ -106,7 +104,7 @@ std::vector<uint8_t> costume_snapshot() {
 }
 
 int colour_of_index(int c) {
-    const PaletteEntry &e = room_palette.entries[costume.color_map[c]];
+    const RgbColor &e = room_palette.entries[costume.color_map[c]];
     return makecol(e.r, e.g, e.b);
 }
 
@@ -528,7 +526,7 @@ TEST_F(CostumeTest, RefusedCostumeChangesNothingAndMakesNoBitmap) {
         release_costume_bitmaps();
         const auto before = costume_snapshot();
         Recorder rec;
-        EXPECT_FALSE(decode_costume(lec_index.entries[1].costume_block));
+        EXPECT_FALSE(decode_costume(loaded_file.index.entries[1].costume_block));
         EXPECT_EQ(rec.fatals(), std::vector<std::string>{kBadCostume});
         EXPECT_TRUE(costume_snapshot() == before);
         release_all();
@@ -600,7 +598,7 @@ void reference_decode(const Bytes &b, size_t block, Reference &ref) {
                     const int c = colors == 32 ? run >> 3 : run >> 4;
                     int length = colors == 32 ? run & 7 : run & 15;
                     if (length == 0) length = u8(pos++);
-                    const PaletteEntry &e = room_palette.entries[map[c]];
+                    const RgbColor &e = room_palette.entries[map[c]];
                     for (int k = 0; k < length; ++k, ++n) {
                         putpixel(s.bitmap, int(n / s.height), int(n % s.height), makecol(e.r, e.g, e.b));
                     }

@@ -246,9 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
 // directory; its failures are confirmed as the file writer's are. Null
 // restores the file writer.
 std::vector<std::pair<std::string, BITMAP *>> handed;
-bool refuse_second(const std::string &name, BITMAP *bmp) {
+bool refuse_second(const std::string &name, BITMAP *bmp, Error &error) {
     handed.emplace_back(name, bmp);
-    return handed.size() != 2;
+    return handed.size() != 2 || fail(error, "refused");
 }
 
 TEST_F(ExportTest, ASetWriterGetsEveryImageAndTheDirectoryNothing) {

@@ -36,15 +36,17 @@ lecb::Bytes one_costume_file(const lecb::Bytes &cost) {
 
 // What the viewer does when paged through the whole file: every costume's
 // palette and decode, bitmaps released between costumes. Returns the fatal
-// messages met, in order.
-std::vector<std::string> page_through(const lecb::Bytes &file, bool &loaded) {
+// messages met, in order; runs counts the run bytes every decode read.
+std::vector<std::string> page_through(const lecb::Bytes &file, bool &loaded, uint64_t &runs) {
     Recorder rec;
     loaded = load_bytes(file);
+    runs = 0;
     if (loaded) {
-        for (int32_t i = 0; i < lec_index.count; ++i) {
+        for (int32_t i = 0; i < loaded_file.index.count; ++i) {
             release_costume_bitmaps();
-            if (load_room_palette(lec_index.entries[i].palette_block)) {
-                decode_costume(lec_index.entries[i].costume_block);
+            if (load_room_palette(loaded_file.index.entries[i].palette_block) &&
+                decode_costume(loaded_file.index.entries[i].costume_block)) {
+                runs += costume.runs_read;
             }
         }
     }
@@ -80,11 +82,11 @@ TEST_P(FuzzFinding, HandledWithinItsWork) {
     const Finding f = findings()[GetParam()];
     SCOPED_TRACE(f.name);
     bool loaded = false;
-    const uint64_t runs_before = costume_runs_read();
-    const std::vector<std::string> fatals = page_through(f.file, loaded);
+    uint64_t runs = 0;
+    const std::vector<std::string> fatals = page_through(f.file, loaded, runs);
     EXPECT_EQ(loaded, f.loads);
     EXPECT_EQ(fatals, f.fatals);
-    EXPECT_LE(costume_runs_read() - runs_before, f.max_runs);
+    EXPECT_LE(runs, f.max_runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FuzzFinding, ::testing::Range(size_t{0}, findings().size()),
@@ -106,9 +108,9 @@ TEST(EmptyRuns, AnImageTakesAsManyAsItHasPixels) {
     for (const Case &c : cases) {
         Recorder rec;
         ASSERT_TRUE(load_bytes(one_costume_file(costume_of_slots(1, 1, 1, c.runs))));
-        ASSERT_TRUE(load_room_palette(lec_index.entries[0].palette_block));
-        ASSERT_TRUE(decode_costume(lec_index.entries[0].costume_block));
-        const PaletteEntry &e = room_palette.entries[costume.color_map[3]];
+        ASSERT_TRUE(load_room_palette(loaded_file.index.entries[0].palette_block));
+        ASSERT_TRUE(decode_costume(loaded_file.index.entries[0].costume_block));
+        const RgbColor &e = room_palette.entries[costume.color_map[3]];
         const int colour3 = makecol(e.r, e.g, e.b);
         ASSERT_NE(colour3, 0);
         EXPECT_EQ(getpixel(slot_bitmap(0, 0), 0, 0), c.painted ? colour3 : 0)
@@ -144,7 +146,7 @@ TEST(PixelCap, RefusedWithoutAllocating) {
         Recorder rec;
         ASSERT_TRUE(load_bytes(one_costume_file(costume_of_slots(c.slots, c.width, c.height, {}))));
         const size_t before = heap_in_use();
-        const bool decoded = decode_costume(lec_index.entries[0].costume_block);
+        const bool decoded = decode_costume(loaded_file.index.entries[0].costume_block);
         const size_t grown = heap_in_use() - std::min(heap_in_use(), before);
         int bitmaps = 0;
         for (int t = 0; t < kTableCount; ++t) {
@@ -166,15 +168,11 @@ TEST(PixelCap, RefusedWithoutAllocating) {
     }
 }
 
-// The cap is a setting (the fuzz targets lower it): a costume over a
+// The cap is the caller's (the fuzz targets lower it): a costume over a
 // lowered cap is refused with the message of one over the program's cap,
-// one at it decodes, and the program's cap is in force again after.
+// one at it decodes.
 TEST(PixelCap, ALoweredCapRefusesAsTheProgramsDoes) {
     use_depth(32);
-    struct CapGuard {
-        ~CapGuard() { set_costume_pixel_cap(kCostumePixelCap); }
-    } guard;
-    ASSERT_EQ(costume_pixel_cap(), kCostumePixelCap);
     // Four slots of 16 x 16: 4 x (256 + 2 x 16) = 1152 pixels; and 3840
     // slots of 128 x 137, over the program's cap.
     const lecb::Bytes small = one_costume_file(costume_of_slots(4, 16, 16, {}));
@@ -188,19 +186,15 @@ TEST(PixelCap, ALoweredCapRefusesAsTheProgramsDoes) {
         {1151, small, true}, {1152, small, false}, {kCostumePixelCap, small, false}, {kCostumePixelCap, huge, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE("cap " + std::to_string(c.cap) + (&c.file == &huge ? ", huge" : ", small"));
-        set_costume_pixel_cap(c.cap);
-        EXPECT_EQ(costume_pixel_cap(), c.cap);
         Recorder rec;
         ASSERT_TRUE(load_bytes(c.file));
-        const bool decoded = decode_costume(lec_index.entries[0].costume_block);
+        const bool decoded = decode_indices(loaded_file.index.entries[0].costume_block, c.cap);
         EXPECT_EQ(decoded, !c.refused);
         EXPECT_EQ(rec.fatals(), c.refused ? std::vector<std::string>{"This is not a valid costume file\n"}
                                           : std::vector<std::string>{});
-        EXPECT_EQ(slot_bitmap(0, 3) != nullptr, !c.refused);
+        EXPECT_EQ(decoded && costume.tables[0].slots[3].valid, !c.refused);
         release_all();
     }
-    set_costume_pixel_cap(kCostumePixelCap);
-    EXPECT_EQ(costume_pixel_cap(), kCostumePixelCap);
 }
 
 }  // namespace

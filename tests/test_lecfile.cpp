@@ -56,10 +56,8 @@ struct Outcome {
 // past its end is a heap overread that the sanitizers and valgrind see.
 Outcome load_exact(const Bytes &masked) {
     Recorder rec;
-    auto *data = static_cast<uint8_t *>(std::malloc(masked.size()));
-    if (!masked.empty()) std::memcpy(data, masked.data(), masked.size());
     Outcome out;
-    out.ok = load_lec_buffer(data, masked.size());
+    out.ok = load_bytes(masked);
     out.fatals = rec.fatals();
     return out;
 }
@@ -262,33 +260,33 @@ TEST_P(LoadTable, LoadsOrReportsItsMessage) {
     if (c.message) {
         EXPECT_FALSE(out.ok);
         EXPECT_EQ(out.fatals, std::vector<std::string>{c.message});
-        EXPECT_EQ(lec_buffer, nullptr) << "the buffer is released after a failure";
+        EXPECT_EQ(loaded_file.bytes.get(), nullptr) << "the buffer is released after a failure";
         return;
     }
     ASSERT_TRUE(out.ok) << (out.fatals.empty() ? "" : out.fatals[0]);
     EXPECT_TRUE(out.fatals.empty());
-    ASSERT_EQ(lec_buffer_size, unmasked.size());
-    EXPECT_EQ(0, std::memcmp(lec_buffer, unmasked.data(), unmasked.size())) << "unmasked in place";
-    ASSERT_EQ(lec_index.count, c.count);
-    ASSERT_GE(lec_index.entries.size(), size_t(c.count));
+    ASSERT_EQ(loaded_file.size, unmasked.size());
+    EXPECT_EQ(0, std::memcmp(loaded_file.bytes.get(), unmasked.data(), unmasked.size())) << "unmasked in place";
+    ASSERT_EQ(loaded_file.index.count, c.count);
+    ASSERT_GE(loaded_file.index.entries.size(), size_t(c.count));
 
     // Every entry names a COST block, in file order; the rest are none.
     for (int i = 0; i < c.count; ++i) {
-        const CostumeEntry &e = lec_index.entries[size_t(i)];
-        EXPECT_TRUE(lec_view().tag_is(e.costume_block, "COST")) << "entry " << i;
+        const CostumeEntry &e = loaded_file.index.entries[size_t(i)];
+        EXPECT_TRUE(loaded_file.view().tag_is(e.costume_block, "COST")) << "entry " << i;
         if (i > 0) {
-            EXPECT_GT(e.costume_block, lec_index.entries[size_t(i) - 1].costume_block);
+            EXPECT_GT(e.costume_block, loaded_file.index.entries[size_t(i) - 1].costume_block);
         }
     }
-    for (size_t i = size_t(c.count); i < lec_index.entries.size(); ++i) {
-        EXPECT_EQ(lec_index.entries[i].costume_block, kNoBlock);
-        EXPECT_EQ(lec_index.entries[i].palette_block, kNoBlock);
+    for (size_t i = size_t(c.count); i < loaded_file.index.entries.size(); ++i) {
+        EXPECT_EQ(loaded_file.index.entries[i].costume_block, kNoBlock);
+        EXPECT_EQ(loaded_file.index.entries[i].palette_block, kNoBlock);
     }
     for (size_t i = 0; i < c.entries.size(); ++i) {
         const Expected &x = c.entries[i];
-        EXPECT_EQ(lec_index.entries[i].costume_block, find_tag(unmasked, "COST", x.cost_nth)) << "entry " << i;
+        EXPECT_EQ(loaded_file.index.entries[i].costume_block, find_tag(unmasked, "COST", x.cost_nth)) << "entry " << i;
         const size_t palette = x.palette_tag ? find_tag(unmasked, x.palette_tag, x.palette_nth) : kNoBlock;
-        EXPECT_EQ(lec_index.entries[i].palette_block, palette) << "entry " << i;
+        EXPECT_EQ(loaded_file.index.entries[i].palette_block, palette) << "entry " << i;
     }
 }
 
@@ -336,9 +334,9 @@ TEST_F(LoadFromDisk, ReadsUnmasksAndIndexesAFile) {
         Recorder rec;
         ASSERT_TRUE(load_lec_file(path.c_str()));
         EXPECT_TRUE(rec.fatals().empty());
-        ASSERT_EQ(lec_buffer_size, unmasked.size());
-        EXPECT_EQ(0, std::memcmp(lec_buffer, unmasked.data(), unmasked.size()));
-        EXPECT_EQ(lec_index.count, 2);
+        ASSERT_EQ(loaded_file.size, unmasked.size());
+        EXPECT_EQ(0, std::memcmp(loaded_file.bytes.get(), unmasked.data(), unmasked.size()));
+        EXPECT_EQ(loaded_file.index.count, 2);
         release_all();
     }
 }
@@ -358,7 +356,7 @@ TEST_F(LoadFromDisk, FailuresReportTheirMessage) {
         Recorder rec;
         EXPECT_FALSE(load_lec_file(c.path.c_str())) << c.path;
         EXPECT_EQ(rec.fatals(), std::vector<std::string>{c.message}) << c.path;
-        EXPECT_EQ(lec_buffer, nullptr) << c.path;
+        EXPECT_EQ(loaded_file.bytes.get(), nullptr) << c.path;
     }
 }
 
@@ -380,13 +378,13 @@ Bytes rich_file() {
 void expect_sound_outcome(const Outcome &out, const std::string &what) {
     if (out.ok) {
         EXPECT_TRUE(out.fatals.empty()) << what;
-        for (int i = 0; i < lec_index.count; ++i) {
-            EXPECT_TRUE(lec_view().tag_is(lec_index.entries[size_t(i)].costume_block, "COST")) << what;
+        for (int i = 0; i < loaded_file.index.count; ++i) {
+            EXPECT_TRUE(loaded_file.view().tag_is(loaded_file.index.entries[size_t(i)].costume_block, "COST")) << what;
         }
     } else {
         ASSERT_EQ(out.fatals.size(), 1u) << what;
         EXPECT_TRUE(kLoaderMessages.count(out.fatals[0])) << what << ": " << out.fatals[0];
-        EXPECT_EQ(lec_buffer, nullptr) << what;
+        EXPECT_EQ(loaded_file.bytes.get(), nullptr) << what;
     }
 }
 
@@ -402,12 +400,12 @@ TEST(LoadDamaged, FileCutAtEveryLength) {
         } else if (len < 17) {
             EXPECT_EQ(out.fatals, std::vector<std::string>{kBadLoff}) << len;
         }
-        release_lec_file();
+        loaded_file = LecFile{};
     }
     const Outcome whole = load_exact(masked);
     EXPECT_TRUE(whole.ok);
-    EXPECT_EQ(lec_index.count, 5);
-    release_lec_file();
+    EXPECT_EQ(loaded_file.index.count, 5);
+    loaded_file = LecFile{};
 }
 
 TEST(LoadDamaged, FlippedHeaderBytes) {
@@ -435,7 +433,7 @@ TEST(LoadDamaged, FlippedHeaderBytes) {
             const Outcome out = load_exact(mask(f));
             expect_sound_outcome(out, "byte " + std::to_string(pos));
             (out.ok ? loaded : refused) += 1;
-            release_lec_file();
+            loaded_file = LecFile{};
         }
     }
     // Both ends were reached: the walk met the damage, and some of it

@@ -57,7 +57,7 @@ TEST_F(NavigationTest, FirstValidSlotIsLowestValidOrImageCount) {
     const struct {
         int table, expected;
     } cases[] = {{0, 0}, {1, 0}, {3, 1}, {4, 2}, {5, 0}, {15, 0}};
-    for (const auto &c : cases) EXPECT_EQ(first_valid_slot(c.table), c.expected) << "table " << c.table;
+    for (const auto &c : cases) EXPECT_EQ(first_valid_slot(costume.tables[c.table]), c.expected) << "table " << c.table;
 }
 
 enum class Op { Up, Down, Left, Right };
@@ -138,7 +138,7 @@ TEST(NavigationAlone, SingleTableGoesNowhere) {
     // Table 0 has no valid slot, so the costume cannot be shown; the
     // navigation itself is driven on the decoded tables.
     ASSERT_TRUE(load_bytes(lecb::lec_file({lecb::Room{{lecb::clut(lecb::ramp_palette())}, {lecb::costume(c)}}})));
-    ASSERT_TRUE(decode_costume(lec_index.entries[0].costume_block));
+    ASSERT_TRUE(decode_costume(loaded_file.index.entries[0].costume_block));
     selection.table_index = 2;
     selection.image_index = 0;
     EXPECT_FALSE(table_up());

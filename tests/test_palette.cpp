@@ -25,13 +25,13 @@ Palette test_palette() {
 // A palette the loads below must not leave behind.
 void fill_room_palette(uint8_t seed) {
     for (int i = 0; i < 256; ++i) {
-        room_palette.entries[i] = PaletteEntry{uint8_t(seed + i), uint8_t(seed ^ i), uint8_t(seed * i)};
+        room_palette.entries[i] = RgbColor{uint8_t(seed + i), uint8_t(seed ^ i), uint8_t(seed * i)};
     }
 }
 
 void expect_palette(const Palette &want) {
     for (int i = 0; i < 256; ++i) {
-        const PaletteEntry &e = room_palette.entries[i];
+        const RgbColor &e = room_palette.entries[i];
         const Rgb &w = want[size_t(i)];
         ASSERT_TRUE(e.r == w.r && e.g == w.g && e.b == w.b)
             << "entry " << i << ": " << int(e.r) << "," << int(e.g) << "," << int(e.b);
@@ -45,9 +45,7 @@ bool same(const RoomPalette &a, const RoomPalette &b) { return std::memcmp(&a, &
 // size.
 void load_unmasked(const Bytes &unmasked) {
     Bytes masked = mask(unmasked);
-    auto *data = static_cast<uint8_t *>(std::malloc(masked.size()));
-    std::memcpy(data, masked.data(), masked.size());
-    ASSERT_TRUE(load_lec_buffer(data, masked.size()));
+    ASSERT_TRUE(load_bytes(masked));
 }
 
 class PaletteTest : public ::testing::Test {
@@ -59,7 +57,7 @@ protected:
 TEST_F(PaletteTest, NoneKeepsThePaletteInForce) {
     Recorder rec;
     load_unmasked(lec_unmasked({Room{{}, {block("COST", Bytes{})}}}));
-    ASSERT_EQ(lec_index.entries[0].palette_block, kNoBlock);
+    ASSERT_EQ(loaded_file.index.entries[0].palette_block, kNoBlock);
     for (uint8_t seed : {0, 91}) {  // the all-black palette of start-up, and any other
         if (seed == 0) {
             room_palette = RoomPalette{};
@@ -67,7 +65,7 @@ TEST_F(PaletteTest, NoneKeepsThePaletteInForce) {
             fill_room_palette(seed);
         }
         const RoomPalette before = snapshot();
-        EXPECT_TRUE(load_room_palette(lec_index.entries[0].palette_block));
+        EXPECT_TRUE(load_room_palette(loaded_file.index.entries[0].palette_block));
         EXPECT_TRUE(same(before, room_palette));
     }
     EXPECT_TRUE(rec.fatals().empty());
@@ -78,10 +76,10 @@ TEST_F(PaletteTest, ClutAndApalReadAlikeWithBytesAsTheyStand) {
     const Palette pal = test_palette();
     load_unmasked(lec_unmasked({Room{{clut(pal)}, {block("COST", Bytes{})}},
                                 Room{{pals(pal)}, {block("COST", Bytes{})}}}));
-    ASSERT_EQ(lec_index.count, 2);
+    ASSERT_EQ(loaded_file.index.count, 2);
     for (int i = 0; i < 2; ++i) {
         fill_room_palette(uint8_t(40 + i));
-        ASSERT_TRUE(load_room_palette(lec_index.entries[size_t(i)].palette_block));
+        ASSERT_TRUE(load_room_palette(loaded_file.index.entries[size_t(i)].palette_block));
         expect_palette(pal);  // entry 17 is 252, 252, 252: nothing scaled
     }
     EXPECT_TRUE(rec.fatals().empty());

@@ -33,7 +33,8 @@ unsigned word_at(const Bytes &b, size_t at) { return unsigned(b[at] | (b[at + 1]
 
 TEST(PcxWriter, HeaderStatesTheImage) {
     Bytes out;
-    ASSERT_TRUE(encode_pcx(Picture(3, 2, std::vector<RgbColor>(6, RgbColor{1, 2, 3})).image(), out));
+    Error error;
+    ASSERT_TRUE(encode_pcx(Picture(3, 2, std::vector<RgbColor>(6, RgbColor{1, 2, 3})).image(), out, error));
     ASSERT_GE(out.size(), 128u);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), (Bytes{10, 5, 1, 8}));
     EXPECT_EQ(word_at(out, 4), 0u);
@@ -67,7 +68,8 @@ TEST(PcxWriter, RowsAreRunsAcrossThePlanes) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Bytes out;
-        ASSERT_TRUE(encode_pcx(c.picture.image(), out));
+        Error error;
+        ASSERT_TRUE(encode_pcx(c.picture.image(), out, error));
         ASSERT_GE(out.size(), 128u);
         EXPECT_EQ(Bytes(out.begin() + 128, out.end()), c.rows);
     }
@@ -79,8 +81,9 @@ TEST(PcxWriter, RefusesWhatItCannotHold) {
     for (const PcxImage &bad : {PcxImage{0, 1, &pixel, palette}, PcxImage{1, 1, nullptr, palette},
                                 PcxImage{1, 1, &pixel, nullptr}}) {
         Bytes out{1, 2};
-        EXPECT_FALSE(encode_pcx(bad, out));
-        EXPECT_EQ(last_error(), "not an image that PCX can hold");
+        Error error;
+        EXPECT_FALSE(encode_pcx(bad, out, error));
+        EXPECT_EQ(error.text(), "not an image that PCX can hold");
     }
 }
 

@@ -49,9 +49,10 @@ TEST_F(WholeFileTest, WritesAndReplacesInOneStep) {
     for (const std::string name : {"c0_t0_i0.pcx", "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.png"}) {
         SCOPED_TRACE(name);
         const std::string path = dir + "/" + name;
-        ASSERT_TRUE(write_file_whole(path, std::string("first")));
+        Error error;
+        ASSERT_TRUE(write_file_whole(path, std::string("first"), error));
         EXPECT_EQ(read(path), "first");
-        ASSERT_TRUE(write_file_whole(path, std::string("second, longer")));
+        ASSERT_TRUE(write_file_whole(path, std::string("second, longer"), error));
         EXPECT_EQ(read(path), "second, longer");
         EXPECT_EQ(names(), std::vector<std::string>{name}) << "no temporary file is left";
         fs::remove(fs_path(path));
@@ -59,9 +60,10 @@ TEST_F(WholeFileTest, WritesAndReplacesInOneStep) {
 }
 
 TEST_F(WholeFileTest, AFailureLeavesNothingAndSaysWhy) {
-    clear_last_error();
-    EXPECT_FALSE(write_file_whole(dir + "/missing/c0_t0_i0.pcx", std::string("bytes")));
-    EXPECT_FALSE(last_error().empty());
+    Error error;
+    EXPECT_FALSE(write_file_whole(dir + "/missing/c0_t0_i0.pcx", std::string("bytes"), error));
+    EXPECT_EQ(error.code, ErrorCode::Other);
+    EXPECT_FALSE(error.detail.empty());
     EXPECT_TRUE(names().empty());
 }
 

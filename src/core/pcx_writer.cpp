@@ -39,9 +39,9 @@ uint8_t *encode_samples(const uint8_t *samples, size_t count, uint8_t *out) {
 
 }  // namespace
 
-bool encode_pcx(const PcxImage &image, std::vector<uint8_t> &out) {
+bool encode_pcx(const PcxImage &image, std::vector<uint8_t> &out, Error &error) {
     const unsigned w = image.width, h = image.height;
-    if (w == 0 || h == 0 || !image.pixels || !image.palette) return fail("not an image that PCX can hold");
+    if (w == 0 || h == 0 || !image.pixels || !image.palette) return fail(error, "not an image that PCX can hold");
     uint8_t header[128] = {10, 5, 1, 8};  // the rest 0 unless set below
     put16(header + 8, w - 1);
     put16(header + 10, h - 1);
@@ -53,14 +53,10 @@ bool encode_pcx(const PcxImage &image, std::vector<uint8_t> &out) {
     put16(header + 70, w);
     put16(header + 72, h);
     // A row's samples, then its encoding (at worst every sample with its
-    // count byte), in buffers kept from call to call; the encoding is
+    // count byte), in buffers made once per image; the encoding is
     // appended to out.
-    static thread_local std::vector<uint8_t> samples, encoded;
     try {
-        if (samples.size() < size_t(w) * 3) {
-            samples.resize(size_t(w) * 3);
-            encoded.resize(size_t(w) * 6);
-        }
+        std::vector<uint8_t> samples(size_t(w) * 3), encoded(size_t(w) * 6);
         out.assign(header, header + sizeof header);
         for (unsigned y = 0; y < h; ++y) {
             const uint8_t *pixels = image.pixels + size_t(y) * w;
@@ -76,7 +72,7 @@ bool encode_pcx(const PcxImage &image, std::vector<uint8_t> &out) {
         }
     } catch (const std::bad_alloc &) {
         out.clear();
-        return fail("out of memory");
+        return fail(error, "out of memory");
     }
     return true;
 }

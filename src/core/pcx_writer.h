@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "core/rgb.h"
 
 // width x height pixels, row by row, top row first, each an index into
@@ -36,6 +37,6 @@ struct PcxImage {
     const RgbColor *palette = nullptr;  // 256 entries
 };
 
-// Encodes image as a 24-bit, three-plane PCX file into out. False after a
-// reported failure (an empty image, or no memory for the file).
-bool encode_pcx(const PcxImage &image, std::vector<uint8_t> &out);
+// Encodes image as a 24-bit, three-plane PCX file into out. False with the
+// reason in error (an empty image, or no memory for the file).
+bool encode_pcx(const PcxImage &image, std::vector<uint8_t> &out, Error &error);

@@ -64,15 +64,13 @@ void prefault_for_write(uint8_t *data, size_t size) {
 #ifdef __linux__
     constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
     constexpr size_t kWorthIt = size_t{1} << 20;
-    static bool unsupported = false;
+    // A kernel without the hint answers EINVAL at once, which costs less
+    // than remembering it would be worth.
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    if (unsupported || size < kWorthIt) return;
+    if (size < kWorthIt) return;
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
-    if (begin < end && madvise(reinterpret_cast<void *>(begin), end - begin, kPopulateWrite) != 0 &&
-        errno == EINVAL) {
-        unsupported = true;
-    }
+    if (begin < end) madvise(reinterpret_cast<void *>(begin), end - begin, kPopulateWrite);
 #else
     (void)data;
     (void)size;

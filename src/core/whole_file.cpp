@@ -6,7 +6,7 @@
 #include "core/error.h"
 #include "core/platform.h"
 
-bool fail_errno() { return fail(std::strerror(errno)); }
+bool fail_errno(Error &error) { return fail(error, std::strerror(errno)); }
 
 namespace {
 
@@ -25,17 +25,17 @@ WholeFile::~WholeFile() {
     if (!temp_.empty()) remove_file_quietly(temp_);
 }
 
-bool WholeFile::open(const std::string &path) {
+bool WholeFile::open(const std::string &path, Error &error) {
     stream_ = create_unique_file(temp_prefix(path), temp_);
     if (!stream_) {
         temp_.clear();
-        return fail_errno();
+        return fail_errno(error);
     }
     path_ = path;
     return true;
 }
 
-bool WholeFile::commit() {
+bool WholeFile::commit(Error &error) {
     bool ok = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
     int reason = ok ? 0 : errno;
     const bool closed = std::fclose(stream_) == 0;
@@ -52,12 +52,12 @@ bool WholeFile::commit() {
     remove_file_quietly(temp_);
     temp_.clear();
     errno = reason ? reason : EIO;
-    return fail_errno();
+    return fail_errno(error);
 }
 
-bool write_file_whole(const std::string &path, const void *data, size_t size) {
+bool write_file_whole(const std::string &path, const void *data, size_t size, Error &error) {
     WholeFile file;
-    if (!file.open(path)) return false;
-    if (std::fwrite(data, 1, size, file.stream()) != size) return fail_errno();
-    return file.commit();
+    if (!file.open(path, error)) return false;
+    if (std::fwrite(data, 1, size, file.stream()) != size) return fail_errno(error);
+    return file.commit(error);
 }

@@ -7,14 +7,16 @@
 // leaves a cut file under a real name and never spoils a file that was
 // there before; an existing file is replaced only by a whole one.
 //
-// Failures are reported through the error channel (core/error.h) with the
-// system's reason, for example "No space left on device".
+// A failure fills the caller's Error (core/error.h) with the system's
+// reason, for example "No space left on device".
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "core/error.h"
 
 // A stdio stream over a temporary file that becomes path on commit().
 class WholeFile {
@@ -24,26 +26,28 @@ public:
     WholeFile &operator=(const WholeFile &) = delete;
     ~WholeFile();  // removes the temporary file unless committed
 
-    // Creates the temporary file for path; false after a reported failure.
-    bool open(const std::string &path);
+    // Creates the temporary file for path; false with the reason in error.
+    bool open(const std::string &path, Error &error);
     FILE *stream() const { return stream_; }
     // Flushes, closes and renames over the final name. False after a
-    // reported failure (the temporary file removed) when any of it failed.
-    bool commit();
+    // failure (the temporary file removed, the reason in error) when any of
+    // it failed.
+    bool commit(Error &error);
 
 private:
     std::string path_, temp_;
     FILE *stream_ = nullptr;
 };
 
-// The whole of data as the file path; false after a reported failure.
-bool write_file_whole(const std::string &path, const void *data, size_t size);
-inline bool write_file_whole(const std::string &path, const std::string &data) {
-    return write_file_whole(path, data.data(), data.size());
+// The whole of data as the file path; false with the reason in error.
+bool write_file_whole(const std::string &path, const void *data, size_t size, Error &error);
+inline bool write_file_whole(const std::string &path, const std::string &data, Error &error) {
+    return write_file_whole(path, data.data(), data.size(), error);
 }
-inline bool write_file_whole(const std::string &path, const std::vector<uint8_t> &data) {
-    return write_file_whole(path, data.data(), data.size());
+inline bool write_file_whole(const std::string &path, const std::vector<uint8_t> &data, Error &error) {
+    return write_file_whole(path, data.data(), data.size(), error);
 }
 
-// The reason of the last failed system call, as the error channel's text.
-bool fail_errno();
+// Fills error with the reason of the last failed system call (errno) and
+// returns false.
+bool fail_errno(Error &error);

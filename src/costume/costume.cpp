@@ -40,24 +40,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
-#include "core/error.h"
-
-Costume costume;
-
 namespace {
 
-constexpr const char *kMsgBadCostume = "This is not a valid costume file\n";
-constexpr const char *kMsgNoMemory = "Not enough memory\n";
 constexpr size_t kImageRecordSize = 12;
-
-uint64_t pixel_cap = kCostumePixelCap;
 
 // Reads and validates everything but the pixels. False (with nothing
 // reported) when the costume must be refused.
-bool read_outline(const ByteView &file, size_t block, CostumeOutline &outline) {
+bool read_outline(const ByteView &file, size_t block, CostumeOutline &outline, uint64_t pixel_cap) {
     if (!file.tag_is(block, "COST")) return false;
     const bool dott = file.has(block + 12, 2) && file.data[block + 12] == 'C' && file.data[block + 13] == 'O';
     outline.mode = dott ? CostumeMode::DOTT : CostumeMode::MI2;
@@ -104,8 +97,6 @@ bool read_outline(const ByteView &file, size_t block, CostumeOutline &outline) {
     return pixels <= pixel_cap;
 }
 
-uint64_t runs_read = 0;  // by every decode so far
-
 // Paints the run-length data from pos (inside the file) into image, which
 // is width x height indices, row by row, already filled with
 // kUnpaintedIndex. Every step consumes at least one byte of input.
@@ -115,8 +106,9 @@ uint64_t runs_read = 0;  // by every decode so far
 // and every slot of a costume can point at the same record: a few MiB of
 // them stalled a decode for seconds. So an image takes at most as many
 // empty runs as it has pixels and ends at the next one, which bounds the
-// work of a decode by the pixels of its images.
-void paint_runs(const ByteView &file, size_t pos, uint8_t *image, int width, int height, int color_count) {
+// work of a decode by the pixels of its images. Returns the run bytes read.
+uint64_t paint_runs(const ByteView &file, size_t pos, uint8_t *image, int width, int height, int color_count) {
+    uint64_t runs_read = 0;
     const int shift = color_count == 32 ? 3 : 4;
     const uint8_t length_mask = color_count == 32 ? 0x07 : 0x0F;
     int x = 0, y = 0;
@@ -148,15 +140,13 @@ void paint_runs(const ByteView &file, size_t pos, uint8_t *image, int width, int
             }
         }
     }
+    return runs_read;
 }
-
-// The images of the decoded costume, one allocation for all of them.
-std::vector<uint8_t> pixel_store;
 
 // Sets every slot's pixels to none. Only a decode sets pixels, only below
 // its tables' counts, and every decode forgets first: no slot at or above
 // a count holds any.
-void forget_pixels() {
+void forget_pixels(Costume &costume) {
     for (CostumeTable &table : costume.tables) {
         for (int i = 0; i < table.image_count; ++i) table.slots[i].pixels = nullptr;
     }
@@ -164,18 +154,20 @@ void forget_pixels() {
 
 }  // namespace
 
-bool outline_costume(BlockLocation costume_block, CostumeOutline &out) {
-    if (costume_block == kNoBlock || !read_outline(lec_view(), costume_block, out)) {
-        fatal_error(kMsgBadCostume);
-        return false;
+void Costume::release_pixels() {
+    forget_pixels(*this);
+    std::vector<uint8_t>().swap(pixel_store);
+}
+
+bool outline_costume(const ByteView &file, BlockLocation costume_block, CostumeOutline &out, Error &error,
+                     uint64_t pixel_cap) {
+    if (costume_block == kNoBlock || !read_outline(file, costume_block, out, pixel_cap)) {
+        return fail(error, ErrorCode::BadCostume);
     }
     return true;
 }
 
 const char *costume_mode_name(CostumeMode mode) { return mode == CostumeMode::DOTT ? "DOTT" : "MI2"; }
-
-void set_costume_pixel_cap(uint64_t pixels) { pixel_cap = pixels; }
-uint64_t costume_pixel_cap() { return pixel_cap; }
 
 int first_valid_slot(const CostumeTable &table) {
     int i = 0;
@@ -183,14 +175,16 @@ int first_valid_slot(const CostumeTable &table) {
     return i;
 }
 
-int first_valid_slot(int table) { return first_valid_slot(costume.tables[table]); }
-
 bool table_has_images(const CostumeTable &table) { return first_valid_slot(table) < table.image_count; }
 
-bool decode_costume_indices(BlockLocation costume_block) {
-    static CostumeOutline outline;  // 100 KiB: kept off the stack
-    const ByteView file = lec_view();
-    if (!outline_costume(costume_block, outline)) return false;
+bool decode_costume_indices(const ByteView &file, BlockLocation costume_block, Costume &costume, Error &error,
+                            uint64_t pixel_cap) {
+    // 100 KiB: kept off the stack, and not zeroed (read_outline fills what
+    // is read).
+    std::unique_ptr<CostumeOutline> outline_memory(new (std::nothrow) CostumeOutline);
+    if (!outline_memory) return fail(error, ErrorCode::NoMemory);
+    CostumeOutline &outline = *outline_memory;
+    if (!outline_costume(file, costume_block, outline, error, pixel_cap)) return false;
 
     // outline_costume checked every valid slot's record and held the
     // pixels under the cap: the store is sized once, before anything of
@@ -202,21 +196,22 @@ bool decode_costume_indices(BlockLocation costume_block) {
             if (p.valid) total += size_t(p.width) * p.height;
         }
     }
-    forget_pixels();
+    forget_pixels(costume);
     try {
-        // The store keeps its memory from one decode to the next.
-        pixel_store.assign(total, uint8_t(kUnpaintedIndex));
+        // The store keeps its memory from one decode into the same costume
+        // to the next.
+        costume.pixel_store.assign(total, uint8_t(kUnpaintedIndex));
     } catch (const std::bad_alloc &) {
         for (CostumeTable &table : costume.tables) table.image_count = 0;
-        fatal_error(kMsgNoMemory);
-        return false;
+        return fail(error, ErrorCode::NoMemory);
     }
 
     costume.mode = outline.mode;
     costume.color_count = outline.color_count;
+    costume.runs_read = 0;
     std::memcpy(costume.color_map, outline.color_map, size_t(outline.color_count));
     std::memcpy(costume.table_offsets, outline.table_offsets, sizeof outline.table_offsets);
-    uint8_t *next = pixel_store.data();
+    uint8_t *next = costume.pixel_store.data();
     for (int t = 0; t < kTableCount; ++t) {
         CostumeTable &table = costume.tables[t];
         if (t < kTableCount - 1) table.image_count = outline.image_count[t];
@@ -231,17 +226,10 @@ bool decode_costume_indices(BlockLocation costume_block) {
             slot.x = p.x;
             slot.y = p.y;
             slot.pixels = next;
-            paint_runs(file, costume_block + p.offset + kImageRecordSize, next, p.width, p.height,
-                       outline.color_count);
+            costume.runs_read += paint_runs(file, costume_block + p.offset + kImageRecordSize, next, p.width,
+                                            p.height, outline.color_count);
             next += size_t(p.width) * p.height;
         }
     }
     return true;
-}
-
-uint64_t costume_runs_read() { return runs_read; }
-
-void release_costume_pixels() {
-    forget_pixels();
-    std::vector<uint8_t>().swap(pixel_store);
 }

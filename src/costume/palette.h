@@ -3,28 +3,23 @@
 
 #include <cstdint>
 
+#include "core/error.h"
 #include "core/rgb.h"
 #include "resfile/lecfile.h"
 
-// 0..255 each, passed to makecol unscaled.
-using PaletteEntry = RgbColor;
-
+// 256 colours, 0..255 each, used unscaled. All black when made.
 struct RoomPalette {
-    PaletteEntry entries[256];
+    RgbColor entries[256] = {};
 };
-
-// All black at start-up; only load_room_palette writes it, all 256 at once.
-extern RoomPalette room_palette;
 
 // A palette block is a CLUT or APAL block: 8-byte header, then 256 colours
 // of three bytes (red, green, blue), entry 0 first. The header's size field
 // is not consulted.
 constexpr size_t kPaletteBlockSize = 8 + 3 * 256;
 
-// Fills room_palette from the block. kNoBlock keeps the palette in force.
-// False after a reported failure, the palette unchanged.
-bool load_room_palette(BlockLocation palette_block);
-
-// Reads the palette block (not none) into out. False after a reported
-// failure ("The file has an invalid palette block\n"), out unchanged.
-bool read_palette_block(BlockLocation palette_block, RoomPalette &out);
+// Reads the palette block of a costume's room into palette. kNoBlock (a
+// room without one) keeps the palette the caller holds: the colours in
+// force are those of the last palette read. False with BadPalette in error,
+// the palette unchanged, for a block that is no palette or is cut by the
+// end of the file.
+bool load_room_palette(const ByteView &file, BlockLocation palette_block, RoomPalette &palette, Error &error);

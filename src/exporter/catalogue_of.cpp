@@ -40,10 +40,10 @@ CatalogueCostume costume_entry(const CostumeSurvey &s, const CostumeResult &resu
 }  // namespace
 
 Catalogue catalogue_of(const std::vector<CostumeSurvey> &costumes, const std::vector<CostumeResult> &results,
-                       const std::string &source) {
+                       const std::string &source, int rooms) {
     Catalogue catalogue;
     catalogue.source = source;
-    catalogue.rooms = lec_index.room_count;
+    catalogue.rooms = rooms;
     catalogue.version = VESTREL_VERSION;
     for (size_t k = 0; k < costumes.size(); ++k) {
         const CostumeSurvey &s = costumes[k];

@@ -11,6 +11,6 @@
 // reason, the ones without images, and for the others each table's GIF
 // and still images as written (a file that could not be written is left
 // out of the page).
-// source is the LEC file's name as given.
+// source is the LEC file's name as given, rooms its number of rooms.
 Catalogue catalogue_of(const std::vector<CostumeSurvey> &costumes, const std::vector<CostumeResult> &results,
-                       const std::string &source);
+                       const std::string &source, int rooms);

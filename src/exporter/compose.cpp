@@ -40,7 +40,8 @@ IndexedImage slot_image(const CostumeSurvey &s, const ImageSlot &slot, int trans
     return image;
 }
 
-IndexedImage sheet_image(const CostumeSurvey &s, int transparent, std::vector<uint8_t> &pixels) {
+IndexedImage sheet_image(const CostumeSurvey &s, const Costume &costume, int transparent,
+                         std::vector<uint8_t> &pixels) {
     const SheetLayout &sheet = s.sheet;
     const size_t width = size_t(sheet.columns) * size_t(sheet.cell_width);
     const size_t height = size_t(sheet.rows) * size_t(sheet.cell_height);
@@ -72,7 +73,7 @@ IndexedImage sheet_image(const CostumeSurvey &s, int transparent, std::vector<ui
 
 int frame_delay_cs(int fps) { return (100 + fps / 2) / fps; }
 
-GifAnimation table_animation(const CostumeSurvey &s, int row, int transparent, int fps,
+GifAnimation table_animation(const CostumeSurvey &s, const Costume &costume, int row, int transparent, int fps,
                              std::vector<std::vector<uint8_t>> &storage) {
     const SheetLayout &sheet = s.sheet;
     GifAnimation gif;

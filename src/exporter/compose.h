@@ -20,9 +20,10 @@ IndexedImage slot_image(const CostumeSurvey &s, const ImageSlot &slot, int trans
 // The costume's sheet (see SheetLayout): pixels receives its indices. Its
 // palette is the costume's colours, then one more entry for the background
 // between and around the images, always transparent and bright magenta
-// (the library's mask colour) for tools that ignore alpha. The costume
-// decoded must be the one surveyed.
-IndexedImage sheet_image(const CostumeSurvey &s, int transparent, std::vector<uint8_t> &pixels);
+// (the library's mask colour) for tools that ignore alpha. costume must be
+// the one surveyed, decoded.
+IndexedImage sheet_image(const CostumeSurvey &s, const Costume &costume, int transparent,
+                         std::vector<uint8_t> &pixels);
 
 // GIF stores delays in hundredths of a second: 100 / fps, rounded to the
 // nearest (10 fps: 10, 3 fps: 33, 40 fps: 3, 50 fps: 2). Sheet data gives
@@ -39,7 +40,7 @@ int frame_delay_cs(int fps);
 // become that entry too. Each frame covers its image's box and is disposed
 // of (restored to the transparent background) before the next. Frames
 // point into the decoded images, or into storage when pixels must change.
-GifAnimation table_animation(const CostumeSurvey &s, int row, int transparent, int fps,
+GifAnimation table_animation(const CostumeSurvey &s, const Costume &costume, int row, int transparent, int fps,
                              std::vector<std::vector<uint8_t>> &storage);
 
 // The slot as a PCX file sees it: its indices and the costume's colours,

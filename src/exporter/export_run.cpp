@@ -1,14 +1,11 @@
 #include "exporter/export_run.h"
 
-#include "core/error.h"
 #include "core/file_names.h"
-#include "core/platform.h"
 #include "core/whole_file.h"
 #include "exporter/catalogue_of.h"
 #include "exporter/compose.h"
 #include "exporter/index_json.h"
 #include "exporter/paths.h"
-#include "exporter/report.h"
 #include "exporter/sheet_data.h"
 
 namespace {
@@ -17,7 +14,8 @@ const char *image_extension(const ExportOptions &options) {
     return options.format == ImageFormat::Png ? "png" : "pcx";
 }
 
-bool sheet_fits(const CostumeSurvey &s) { return s.sheet.pixels() <= costume_pixel_cap(); }
+// A sheet is held to the decoder's cap on a costume's pixels.
+bool sheet_fits(const CostumeSurvey &s, const ExportOptions &options) { return s.sheet.pixels() <= options.pixel_cap; }
 
 }  // namespace
 
@@ -28,7 +26,7 @@ std::vector<PlannedFile> costume_files(const CostumeSurvey &s, const ExportOptio
         const ImageEntry &e = s.images[k];
         files.push_back({OutputKind::Image, image_file_name(s.number, e.table, e.slot, image_extension(options)), int(k)});
     }
-    if (options.sheet && !s.images.empty() && sheet_fits(s)) {
+    if (options.sheet && !s.images.empty() && sheet_fits(s, options)) {
         files.push_back({OutputKind::Sheet, sheet_file_name(s.number)});
         files.push_back({OutputKind::SheetData, sheet_data_file_name(s.number)});
     }
@@ -53,33 +51,40 @@ std::vector<PlannedFile> planned_files(const std::vector<CostumeSurvey> &costume
 
 bool FolderWriter::exists(const std::string &name) const { return path_exists(join_path(folder_, name)); }
 
-bool FolderWriter::prepare() { return make_directories(folder_) || fail("cannot create directory " + folder_ + ": " + last_error()); }
+bool FolderWriter::prepare(Error &error) {
+    return make_directories(folder_, error) || fail(error, "cannot create directory " + folder_ + ": " + error.text());
+}
 
-bool FolderWriter::write(const std::string &name, const std::vector<uint8_t> &bytes) {
-    return write_file_whole(join_path(folder_, name), bytes);
+bool FolderWriter::write(const std::string &name, const std::vector<uint8_t> &bytes, Error &error) {
+    return write_file_whole(join_path(folder_, name), bytes, error);
+}
+
+std::string plural(long n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::string FolderWriter::where(const std::string &name) const { return join_path(folder_, name); }
 
 namespace {
 
-// Encodes one planned file of the decoded costume s into bytes. False
-// after a reported failure.
-bool encode(const CostumeSurvey &s, const PlannedFile &file, const ExportOptions &options,
-            std::vector<uint8_t> &bytes) {
+// Encodes one planned file of s, decoded as costume, into bytes. False
+// with the reason in error.
+bool encode(const CostumeSurvey &s, const Costume &costume, const PlannedFile &file, const ExportOptions &options,
+            std::vector<uint8_t> &bytes, Error &error) {
+    const int level = options.png_compression_level;
     switch (file.kind) {
         case OutputKind::Image: {
             const ImageEntry &e = s.images[size_t(file.item)];
             const ImageSlot &slot = costume.tables[e.table].slots[e.slot];
             if (options.format == ImageFormat::Png) {
-                return encode_indexed_png(slot_image(s, slot, options.transparent), bytes);
+                return encode_indexed_png(slot_image(s, slot, options.transparent), bytes, error, level);
             }
             RgbColor palette[256];
-            return encode_pcx(pcx_image(s, slot, palette), bytes);
+            return encode_pcx(pcx_image(s, slot, palette), bytes, error);
         }
         case OutputKind::Sheet: {
             std::vector<uint8_t> pixels;
-            return encode_indexed_png(sheet_image(s, options.transparent, pixels), bytes);
+            return encode_indexed_png(sheet_image(s, costume, options.transparent, pixels), bytes, error, level);
         }
         case OutputKind::SheetData: {
             const std::string data = sheet_data_json(s, options.fps);
@@ -88,36 +93,40 @@ bool encode(const CostumeSurvey &s, const PlannedFile &file, const ExportOptions
         }
         case OutputKind::Animation: {
             std::vector<std::vector<uint8_t>> storage;
-            return encode_gif(table_animation(s, file.item, options.transparent, options.fps, storage), bytes);
+            return encode_gif(table_animation(s, costume, file.item, options.transparent, options.fps, storage), bytes,
+                              error);
         }
         case OutputKind::Index:
         case OutputKind::Catalogue: break;
     }
-    return fail("not a file of a costume");
+    return fail(error, "not a file of a costume");
 }
 
 }  // namespace
 
-bool export_costume(CostumeSurvey &s, const ExportOptions &options, CostumeResult &result, OutputWriter &out) {
+bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, const ExportOptions &options,
+                    CostumeResult &result, OutputWriter &out, ExportLog &log) {
     bool ok = true;
-    if (options.sheet && !s.images.empty() && !sheet_fits(s)) {
-        report(s.number, "the sheet would be " + std::to_string(s.sheet.columns * s.sheet.cell_width) + " x " +
+    if (options.sheet && !s.images.empty() && !sheet_fits(s, options)) {
+        log.failure(s.number, "the sheet would be " + std::to_string(s.sheet.columns * s.sheet.cell_width) + " x " +
                              std::to_string(s.sheet.rows * s.sheet.cell_height) + " pixels, too large; not written");
         ok = false;
     }
     // Colour-map indices, once: PNG and GIF files take the costume's
     // colours as their palette, PCX files get them painted in.
-    if (!decode_costume_indices(lec_index.entries[size_t(s.number)].costume_block)) {
-        result.error = last_error_line();
-        report(s.number, result.error);
+    Error error;
+    if (!decode_costume_indices(lec.view(), lec.index.entries[size_t(s.number)].costume_block, costume, error,
+                                options.pixel_cap)) {
+        result.error = error.line();
+        log.failure(s.number, result.error);
         return false;
     }
     std::vector<uint8_t> bytes;
     bool sheet_ok = true, sheet_planned = false;
     for (const PlannedFile &file : costume_files(s, options)) {
-        const bool written = encode(s, file, options, bytes) && out.write(file.name, bytes);
+        const bool written = encode(s, costume, file, options, bytes, error) && out.write(file.name, bytes, error);
         if (!written) {
-            report_failure(s.number, "cannot write " + out.where(file.name));
+            log.failure(s.number, "cannot write " + out.where(file.name) + ": " + error.line());
             ok = false;
         }
         switch (file.kind) {
@@ -141,8 +150,8 @@ bool export_costume(CostumeSurvey &s, const ExportOptions &options, CostumeResul
 }
 
 ExportRun::ExportRun(std::vector<CostumeSurvey> &costumes, const ExportSource &source,
-                     const ExportOptions &options, OutputWriter &out)
-    : costumes_(costumes), source_(source), options_(options), out_(out), results_(costumes.size()) {}
+                     const ExportOptions &options, OutputWriter &out, ExportLog &log)
+    : costumes_(costumes), source_(source), options_(options), out_(out), log_(log), results_(costumes.size()) {}
 
 bool ExportRun::start() {
     for (const CostumeSurvey &s : costumes_) {
@@ -153,13 +162,13 @@ bool ExportRun::start() {
     if (!options_.force) {
         for (const PlannedFile &file : plan_) {
             if (out_.exists(file.name)) {
-                report(-1, out_.where(file.name) + " exists; nothing written (--force replaces it)");
+                log_.failure(-1, out_.where(file.name) + " exists; nothing written (--force replaces it)");
                 return false;
             }
         }
     }
-    if (!out_.prepare()) {
-        report(-1, last_error());
+    if (Error error; !out_.prepare(error)) {
+        log_.failure(-1, error.line());
         return false;
     }
     skip_unselected();
@@ -178,7 +187,7 @@ void ExportRun::next() {
     skip_unselected();
     CostumeSurvey &s = costumes_[k];
     if (!s.readable) return;
-    if (!export_costume(s, options_, results_[k], out_)) ok_ = false;
+    if (!export_costume(source_.lec, costume_, s, options_, results_[k], out_, log_)) ok_ = false;
     if (results_[k].exported) ++exported_;
     if (results_[k].sheet_written) ++sheets_;
     animations_ += long(results_[k].animations.size());
@@ -186,8 +195,7 @@ void ExportRun::next() {
 }
 
 int ExportRun::finish() {
-    release_costume_pixels();
-    clear_progress();
+    costume_.release_pixels();
 
     // The run's own files come last: they describe what was written.
     for (const PlannedFile &file : plan_) {
@@ -195,12 +203,12 @@ int ExportRun::finish() {
         if (file.kind == OutputKind::Index) {
             text = index_json(costumes_, results_, source_.file, options_);
         } else if (file.kind == OutputKind::Catalogue) {
-            text = catalogue_html(catalogue_of(costumes_, results_, source_.file));
+            text = catalogue_html(catalogue_of(costumes_, results_, source_.file, source_.lec.index.room_count));
         } else {
             continue;
         }
-        if (!out_.write(file.name, std::vector<uint8_t>(text.begin(), text.end()))) {
-            report_failure(-1, "cannot write " + out_.where(file.name));
+        if (Error error; !out_.write(file.name, std::vector<uint8_t>(text.begin(), text.end()), error)) {
+            log_.failure(-1, "cannot write " + out_.where(file.name) + ": " + error.line());
             ok_ = false;
         }
     }
@@ -209,20 +217,7 @@ int ExportRun::finish() {
         if (options_.sheet) line += " and " + plural(sheets_, "sheet", "sheets");
         if (options_.gif) line += (options_.sheet ? ", " : " and ") + plural(animations_, "animation", "animations");
         line += " of " + plural(exported_, "costume", "costumes") + " written to " + source_.folder;
-        std::fprintf(stderr, "%s\n", line.c_str());
+        log_.summary(line);
     }
     return ok_ ? 0 : 1;
-}
-
-int export_costumes(std::vector<CostumeSurvey> &costumes, const ExportSource &source, const ExportOptions &options,
-                    OutputWriter &out, long &done, long total) {
-    ExportRun run(costumes, source, options, out);
-    if (!run.start()) return 1;
-    const bool progress = !options.quiet && stderr_is_terminal();
-    while (!run.done()) {
-        ++done;
-        if (progress) show_progress(done, total);
-        run.next();
-    }
-    return run.finish();
 }

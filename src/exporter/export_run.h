@@ -6,8 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/error.h"
+#include "costume/costume.h"
 #include "exporter/options.h"
 #include "exporter/survey.h"
+#include "resfile/lecfile.h"
 
 // What was written of one costume.
 struct CostumeResult {
@@ -40,10 +43,10 @@ public:
     virtual ~OutputWriter() = default;
     // True when something already has that name.
     virtual bool exists(const std::string &name) const = 0;
-    // Makes the place ready for writing; false after a reported failure.
-    virtual bool prepare() = 0;
-    // Writes one file; false after a reported failure.
-    virtual bool write(const std::string &name, const std::vector<uint8_t> &bytes) = 0;
+    // Makes the place ready for writing; false with the reason in error.
+    virtual bool prepare(Error &error) = 0;
+    // Writes one file; false with the reason in error.
+    virtual bool write(const std::string &name, const std::vector<uint8_t> &bytes, Error &error) = 0;
     // How a file is named in messages: its path.
     virtual std::string where(const std::string &name) const = 0;
 };
@@ -53,25 +56,42 @@ class FolderWriter : public OutputWriter {
 public:
     explicit FolderWriter(std::string folder) : folder_(std::move(folder)) {}
     bool exists(const std::string &name) const override;
-    bool prepare() override;
-    bool write(const std::string &name, const std::vector<uint8_t> &bytes) override;
+    bool prepare(Error &error) override;
+    bool write(const std::string &name, const std::vector<uint8_t> &bytes, Error &error) override;
     std::string where(const std::string &name) const override;
 
 private:
     std::string folder_;
 };
 
-// What a run works on: one LEC file and the folder its files go to.
+// Where a run's messages go: the command line writes them on standard
+// error, the web page shows them. Neither line has a line feed.
+class ExportLog {
+public:
+    virtual ~ExportLog() = default;
+    // A failure of costume number costume, or of the run when it is below 0.
+    virtual void failure(int costume, const std::string &message) = 0;
+    // What the run wrote, once at its end (not with -q).
+    virtual void summary(const std::string &line) = 0;
+};
+
+// What a run works on: one loaded LEC file, its name as given and the
+// folder its files go to.
 struct ExportSource {
+    const LecFile &lec;
     std::string file;
     std::string folder = ".";
 };
 
-// Decodes the surveyed costume once and encodes its files (costume_files)
-// as options say, handing each to out. Its images stay decoded until the
-// next decode or release_costume_pixels(). False when anything failed (each
-// failure reported); the images written have their file set.
-bool export_costume(CostumeSurvey &s, const ExportOptions &options, CostumeResult &result, OutputWriter &out);
+// Decodes the surveyed costume of lec into costume once and encodes its
+// files (costume_files) as options say, handing each to out. False when
+// anything failed (each failure told to log); the images written have
+// their file set.
+bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, const ExportOptions &options,
+                    CostumeResult &result, OutputWriter &out, ExportLog &log);
+
+// "1 image", "2 images".
+std::string plural(long n, const char *one, const char *many);
 
 // One run in its steps, for a caller that must get control back between
 // costumes (the web page, which shows the run's progress and stays
@@ -79,11 +99,12 @@ bool export_costume(CostumeSurvey &s, const ExportOptions &options, CostumeResul
 // finish(). export_costumes is exactly this loop.
 class ExportRun {
 public:
-    // The run keeps references to all four: they must outlive it.
+    // The run keeps references to all five: they must outlive it.
     ExportRun(std::vector<CostumeSurvey> &costumes, const ExportSource &source, const ExportOptions &options,
-              OutputWriter &out);
+              OutputWriter &out, ExportLog &log);
     // Checks that nothing is in the way (without --force) and prepares the
-    // place. False, reported, when the run cannot begin: nothing written.
+    // place. False, told to the log, when the run cannot begin: nothing
+    // written.
     bool start();
     // True when every selected costume has had its turn.
     bool done() const;
@@ -101,6 +122,8 @@ private:
     const ExportSource &source_;
     const ExportOptions &options_;
     OutputWriter &out_;
+    ExportLog &log_;
+    Costume costume_;  // the costume being written, decoded once
     std::vector<PlannedFile> plan_;
     std::vector<CostumeResult> results_;
     size_t position_ = 0;  // the next costume to look at
@@ -110,9 +133,18 @@ private:
 
 // Writes the surveyed costumes of source as options say, then index.json
 // (and index.html), through out (a FolderWriter of source.folder in the
-// program). Nothing is written when a file is in the way (without --force). Returns the exit status: 0, or 1 when
-// anything failed (each failure reported). done counts the selected
-// costumes of earlier files, for the progress line; total is the number
-// across all files.
+// program). Nothing is written when a file is in the way (without
+// --force). Returns the exit status: 0, or 1 when anything failed (each
+// failure told to log). on_costume is called before each selected costume
+// (the command line's progress line).
+template <typename OnCostume>
 int export_costumes(std::vector<CostumeSurvey> &costumes, const ExportSource &source, const ExportOptions &options,
-                    OutputWriter &out, long &done, long total);
+                    OutputWriter &out, ExportLog &log, OnCostume on_costume) {
+    ExportRun run(costumes, source, options, out, log);
+    if (!run.start()) return 1;
+    while (!run.done()) {
+        on_costume();
+        run.next();
+    }
+    return run.finish();
+}

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/error.h"
+
 #include "exporter/png_writer.h"  // PngColor
 
 // One image of the animation, placed on the canvas.
@@ -25,6 +27,5 @@ struct GifAnimation {
 // extension with the delay, the transparent index and disposal method 2
 // (restore to background), so no frame shows through the next. The screen's
 // background colour is the transparent index, or 0 without one. Returns false
-// after reporting the reason with fail() (core/error.h); out is then
-// unspecified.
-bool encode_gif(const GifAnimation &animation, std::vector<uint8_t> &out);
+// with the reason in error; out is then unspecified.
+bool encode_gif(const GifAnimation &animation, std::vector<uint8_t> &out, Error &error);

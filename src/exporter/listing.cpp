@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/printf_check.h"
-#include "exporter/report.h"
+#include "exporter/export_run.h"
 
 namespace {
 

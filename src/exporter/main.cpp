@@ -32,17 +32,16 @@ int usage_error(const std::string &error) {
 }
 
 // Marks the costumes that -c names (all without it). False, with the
-// reason reported, when a number is not in the file.
-bool select_costumes(const ExportOptions &options, std::vector<bool> &selected) {
-    const int count = lec_index.count;
+// reason in error, when a number is not in the file.
+bool select_costumes(const ExportOptions &options, int count, std::vector<bool> &selected, Error &error) {
     selected.assign(size_t(count), options.costumes.empty());
     for (const auto &[low, high] : options.costumes) {
         if (high >= count) {
             const int bad = low >= count ? low : count;
-            return fail("costume " + std::to_string(bad) + " is not in the file (" +
-                        (count == 0 ? std::string("it has no costumes")
-                                    : "its costumes are 0 to " + std::to_string(count - 1)) +
-                        ")");
+            return fail(error, "costume " + std::to_string(bad) + " is not in the file (" +
+                                   (count == 0 ? std::string("it has no costumes")
+                                               : "its costumes are 0 to " + std::to_string(count - 1)) +
+                                   ")");
         }
         for (int n = low; n <= high; ++n) selected[size_t(n)] = true;
     }
@@ -63,9 +62,9 @@ std::string folder_of(const std::string &path) {
     return name;
 }
 
-// The output folder of each file; false with the reason when two files
-// would share one, or a name leaves no folder.
-bool plan_folders(const ExportOptions &options, std::vector<std::string> &folders) {
+// The output folder of each file; false with the reason in error when two
+// files would share one, or a name leaves no folder.
+bool plan_folders(const ExportOptions &options, std::vector<std::string> &folders, Error &error) {
     folders.clear();
     if (options.files.size() == 1) {
         folders.push_back(options.output_dir);
@@ -74,89 +73,97 @@ bool plan_folders(const ExportOptions &options, std::vector<std::string> &folder
     std::map<std::string, std::string> owner;
     for (const std::string &file : options.files) {
         const std::string folder = folder_of(file);
-        if (folder.empty() || folder == "." || folder == "..") return fail("'" + file + "' names no folder to write into");
+        if (folder.empty() || folder == "." || folder == "..") return fail(error, "'" + file + "' names no folder to write into");
         const auto [at, fresh] = owner.emplace(folder, file);
         if (!fresh) {
-            return fail("'" + at->second + "' and '" + file + "' would both write into " +
-                        join_path(options.output_dir, folder));
+            return fail(error, "'" + at->second + "' and '" + file + "' would both write into " +
+                                   join_path(options.output_dir, folder));
         }
         folders.push_back(join_path(options.output_dir, folder));
     }
     return true;
 }
 
-// Loads the current file and surveys it; false (reported) when the file
-// cannot be used. A costume number not in the file is a usage error when
-// it is the only file.
-bool survey_file(const std::string &file, const ExportOptions &options, std::vector<CostumeSurvey> &costumes,
-                 int &status) {
-    if (!load_lec_file(file.c_str())) {
-        report(-1, last_error_line());
-        status = 1;
-        return false;
+// One input file, loaded and surveyed once. What went wrong is kept, to be
+// told in the order of the files.
+struct InputFile {
+    LecFile lec;
+    std::vector<CostumeSurvey> costumes;
+    bool usable = false;       // loaded, and its costume selection is in the file
+    std::string failure;       // why not: the file's own failure
+    bool usage_failure = false;  // a costume number not in the only file
+    long selected = 0;
+};
+
+InputFile load_input(const std::string &file, const ExportOptions &options) {
+    InputFile in;
+    Error error;
+    if (!read_lec_file(file.c_str(), in.lec, error)) {
+        in.failure = error.line();
+        return in;
     }
     std::vector<bool> selected;
-    if (!select_costumes(options, selected)) {
-        release_lec_file();
-        if (options.files.size() == 1) {
-            status = usage_error(last_error());
-        } else {
-            report(-1, last_error());
-            status = 1;
-        }
-        return false;
+    if (!select_costumes(options, in.lec.index.count, selected, error)) {
+        in.failure = error.line();
+        in.usage_failure = options.files.size() == 1;
+        in.lec = LecFile{};
+        return in;
     }
-    costumes = survey_costumes(selected);
-    for (const CostumeSurvey &s : costumes) {
-        if (s.selected && !s.readable) report(s.number, s.error);
-    }
-    return true;
-}
-
-// The progress line counts across all files, so their costumes are counted
-// first: only when it is shown.
-long count_selected(const ExportOptions &options) {
-    long total = 0;
-    for (const std::string &file : options.files) {
-        if (!load_lec_file(file.c_str())) continue;
-        std::vector<bool> selected;
-        if (select_costumes(options, selected)) {
-            for (bool s : selected) total += s ? 1 : 0;
-        }
-        release_lec_file();
-    }
-    return total;
+    for (bool s : selected) in.selected += s ? 1 : 0;
+    in.costumes = survey_costumes(in.lec, selected);
+    in.usable = true;
+    return in;
 }
 
 int run(const ExportOptions &options) {
     std::vector<std::string> folders;
-    if (!plan_folders(options, folders)) return usage_error(last_error());
+    if (Error error; !plan_folders(options, folders, error)) return usage_error(error.line());
     const bool several = options.files.size() > 1;
     const bool progress = !options.list && !options.quiet && stderr_is_terminal();
-    const long total = progress ? count_selected(options) : 0;
+    // The progress line counts across all files, so with it every file is
+    // loaded before the first is written; without it, one at a time.
+    std::vector<InputFile> inputs(options.files.size());
+    long total = 0;
+    if (progress) {
+        for (size_t k = 0; k < options.files.size(); ++k) {
+            inputs[k] = load_input(options.files[k], options);
+            total += inputs[k].selected;
+        }
+    }
     long done = 0;
     int status = 0;
+    StderrLog log;
     Json listings = Json::array();
     for (size_t k = 0; k < options.files.size(); ++k) {
-        const ExportSource source{options.files[k], folders[k]};
-        set_report_file(several ? source.file : "");
-        std::vector<CostumeSurvey> costumes;
+        if (!progress) inputs[k] = load_input(options.files[k], options);
+        InputFile &in = inputs[k];
+        const ExportSource source{in.lec, options.files[k], folders[k]};
+        log.set_file(several ? source.file : "");
         int file_status = 0;
-        if (survey_file(source.file, options, costumes, file_status)) {
+        if (in.usage_failure) return usage_error(in.failure);
+        if (!in.usable) {
+            log.failure(-1, in.failure);
+            file_status = 1;
+        } else {
+            for (const CostumeSurvey &s : in.costumes) {
+                if (s.selected && !s.readable) log.failure(s.number, s.error);
+            }
             if (options.list && options.json) {
-                listings.push_back(listing_json(costumes, source.file));
-                file_status = all_readable(costumes) ? 0 : 1;
+                listings.push_back(listing_json(in.costumes, source.file));
+                file_status = all_readable(in.costumes) ? 0 : 1;
             } else if (options.list) {
                 if (several) std::printf("%s%s:\n", k ? "\n" : "", source.file.c_str());
-                std::fputs(listing_text(costumes).c_str(), stdout);
-                file_status = all_readable(costumes) ? 0 : 1;
+                std::fputs(listing_text(in.costumes).c_str(), stdout);
+                file_status = all_readable(in.costumes) ? 0 : 1;
             } else {
                 FolderWriter out(source.folder);
-                file_status = export_costumes(costumes, source, options, out, done, total);
+                file_status = export_costumes(in.costumes, source, options, out, log, [&] {
+                    ++done;
+                    if (progress) log.show_progress(done, total);
+                });
             }
-            release_lec_file();
         }
-        if (file_status == kUsageStatus) return file_status;
+        inputs[k] = InputFile{};  // the file's memory, released before the next
         if (file_status != 0) status = 1;
     }
     // A file that could not be read has no listing: a single one prints
@@ -173,12 +180,13 @@ int run(const ExportOptions &options) {
 int main(int argc, char **argv) {
     use_binary_standard_streams();
     ExportOptions options;
-    switch (parse_options(argc, argv, options)) {
+    Error error;
+    switch (parse_options(argc, argv, options, error)) {
         case ParseResult::Help: std::fputs(usage_text(), stdout); return std::fflush(stdout) == 0 ? 0 : 1;
         case ParseResult::Version:
             std::printf("vestrel-export %s\n", VESTREL_VERSION);
             return std::fflush(stdout) == 0 ? 0 : 1;
-        case ParseResult::UsageError: return usage_error(last_error());
+        case ParseResult::UsageError: return usage_error(error.line());
         case ParseResult::Run: break;
     }
     return run(options);

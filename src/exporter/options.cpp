@@ -50,8 +50,9 @@ bool parse_costume_list(const std::string &text, std::vector<std::pair<int, int>
 
 namespace {
 
-ParseResult usage(const std::string &reason) {
-    fail(reason);
+// The reason of a usage error, kept in the parse's own Error.
+ParseResult usage(Error &error, const std::string &reason) {
+    fail(error, reason);
     return ParseResult::UsageError;
 }
 
@@ -119,7 +120,7 @@ const char *usage_text() {
     return text.c_str();
 }
 
-ParseResult parse_options(int argc, char **argv, ExportOptions &options) {
+ParseResult parse_options(int argc, char **argv, ExportOptions &options, Error &error) {
     CLI::App app;
     app.set_help_flag();  // --help is one of ours, above
     app.allow_extras();   // unknown options are reported below, in our words
@@ -140,23 +141,23 @@ ParseResult parse_options(int argc, char **argv, ExportOptions &options) {
     } catch (const CLI::ArgumentMismatch &) {
         // Only an option at the very end can lack its value: any later
         // word would have been taken as the value.
-        return usage(std::string("option '") + argv[argc - 1] + "' needs an argument");
+        return usage(error, std::string("option '") + argv[argc - 1] + "' needs an argument");
     } catch (const CLI::ParseError &e) {
-        return usage(e.what());
+        return usage(error, e.what());
     }
     for (const std::string &extra : app.remaining()) {
-        if (extra != "--") return usage("unknown option '" + extra + "'");
+        if (extra != "--") return usage(error, "unknown option '" + extra + "'");
     }
     if (flags["--help"]) return ParseResult::Help;
     if (flags["--version"]) return ParseResult::Version;
 
     auto given = [&](const char *name) { return app.count(name) > 0; };
     if (given("--output")) {
-        if (values["--output"].empty()) return usage("the output directory must not be empty");
+        if (values["--output"].empty()) return usage(error, "the output directory must not be empty");
         options.output_dir = values["--output"];
     }
     if (given("--costume") && !parse_costume_list(values["--costume"], options.costumes)) {
-        return usage("invalid costume list '" + values["--costume"] + "' (numbers and ranges, as in 0,3,10-12)");
+        return usage(error, "invalid costume list '" + values["--costume"] + "' (numbers and ranges, as in 0,3,10-12)");
     }
     if (given("--format")) {
         const std::string &arg = values["--format"];
@@ -165,14 +166,14 @@ ParseResult parse_options(int argc, char **argv, ExportOptions &options) {
         } else if (arg == "pcx") {
             options.format = ImageFormat::Pcx;
         } else {
-            return usage("invalid format '" + arg + "' (png or pcx)");
+            return usage(error, "invalid format '" + arg + "' (png or pcx)");
         }
     }
     if (given("--transparent")) {
         const std::string &arg = values["--transparent"];
         int index;
         if (!parse_number(arg, 0, arg.size(), index) || index > 31) {
-            return usage("invalid transparent index '" + arg + "' (a colour-map index, 0 to 31)");
+            return usage(error, "invalid transparent index '" + arg + "' (a colour-map index, 0 to 31)");
         }
         options.transparent = index;
     }
@@ -180,7 +181,7 @@ ParseResult parse_options(int argc, char **argv, ExportOptions &options) {
         const std::string &arg = values["--fps"];
         int fps;
         if (!parse_number(arg, 0, arg.size(), fps) || fps < 1 || fps > 50) {
-            return usage("invalid frame rate '" + arg + "' (frames per second, 1 to 50)");
+            return usage(error, "invalid frame rate '" + arg + "' (frames per second, 1 to 50)");
         }
         options.fps = fps;
     }
@@ -192,16 +193,16 @@ ParseResult parse_options(int argc, char **argv, ExportOptions &options) {
     options.force = flags["--force"];
     options.quiet = flags["--quiet"];
 
-    if (files.empty()) return usage("no LEC file given");
+    if (files.empty()) return usage(error, "no LEC file given");
     options.files = std::move(files);
     if (options.json && !options.list) {
-        return usage("--json goes with --list");
+        return usage(error, "--json goes with --list");
     }
     if (options.html && options.format == ImageFormat::Pcx) {
-        return usage("--html shows PNG images; it cannot go with --format pcx");
+        return usage(error, "--html shows PNG images; it cannot go with --format pcx");
     }
     if (options.transparent >= 0 && options.format == ImageFormat::Pcx) {
-        return usage("--transparent applies to PNG only; PCX has no transparency");
+        return usage(error, "--transparent applies to PNG only; PCX has no transparency");
     }
     return ParseResult::Run;
 }

@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/error.h"
+#include "costume/costume.h"
+
 enum class ImageFormat { Png, Pcx };
 
 struct ExportOptions {
@@ -22,13 +25,19 @@ struct ExportOptions {
     bool json = false;               // --json (with --list)
     bool force = false;              // --force
     bool quiet = false;              // -q
+    // zlib's level for PNG files, -1 its default: no option sets it; the
+    // fuzz targets take 1, as they check the encoding's work, not its size.
+    int png_compression_level = -1;
+    // The decoder's cap on a costume's pixels, also a sheet's: no option
+    // sets it; the fuzz targets lower it, so that one input stays small.
+    uint64_t pixel_cap = kCostumePixelCap;
 };
 
 enum class ParseResult { Run, Help, Version, UsageError };
 
-// Reads argv into options. On UsageError, the error channel's last_error()
-// says what is wrong (one line, no program name, no line feed).
-ParseResult parse_options(int argc, char **argv, ExportOptions &options);
+// Reads argv into options. On UsageError, error says what is wrong (one
+// line, no program name, no line feed).
+ParseResult parse_options(int argc, char **argv, ExportOptions &options, Error &error);
 
 // Parses a costume list such as "0,3,10-12" into inclusive ranges. False
 // on anything else (empty items, signs, spaces, a range whose end is below

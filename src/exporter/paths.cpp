@@ -31,14 +31,14 @@ std::string base_name(const std::string &path) {
 
 bool ends_in_separator(const std::string &path) { return !path.empty() && is_separator(path.back()); }
 
-bool make_directories(const std::string &dir) {
+bool make_directories(const std::string &dir, Error &error_out) {
     std::error_code error;
     const fs::path path = fs_path(dir);
     fs::create_directories(path, error);
     // create_directories says nothing when the last part exists as a file.
     if (!error && !fs::is_directory(path, error) && !error) error = std::make_error_code(std::errc::not_a_directory);
     if (!error) return true;
-    return fail(std::generic_category().message(error.value() ? error.value() : EIO));
+    return fail(error_out, std::generic_category().message(error.value() ? error.value() : EIO));
 }
 
 bool path_exists(const std::string &path) {

@@ -37,13 +37,11 @@ void on_write(png_structp png, png_bytep data, png_size_t length) {
     if (!grown) png_error(png, "out of memory");
 }
 
-int compression_level = -1;
-
 void on_flush(png_structp) {}
 
 // libpng reports errors by longjmp: nothing with a destructor is made in
 // this function after setjmp, so that the jump skips no clean-up.
-bool encode(const IndexedImage &image, Encoding &encoding) {
+bool encode(const IndexedImage &image, Encoding &encoding, int compression_level) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, on_error, on_warning);
     if (!png) {
         std::snprintf(encoding.error, sizeof encoding.error, "out of memory");
@@ -80,20 +78,18 @@ bool encode(const IndexedImage &image, Encoding &encoding) {
 
 }  // namespace
 
-bool encode_indexed_png(const IndexedImage &image, std::vector<uint8_t> &out) {
+bool encode_indexed_png(const IndexedImage &image, std::vector<uint8_t> &out, Error &error, int compression_level) {
     if (image.palette.empty() || image.palette.size() > 256 || image.alpha.size() > image.palette.size() ||
         image.rows.size() != image.height || image.width == 0 || image.height == 0) {
-        return fail("not an image that PNG can hold");
+        return fail(error, "not an image that PNG can hold");
     }
     out.clear();
     Encoding encoding{&out, {}};
-    if (!encode(image, encoding)) return fail(encoding.error);
+    if (!encode(image, encoding, compression_level)) return fail(error, encoding.error);
     return true;
 }
 
-void set_png_compression_level(int level) { compression_level = level; }
-
-bool write_indexed_png(const std::string &path, const IndexedImage &image) {
+bool write_indexed_png(const std::string &path, const IndexedImage &image, Error &error) {
     std::vector<uint8_t> bytes;
-    return encode_indexed_png(image, bytes) && write_file_whole(path, bytes);
+    return encode_indexed_png(image, bytes, error) && write_file_whole(path, bytes, error);
 }

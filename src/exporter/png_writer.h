@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "core/rgb.h"
 
 using PngColor = RgbColor;
@@ -24,14 +25,12 @@ struct IndexedImage {
     bool runs = false;
 };
 
-// Encodes image as an 8-bit palette PNG into out. False after a reported
-// failure (core/error.h).
-bool encode_indexed_png(const IndexedImage &image, std::vector<uint8_t> &out);
-
-// zlib's compression level for the images encoded from now on, 0 to 9;
-// -1, the start, is zlib's default. Only the fuzz targets change it, to 1:
-// they check the encoding's work, not the size of its bytes.
-void set_png_compression_level(int level);
+// Encodes image as an 8-bit palette PNG into out. False with the reason in
+// error. compression_level is zlib's, 0 to 9, or -1 for zlib's default;
+// only the fuzz targets change it, to 1: they check the encoding's work,
+// not the size of its bytes.
+bool encode_indexed_png(const IndexedImage &image, std::vector<uint8_t> &out, Error &error,
+                        int compression_level = -1);
 
 // The same, written whole or not at all as the file path.
-bool write_indexed_png(const std::string &path, const IndexedImage &image);
+bool write_indexed_png(const std::string &path, const IndexedImage &image, Error &error);

@@ -1,8 +1,8 @@
 #include "exporter/survey.h"
 
 #include <algorithm>
+#include <memory>
 
-#include "core/error.h"
 #include "costume/palette.h"
 
 namespace {
@@ -37,12 +37,15 @@ void take_images(CostumeSurvey &s, const CostumeOutline &outline) {
 
 }  // namespace
 
-std::vector<CostumeSurvey> survey_costumes(const std::vector<bool> &selected) {
-    static CostumeOutline outline;  // 100 KiB: kept off the stack
-    RoomPalette colours{};          // the palette in force: black until a room has one
-    std::vector<CostumeSurvey> costumes(size_t(lec_index.count));
-    for (int i = 0; i < lec_index.count; ++i) {
-        const CostumeEntry &entry = lec_index.entries[size_t(i)];
+std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vector<bool> &selected,
+                                           uint64_t pixel_cap) {
+    const auto outline_memory = std::make_unique<CostumeOutline>();  // 100 KiB: kept off the stack
+    CostumeOutline &outline = *outline_memory;
+    RoomPalette colours{};  // the palette in force: black until a room has one
+    const ByteView bytes = file.view();
+    std::vector<CostumeSurvey> costumes(size_t(file.index.count));
+    for (int i = 0; i < file.index.count; ++i) {
+        const CostumeEntry &entry = file.index.entries[size_t(i)];
         CostumeSurvey &s = costumes[size_t(i)];
         s.number = i;
         s.room = entry.room;
@@ -52,15 +55,14 @@ std::vector<CostumeSurvey> survey_costumes(const std::vector<bool> &selected) {
         // the palette in force is the one paging from the first costume
         // gives. A bad one of a costume not asked for is not its failure;
         // the palette in force stays.
-        if (entry.palette_block != kNoBlock) {
-            if (!read_palette_block(entry.palette_block, colours) && s.selected) {
-                s.error = last_error_line();
-                continue;
-            }
+        Error error;
+        if (!load_room_palette(bytes, entry.palette_block, colours, error) && s.selected) {
+            s.error = error.line();
+            continue;
         }
         if (!s.selected) continue;
-        if (!outline_costume(entry.costume_block, outline)) {
-            s.error = last_error_line();
+        if (!outline_costume(bytes, entry.costume_block, outline, error, pixel_cap)) {
+            s.error = error.line();
             continue;
         }
         s.readable = true;
@@ -68,7 +70,7 @@ std::vector<CostumeSurvey> survey_costumes(const std::vector<bool> &selected) {
         s.colors = outline.color_count;
         for (int c = 0; c < s.colors; ++c) {
             s.color_map[c] = outline.color_map[c];
-            const PaletteEntry &p = colours.entries[outline.color_map[c]];
+            const RgbColor &p = colours.entries[outline.color_map[c]];
             s.rgb[c] = PngColor{p.r, p.g, p.b};
         }
         take_images(s, outline);

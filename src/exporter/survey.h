@@ -56,6 +56,8 @@ struct CostumeSurvey {
     int tables_with_images() const { return sheet.rows; }
 };
 
-// Surveys every costume of the index in order; reads the costume blocks of
-// the selected ones (selected has one flag per index entry).
-std::vector<CostumeSurvey> survey_costumes(const std::vector<bool> &selected);
+// Surveys every costume of the file's index in order; reads the costume
+// blocks of the selected ones (selected has one flag per index entry).
+// pixel_cap is the decoder's (a costume over it is not readable).
+std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vector<bool> &selected,
+                                           uint64_t pixel_cap = kCostumePixelCap);

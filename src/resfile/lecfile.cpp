@@ -32,13 +32,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
-#include "core/error.h"
 #include "core/platform.h"
-
-uint8_t *lec_buffer = nullptr;
-size_t lec_buffer_size = 0;
-CostumeIndex lec_index;
 
 namespace {
 
@@ -49,13 +45,6 @@ constexpr size_t kRoomEntrySize = 5;
 // PALS: +16 header of the block that precedes APAL, +20 its size S.
 constexpr size_t kPalsInnerOffset = 16;
 constexpr size_t kPalsInnerSizeOffset = 20;
-
-constexpr const char *kMsgCannotOpen = "Cannot open LEC file\n";
-constexpr const char *kMsgNoMemory = "Not enough memory\n";
-constexpr const char *kMsgNotLec = "This is not a valid LEC file\n";
-constexpr const char *kMsgBadLoff = "The file has an invalid LOFF block\n";
-constexpr const char *kMsgBadLflf = "The file has an invalid LFLF block\n";
-constexpr const char *kMsgBadRoom = "The file has an invalid ROOM block\n";
 
 // Reads the header at pos when it lies wholly inside the file and its size
 // can step forward (at least its own 8 bytes).
@@ -100,26 +89,26 @@ bool find_room_palette(const ByteView &file, size_t room, uint32_t room_size,
 
 // Walks the rooms of the unmasked file and calls on_costume(entry) for
 // every COST block directly inside an LFLF after its ROOM, in
-// file order. Returns the message of the first malformed block, or nullptr.
+// file order. Returns the failure of the first malformed block, or None.
 // The checks run in this order and the first that fails is the one named.
 template <typename OnCostume>
-const char *walk_rooms(const ByteView &file, OnCostume on_costume) {
-    if (!file.tag_is(0, "LECF")) return kMsgNotLec;
-    if (!file.tag_is(8, "LOFF") || !file.has(kRoomCountOffset, 1)) return kMsgBadLoff;
+ErrorCode walk_rooms(const ByteView &file, OnCostume on_costume) {
+    if (!file.tag_is(0, "LECF")) return ErrorCode::NotLec;
+    if (!file.tag_is(8, "LOFF") || !file.has(kRoomCountOffset, 1)) return ErrorCode::BadLoff;
     const unsigned room_count = file.u8_at(kRoomCountOffset);
     // The first LFLF follows the last room entry directly; the LOFF size
     // is not consulted. Room entries that run past the end are LOFF's fault.
     size_t lflf = kFirstRoomEntry + kRoomEntrySize * room_count;
-    if (lflf > file.size) return kMsgBadLoff;
+    if (lflf > file.size) return ErrorCode::BadLoff;
 
     for (unsigned room = 0; room < room_count; ++room) {
         BlockHeader lflf_header;
-        if (!read_header(file, lflf, lflf_header) || !tag_equals(lflf_header, "LFLF")) return kMsgBadLflf;
+        if (!read_header(file, lflf, lflf_header) || !tag_equals(lflf_header, "LFLF")) return ErrorCode::BadLflf;
         const size_t room_block = lflf + kBlockHeaderSize;
         BlockHeader room_header;
-        if (!read_header(file, room_block, room_header) || !tag_equals(room_header, "ROOM")) return kMsgBadRoom;
+        if (!read_header(file, room_block, room_header) || !tag_equals(room_header, "ROOM")) return ErrorCode::BadRoom;
         BlockLocation palette;
-        if (!find_room_palette(file, room_block, room_header.size, palette)) return kMsgBadRoom;
+        if (!find_room_palette(file, room_block, room_header.size, palette)) return ErrorCode::BadRoom;
         const PaletteKind kind = palette == kNoBlock           ? PaletteKind::None
                                  : file.tag_is(palette, "CLUT") ? PaletteKind::Clut
                                                                 : PaletteKind::Apal;
@@ -127,25 +116,20 @@ const char *walk_rooms(const ByteView &file, OnCostume on_costume) {
         size_t candidate = room_block + room_header.size;
         while (candidate - lflf < lflf_header.size) {
             BlockHeader h;
-            if (!read_header(file, candidate, h)) return kMsgBadLflf;
+            if (!read_header(file, candidate, h)) return ErrorCode::BadLflf;
             if (tag_equals(h, "COST")) on_costume(CostumeEntry{candidate, palette, int32_t(room), kind});
             candidate += h.size;
         }
         lflf += lflf_header.size;
     }
-    return nullptr;
+    return ErrorCode::None;
 }
 
-// Empties the index: kInitialIndexCapacity entries, all none. Only the
-// entries below count were ever filled, so only they are cleared; writing
-// all 1024 afresh, as every load and release did, cost a small file's load
-// more than its walk.
-void reset_index() {
-    const size_t filled = std::min(size_t(lec_index.count), lec_index.entries.size());
-    std::fill_n(lec_index.entries.begin(), filled, CostumeEntry{});
-    lec_index.entries.resize(kInitialIndexCapacity);
-    lec_index.count = 0;
-    lec_index.room_count = 0;
+// An empty index: kInitialIndexCapacity entries, all none.
+void reset_index(CostumeIndex &index) {
+    index.entries.assign(kInitialIndexCapacity, CostumeEntry{});
+    index.count = 0;
+    index.room_count = 0;
 }
 
 }  // namespace
@@ -173,99 +157,85 @@ void unmask_buffer(uint8_t *data, size_t size) {
     for (; i < size; ++i) data[i] ^= kLecMask;
 }
 
-void release_lec_file() {
-    std::free(lec_buffer);
-    lec_buffer = nullptr;
-    lec_buffer_size = 0;
-    reset_index();
+void FreeBytes::operator()(uint8_t *p) const { std::free(p); }
+
+ByteBuffer copy_to_buffer(const uint8_t *bytes, size_t size) {
+    // malloc(0) may give none, which would read as a lack of memory.
+    ByteBuffer copy(static_cast<uint8_t *>(std::malloc(size ? size : 1)));
+    if (copy && size) std::memcpy(copy.get(), bytes, size);
+    return copy;
 }
 
-
-bool index_lec_buffer() {
-    reset_index();
-    const ByteView file = lec_view();
-
+bool index_lec_bytes(const ByteView &file, CostumeIndex &index, Error &error) {
+    reset_index(index);
     // Count first, then fill an index of exactly that size: a file packed
     // with tiny COST blocks needs 16 bytes of index per 8 bytes of file,
     // and growing the index as it fills would need three times that.
     size_t costumes = 0;
-    if (const char *message = walk_rooms(file, [&](const CostumeEntry &) { ++costumes; })) {
-        fatal_error(message);
-        return false;
+    if (const ErrorCode bad = walk_rooms(file, [&](const CostumeEntry &) { ++costumes; }); bad != ErrorCode::None) {
+        return fail(error, bad);
     }
-    if (costumes > size_t(INT32_MAX)) {
-        fatal_error(kMsgNoMemory);
-        return false;
+    if (costumes > size_t(INT32_MAX)) return fail(error, ErrorCode::NoMemory);
+    try {
+        if (costumes > kInitialIndexCapacity) index.entries.assign(costumes, CostumeEntry{});
+    } catch (const std::bad_alloc &) {
+        reset_index(index);
+        return fail(error, ErrorCode::NoMemory);
     }
-    if (costumes > kInitialIndexCapacity) lec_index.entries.assign(costumes, CostumeEntry{});
     // The file has been walked whole without a fault: this walk cannot fail.
-    walk_rooms(file, [](const CostumeEntry &entry) { lec_index.entries[size_t(lec_index.count++)] = entry; });
-    lec_index.room_count = file.u8_at(kRoomCountOffset);  // the walk read it: inside the file
+    walk_rooms(file, [&](const CostumeEntry &entry) { index.entries[size_t(index.count++)] = entry; });
+    index.room_count = file.u8_at(kRoomCountOffset);  // the walk read it: inside the file
     return true;
 }
 
-bool load_lec_buffer(uint8_t *data, size_t size) {
-    release_lec_file();
-    lec_buffer = data;
-    lec_buffer_size = size;
-    unmask_buffer(lec_buffer, lec_buffer_size);
-    if (!index_lec_buffer()) {
-        release_lec_file();
-        return false;
-    }
+bool adopt_lec_buffer(ByteBuffer data, size_t size, LecFile &out, Error &error) {
+    out = LecFile{};
+    unmask_buffer(data.get(), size);
+    if (!index_lec_bytes(ByteView{data.get(), size}, out.index, error)) return false;
+    out.bytes = std::move(data);
+    out.size = size;
     return true;
 }
 
-bool load_lec_file(const char *path) {
-    release_lec_file();
-    // The C library reads the file: the library's packfile reader copies
-    // byte by byte through a 4 KiB buffer, which made loading a large file
-    // a third slower than reading it.
+bool read_lec_file(const char *path, LecFile &out, Error &error) {
+    out = LecFile{};
+    // The C library reads the file: the graphics library's packfile reader
+    // copies byte by byte through a 4 KiB buffer, which made loading a
+    // large file a third slower than reading it.
     FILE *f = open_file(path, "rb");
-    if (!f) {
-        fatal_error(kMsgCannotOpen);
-        return false;
-    }
+    if (!f) return fail(error, ErrorCode::CannotOpen);
     // A directory may open for reading but cannot be read.
     uint64_t size64 = 0;
     if (!open_file_size(f, size64)) {
         std::fclose(f);
-        fatal_error(kMsgCannotOpen);
-        return false;
+        return fail(error, ErrorCode::CannotOpen);
     }
     // An empty file cannot be a LEC file; malloc(0) might give none and the
     // file would be reported as a lack of memory.
     if (size64 == 0) {
         std::fclose(f);
-        fatal_error(kMsgNotLec);
-        return false;
+        return fail(error, ErrorCode::NotLec);
     }
     if (size64 > SIZE_MAX) {
         std::fclose(f);
-        fatal_error(kMsgNoMemory);
-        return false;
+        return fail(error, ErrorCode::NoMemory);
     }
     const size_t size = static_cast<size_t>(size64);
-    auto *data = static_cast<uint8_t *>(std::malloc(size));
+    ByteBuffer data(static_cast<uint8_t *>(std::malloc(size)));
     if (!data) {
         std::fclose(f);
-        fatal_error(kMsgNoMemory);
-        return false;
+        return fail(error, ErrorCode::NoMemory);
     }
-    prefault_for_write(data, size);
+    prefault_for_write(data.get(), size);
     size_t got = 0;
     while (got < size) {
-        const size_t n = std::fread(data + got, 1, size - got, f);
+        const size_t n = std::fread(data.get() + got, 1, size - got, f);
         if (n == 0) break;
         got += n;
     }
     std::fclose(f);
     // A short read (a directory, a file cut while being read) is a file that
     // could not be read.
-    if (got != size) {
-        std::free(data);
-        fatal_error(kMsgCannotOpen);
-        return false;
-    }
-    return load_lec_buffer(data, size);
+    if (got != size) return fail(error, ErrorCode::CannotOpen);
+    return adopt_lec_buffer(std::move(data), size, out, error);
 }

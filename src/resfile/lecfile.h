@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "core/error.h"
 #include "resfile/byte_reader.h"
 
 // A location in the file buffer: the offset of a block's first tag byte.
@@ -40,32 +42,46 @@ struct CostumeIndex {
     int32_t room_count = 0;  // rooms (LFLF blocks) of the file
 };
 
-// The whole file, unmasked, in one allocation. Read only after loading.
-extern uint8_t *lec_buffer;
-extern size_t lec_buffer_size;
-extern CostumeIndex lec_index;
+// Memory from malloc, released with free: a file is read into memory that
+// nobody has zeroed first, which for a large file costs as much as reading
+// it.
+struct FreeBytes {
+    void operator()(uint8_t *p) const;
+};
+using ByteBuffer = std::unique_ptr<uint8_t[], FreeBytes>;
 
-// The whole buffer as a bounds-checked view.
-inline ByteView lec_view() { return ByteView{lec_buffer, lec_buffer_size}; }
+// A loaded LEC file: the whole file, unmasked, in one allocation, and its
+// costume index. Every location in the index is a position in bytes.
+// Nothing changes either after loading. A caller owns it; it moves but is
+// not copied.
+struct LecFile {
+    ByteBuffer bytes;
+    size_t size = 0;
+    CostumeIndex index;
+
+    ByteView view() const { return ByteView{bytes.get(), size}; }
+};
 
 // Every byte of the file is XORed with this on disk.
 constexpr uint8_t kLecMask = 0xA7;
 
-// Reads path whole, unmasks it and indexes it. False after a failure that
-// has been reported through fatal_error (the buffer is released then).
-bool load_lec_file(const char *path);
+// Reads path whole, unmasks it and indexes it into out. False with the
+// reason in error: CannotOpen, NotLec, BadLoff, BadLflf, BadRoom or
+// NoMemory; out is then empty.
+bool read_lec_file(const char *path, LecFile &out, Error &error);
 
-// The same from a buffer already in memory: takes ownership of data (from
-// malloc), unmasks it in place and indexes it. Used by load_lec_file and by
-// callers that do not read from disk.
-bool load_lec_buffer(uint8_t *data, size_t size);
+// The same from a masked file already in memory: takes ownership of data,
+// unmasks it in place and indexes it. Used by read_lec_file and by callers
+// that do not read from disk (the web page, the tests).
+bool adopt_lec_buffer(ByteBuffer data, size_t size, LecFile &out, Error &error);
+
+// A copy of bytes into memory of the kind adopt_lec_buffer takes; none
+// when there is no memory for it.
+ByteBuffer copy_to_buffer(const uint8_t *bytes, size_t size);
 
 // XORs size bytes with the mask, in place.
 void unmask_buffer(uint8_t *data, size_t size);
 
-// Indexes the unmasked lec_buffer; false after a reported failure (the
-// buffer is not released here).
-bool index_lec_buffer();
-
-// Frees the file buffer and empties the index.
-void release_lec_file();
+// Indexes an unmasked file. False with the reason in error (index then
+// empty).
+bool index_lec_bytes(const ByteView &file, CostumeIndex &index, Error &error);

@@ -5,17 +5,15 @@
 // desktop's, then 15, 16, 24, 32), then the file and the viewer. Status 0
 // after Escape, 1 after any failure.
 //
-// The shell is where failures become a message box: it sets the error
-// channel's fatal sink, so that the one report of a failure anywhere below
-// leaves the graphics mode and shows its message; the caller then returns
-// false up to here.
+// The shell is where failures become a message box: it sets the viewer's
+// fatal sink, so that the one report of a failure leaves the graphics mode
+// and shows its message; the caller then returns false up to here.
 #include <allegro.h>
 
 #include <cstdio>
 
-#include "core/error.h"
-#include "resfile/lecfile.h"
 #include "version.h"
+#include "viewer/tables.h"
 #include "viewer/viewer.h"
 
 namespace {

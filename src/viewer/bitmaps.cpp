@@ -11,14 +11,13 @@
 #include <new>
 #include <vector>
 
-#include "core/error.h"
 #include "core/whole_file.h"
-#include "costume/costume.h"
-#include "costume/palette.h"
+#include "viewer/tables.h"
 
 namespace {
 
 BITMAP *bitmaps[kTableCount][kSlotsPerTable];
+uint64_t pixel_cap = kCostumePixelCap;
 
 // Writes one pixel value of the bitmap's depth; Bytes is the number of
 // bytes per pixel.
@@ -61,13 +60,17 @@ void paint(const ImageSlot &slot, BITMAP *bmp, const uint32_t *colours) {
 }  // namespace
 
 bool decode_costume(BlockLocation costume_block) {
-    if (!decode_costume_indices(costume_block)) return false;
+    Error error;
+    if (!decode_costume_indices(loaded_file.view(), costume_block, costume, error, pixel_cap)) {
+        fatal_error(error);
+        return false;
+    }
     // The pixel value of every index: the colour-map entries through the
     // room palette; kUnpaintedIndex (and any index the map does not have)
     // the cleared colour, 0.
     uint32_t colours[256] = {};
     for (int c = 0; c < costume.color_count; ++c) {
-        const PaletteEntry &e = room_palette.entries[costume.color_map[c]];
+        const RgbColor &e = room_palette.entries[costume.color_map[c]];
         colours[c] = uint32_t(makecol(e.r, e.g, e.b));
     }
     for (int t = 0; t < kTableCount; ++t) {
@@ -77,7 +80,7 @@ bool decode_costume(BlockLocation costume_block) {
             if (!slot.valid) continue;
             BITMAP *bmp = create_bitmap(slot.width, slot.height);
             if (!bmp) {
-                fatal_error("Not enough memory\n");
+                fatal_error(error_message(ErrorCode::NoMemory));
                 return false;
             }
             bitmaps[t][i] = bmp;
@@ -86,6 +89,8 @@ bool decode_costume(BlockLocation costume_block) {
     }
     return true;
 }
+
+void set_viewer_pixel_cap(uint64_t pixels) { pixel_cap = pixels; }
 
 BITMAP *slot_bitmap(int table, int slot) { return bitmaps[table][slot]; }
 
@@ -145,12 +150,12 @@ PACKFILE_VTABLE memory_vtable = {sink_fclose, sink_getc,  sink_ungetc, sink_frea
 
 }  // namespace
 
-bool write_bitmap_pcx(const std::string &path, BITMAP *bmp) {
+bool write_bitmap_pcx(const std::string &path, BITMAP *bmp, Error &error) {
     MemorySink sink;
     PACKFILE *f = pack_fopen_vtable(&memory_vtable, &sink);
-    if (!f) return fail("out of memory");
+    if (!f) return fail(error, "out of memory");
     const bool ok = save_pcx_pf(f, bmp, nullptr) == 0 && pack_ferror(f) == 0 && !sink.failed;
     pack_fclose(f);
-    if (!ok) return fail(sink.failed ? "out of memory" : "the PCX encoder failed");
-    return write_file_whole(path, sink.bytes);
+    if (!ok) return fail(error, sink.failed ? "out of memory" : "the PCX encoder failed");
+    return write_file_whole(path, sink.bytes, error);
 }

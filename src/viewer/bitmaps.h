@@ -4,16 +4,22 @@
 
 #include <string>
 
+#include "core/error.h"
 #include "resfile/lecfile.h"
 
 struct BITMAP;
 
-// Decodes the COST block (the core's decode_costume_indices) and makes one
-// bitmap of the current colour depth per valid image, every colour-map
-// index painted through makecol from room_palette and the pixels no run
-// reached left black, as the bitmap is cleared. Expects no bitmap to be
-// held (release_costume_bitmaps). False after a reported failure.
+// Decodes the COST block of loaded_file into costume (the core's
+// decode_costume_indices) and makes one bitmap of the current colour depth
+// per valid image, every colour-map index painted through makecol from
+// room_palette and the pixels no run reached left black, as the bitmap is
+// cleared. Expects no bitmap to be held (release_costume_bitmaps). False
+// after the failure has been reported through fatal_error.
 bool decode_costume(BlockLocation costume_block);
+
+// The decoder's cap on a costume's pixels for the viewer's decodes:
+// kCostumePixelCap, which the fuzz targets lower.
+void set_viewer_pixel_cap(uint64_t pixels);
 
 // The bitmap of a valid slot of the costume last decoded (none for others).
 BITMAP *slot_bitmap(int table, int slot);
@@ -23,6 +29,5 @@ void release_costume_bitmaps();
 
 // Writes bmp as a PCX file through the library's PCX writer (at 15 to 32
 // bits per pixel a 24-bit, three-plane file), whole or not at all. False
-// after a reported failure, whose reason is the system's ("No space left
-// on device", ...).
-bool write_bitmap_pcx(const std::string &path, BITMAP *bmp);
+// with the reason in error, the system's ("No space left on device", ...).
+bool write_bitmap_pcx(const std::string &path, BITMAP *bmp, Error &error);

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "core/file_names.h"
-#include "costume/costume.h"
 #include "viewer/bitmaps.h"
+#include "viewer/tables.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -54,7 +54,9 @@ void set_alert_sink(AlertSink sink) { current_alert = sink ? sink : library_aler
 void set_slot_writer(SlotWriter writer) { current_writer = writer ? writer : write_bitmap_pcx; }
 
 bool save_slot(int table, int slot) {
-    return current_writer(slot_file_name(table, slot), slot_bitmap(table, slot));
+    // What went wrong is not shown: the confirmation names what was not saved.
+    Error error;
+    return current_writer(slot_file_name(table, slot), slot_bitmap(table, slot), error);
 }
 
 void save_image() {

@@ -5,12 +5,11 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/error.h"
 
 bool start_headless_graphics(int color_depth) {
     static bool started = false;
     if (!started) {
-        if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return fail("the graphics library did not start");
+        if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return false;
         started = true;
     }
     set_color_depth(color_depth);

@@ -3,7 +3,7 @@
 //
 // Up and Down pass over tables that have an image count but no valid slot,
 // so that image_index always names a valid slot when the screen is drawn.
-#include "costume/costume.h"
+#include "viewer/tables.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -14,7 +14,7 @@ bool move_table(int step) {
     for (int t = selection.table_index + step; t >= 0 && t < kTableCount; t += step) {
         if (!table_has_images(costume.tables[t])) continue;
         selection.table_index = t;
-        selection.image_index = first_valid_slot(t);
+        selection.image_index = first_valid_slot(costume.tables[t]);
         return true;
     }
     return false;

@@ -9,10 +9,8 @@
 //     right, in the built-in 8 x 8 font, text grey, no background.
 #include <allegro.h>
 
-#include "costume/costume.h"
-#include "costume/palette.h"
-#include "resfile/lecfile.h"
 #include "viewer/bitmaps.h"
+#include "viewer/tables.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -39,12 +37,12 @@ void draw_back_buffer(BITMAP *back, const Selection &sel) {
     draw_sprite(back, slot_bitmap(sel.table_index, sel.image_index), kCrossX + slot.x, kCrossY + slot.y);
 
     for (int i = 0; i < costume.color_count; ++i) {
-        const PaletteEntry &e = room_palette.entries[costume.color_map[i]];
+        const RgbColor &e = room_palette.entries[costume.color_map[i]];
         rectfill(back, 8 + 8 * i, kSwatchY, 16 + 8 * i, kSwatchY + 8, makecol(e.r, e.g, e.b));
     }
 
     int y = 0;
-    textprintf_ex(back, font, 0, y, grey, -1, "costume: %d/%d", sel.costume_index, lec_index.count - 1);
+    textprintf_ex(back, font, 0, y, grey, -1, "costume: %d/%d", sel.costume_index, loaded_file.index.count - 1);
     textprintf_ex(back, font, 0, y += kLineHeight, grey, -1, "colors: %d", costume.color_count);
     textprintf_ex(back, font, 0, y += kLineHeight, grey, -1, "table: %d", sel.table_index);
     textprintf_ex(back, font, 0, y += kLineHeight, grey, -1, "image: %d/%d", sel.image_index, table.image_count - 1);

@@ -9,11 +9,8 @@
 
 #include <allegro.h>
 
-#include "core/error.h"
-#include "costume/costume.h"
-#include "costume/palette.h"
-#include "resfile/lecfile.h"
 #include "viewer/bitmaps.h"
+#include "viewer/tables.h"
 
 Selection selection;
 ViewerFlags viewer_flags;
@@ -39,14 +36,14 @@ int first_table_with_images() {
 }  // namespace
 
 bool viewer_load_costume() {
-    if (lec_index.count == 0) {
-        fatal_error("The file has no costumes\n");
+    if (loaded_file.index.count == 0) {
+        fatal_error(error_message(ErrorCode::NoCostumes));
         return false;
     }
     bool fell_back = false;
     for (;;) {
         release_costume_bitmaps();
-        const CostumeEntry &entry = lec_index.entries[selection.costume_index];
+        const CostumeEntry &entry = loaded_file.index.entries[selection.costume_index];
         if (!load_room_palette(entry.palette_block)) return false;
         if (!decode_costume(entry.costume_block)) return false;
 
@@ -56,7 +53,7 @@ bool viewer_load_costume() {
             // images: the costume fallen back to was shown before, or is
             // the start where the forward run began.
             if (fell_back) {
-                fatal_error("The file has no costume with images\n");
+                fatal_error(error_message(ErrorCode::NoCostumeWithImages));
                 return false;
             }
             if (selection.previous_costume > selection.costume_index) {
@@ -64,16 +61,16 @@ bool viewer_load_costume() {
             } else {
                 ++selection.costume_index;
             }
-            if (selection.costume_index < 0 || selection.costume_index >= lec_index.count) {
+            if (selection.costume_index < 0 || selection.costume_index >= loaded_file.index.count) {
                 selection.costume_index = selection.previous_costume;
                 fell_back = true;
             }
             continue;
         }
         selection.table_index = table;
-        selection.image_index = first_valid_slot(table);
+        selection.image_index = first_valid_slot(costume.tables[table]);
         if (selection.image_index == costume.tables[table].image_count) {
-            fatal_error("This costume has not a valid image\n");
+            fatal_error(error_message(ErrorCode::NoValidImage));
             return false;
         }
         viewer_flags.need_load = false;
@@ -99,7 +96,7 @@ KeyAction viewer_handle_key(int scancode) {
             return KeyAction::Exit;
         case KEY_PGDN:
             selection.previous_costume = selection.costume_index;
-            if (selection.costume_index < lec_index.count - 1) {
+            if (selection.costume_index < loaded_file.index.count - 1) {
                 ++selection.costume_index;
                 viewer_flags.need_load = true;
                 return KeyAction::Load;
@@ -137,14 +134,14 @@ KeyAction viewer_handle_key(int scancode) {
 
 void viewer_release() {
     release_costume_bitmaps();
-    release_costume_pixels();
-    release_lec_file();
+    costume.release_pixels();
+    loaded_file = LecFile{};
 }
 
 bool run_viewer() {
     BITMAP *back_buffer = create_bitmap(kBackWidth, kBackHeight);
     if (!back_buffer) {
-        fatal_error("Not enough memory\n");
+        fatal_error(error_message(ErrorCode::NoMemory));
         return false;
     }
     viewer_reset();

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/error.h"
+
 struct BITMAP;
 
 struct Selection {
-    int32_t costume_index = 0;     // entry of lec_index shown
+    int32_t costume_index = 0;     // entry of the file's index shown
     int32_t previous_costume = 0;  // costume_index at the last Page Up/Down
     int32_t table_index = 0;       // a table with images
     int32_t image_index = 0;       // a valid slot of that table
@@ -86,5 +88,5 @@ void set_alert_sink(AlertSink sink);  // nullptr restores the library's alert
 // program; a fuzz target encodes into memory and writes nothing, so that
 // it neither fills a disk nor waits on one. Same contract as
 // write_bitmap_pcx.
-using SlotWriter = bool (*)(const std::string &path, BITMAP *bmp);
+using SlotWriter = bool (*)(const std::string &path, BITMAP *bmp, Error &error);
 void set_slot_writer(SlotWriter writer);  // nullptr restores write_bitmap_pcx

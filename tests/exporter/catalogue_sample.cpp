@@ -74,8 +74,8 @@ bool write_png(const fs::path &path, Pixels &image, const std::vector<PngColor> 
     for (int y = 0; y < image.h; ++y) out.rows.push_back(&image.at(0, y));
     out.palette = palette;
     out.alpha = {0};
-    if (!write_indexed_png(path.string(), out)) {
-        std::fprintf(stderr, "catalogue_sample: %s: %s\n", path.c_str(), last_error_line().c_str());
+    if (Error error; !write_indexed_png(path.string(), out, error)) {
+        std::fprintf(stderr, "catalogue_sample: %s: %s\n", path.c_str(), error.line().c_str());
         return false;
     }
     return true;

@@ -219,8 +219,8 @@ std::vector<std::string> read_colormap(const fs::path &file) {
 void decode_as_viewer(int n) {
     use_depth(32);
     ASSERT_TRUE(load_bytes(test_file()));
-    for (int i = 0; i <= n; ++i) ASSERT_TRUE(load_room_palette(lec_index.entries[size_t(i)].palette_block));
-    ASSERT_TRUE(decode_costume(lec_index.entries[size_t(n)].costume_block));
+    for (int i = 0; i <= n; ++i) ASSERT_TRUE(load_room_palette(loaded_file.index.entries[size_t(i)].palette_block));
+    ASSERT_TRUE(decode_costume(loaded_file.index.entries[size_t(n)].costume_block));
 }
 
 Rgba bitmap_pixel(BITMAP *bmp, int x, int y) {
@@ -401,7 +401,8 @@ TEST_F(ExporterTest, PcxIsTheViewersFile) {
     for (int i = 0; i < 2; ++i) {
         const std::string name = "c2_t0_i" + std::to_string(i) + ".pcx";
         const fs::path mine = dir / ("viewer_" + name);
-        ASSERT_TRUE(write_bitmap_pcx(mine.string(), slot_bitmap(0, i)));
+        Error error;
+        ASSERT_TRUE(write_bitmap_pcx(mine.string(), slot_bitmap(0, i), error)) << error.text();
         EXPECT_EQ(read_file(dir / "out" / name), read_file(mine)) << name;
     }
     release_all();

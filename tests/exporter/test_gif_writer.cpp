@@ -79,12 +79,12 @@ protected:
     // Encodes a into dir/name and returns the path ("" on failure).
     fs::path encode(const Animation &a, const char *name) {
         std::vector<uint8_t> bytes;
-        clear_last_error();
-        if (!encode_gif(a.gif, bytes)) {
-            ADD_FAILURE() << "encode_gif failed: " << last_error();
+        Error error;
+        if (!encode_gif(a.gif, bytes, error)) {
+            ADD_FAILURE() << "encode_gif failed: " << error.text();
             return {};
         }
-        EXPECT_EQ(last_error(), "");
+        EXPECT_FALSE(error);
         std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
         return dir / name;
     }
@@ -289,7 +289,8 @@ TEST_F(GifWriterTest, FullPaletteOf256Colours) {
 TEST(GifWriter, RefusesWhatGifCannotHold) {
     Animation base = three_frames();
     std::vector<uint8_t> out;
-    ASSERT_TRUE(encode_gif(base.gif, out)) << last_error();
+    Error error;
+    ASSERT_TRUE(encode_gif(base.gif, out, error)) << error.text();
     const uint8_t past_palette[5] = {1, 2, 6, 1, 2};  // 6 of 6 colours: in the padded table, still refused
     const uint8_t far_past[5] = {255, 0, 0, 0, 0};
 
@@ -326,10 +327,10 @@ TEST(GifWriter, RefusesWhatGifCannotHold) {
     for (const Case &c : cases) {
         GifAnimation bad = base.gif;
         c.spoil(bad);
-        clear_last_error();
-        EXPECT_FALSE(encode_gif(bad, out)) << c.name;
-        EXPECT_NE(last_error().find(c.reason), std::string::npos) << c.name << ": " << last_error();
-        EXPECT_TRUE(!last_error().empty() && last_error().back() == '\n') << c.name;
+        Error failure;
+        EXPECT_FALSE(encode_gif(bad, out, failure)) << c.name;
+        EXPECT_NE(failure.text().find(c.reason), std::string::npos) << c.name << ": " << failure.text();
+        EXPECT_TRUE(!failure.text().empty() && failure.text().back() == '\n') << c.name;
     }
 }
 

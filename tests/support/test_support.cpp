@@ -6,12 +6,10 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "costume/costume.h"
-#include "resfile/lecfile.h"
-#include "core/error.h"
-#include "viewer/headless.h"
-#include "viewer/viewer.h"
 #include "viewer/bitmaps.h"
+#include "viewer/headless.h"
+#include "viewer/tables.h"
+#include "viewer/viewer.h"
 
 namespace {
 std::vector<std::string> fatal_log;
@@ -24,13 +22,12 @@ void record_alert(const char *a, const char *b, const char *c) {
 }  // namespace
 
 void use_depth(int depth) {
-    if (!start_headless_graphics(depth)) throw std::runtime_error(last_error());
+    if (!start_headless_graphics(depth)) throw std::runtime_error("the graphics library did not start");
 }
 
 Recorder::Recorder() {
     fatal_log.clear();
     alert_log.clear();
-    clear_last_error();
     set_fatal_sink(record_fatal);
     set_alert_sink(record_alert);
 }
@@ -44,9 +41,26 @@ const std::vector<std::string> &Recorder::fatals() const { return fatal_log; }
 const std::vector<std::string> &Recorder::alerts() const { return alert_log; }
 
 bool load_bytes(const lecb::Bytes &masked_file) {
-    auto *data = static_cast<uint8_t *>(std::malloc(masked_file.empty() ? 1 : masked_file.size()));
-    if (!masked_file.empty()) std::memcpy(data, masked_file.data(), masked_file.size());
-    return load_lec_buffer(data, masked_file.size());
+    Error error;
+    if (adopt_lec_buffer(copy_to_buffer(masked_file.data(), masked_file.size()), masked_file.size(), loaded_file, error)) {
+        return true;
+    }
+    fatal_error(error);
+    return false;
+}
+
+bool decode_indices(BlockLocation costume_block, uint64_t pixel_cap) {
+    Error error;
+    if (decode_costume_indices(loaded_file.view(), costume_block, costume, error, pixel_cap)) return true;
+    fatal_error(error);
+    return false;
+}
+
+bool outline(BlockLocation costume_block, CostumeOutline &out) {
+    Error error;
+    if (outline_costume(loaded_file.view(), costume_block, out, error)) return true;
+    fatal_error(error);
+    return false;
 }
 
 lecb::Palette test_palette() {
@@ -57,6 +71,6 @@ lecb::Palette test_palette() {
 
 void release_all() {
     release_costume_bitmaps();
-    release_costume_pixels();
-    release_lec_file();
+    costume.release_pixels();
+    loaded_file = LecFile{};
 }

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "costume/costume.h"
 #include "lec_builder.h"
+#include "viewer/tables.h"
 
 // Starts Allegro once with no system driver (memory bitmaps only) and sets
 // the colour depth for bitmaps made from now on.
@@ -26,9 +28,15 @@ public:
     const std::vector<std::string> &alerts() const;
 };
 
-// Copies the (masked) file into a fresh buffer and loads it as
-// load_lec_file would after reading it. Returns load_lec_buffer's result.
+// Copies the (masked) file into a fresh buffer and loads it into the
+// viewer's loaded_file as load_lec_file would after reading it. False after
+// the failure has been reported through the viewer's fatal_error.
 bool load_bytes(const lecb::Bytes &masked_file);
+
+// The core's decoder and outline on the viewer's loaded_file, decoding into
+// the viewer's costume; a failure is reported through fatal_error.
+bool decode_indices(BlockLocation costume_block, uint64_t pixel_cap = kCostumePixelCap);
+bool outline(BlockLocation costume_block, CostumeOutline &out);
 
 // A colour map and room palette for screen and export tests: colour-map
 // entry c names palette entry 8c + 3 of the ramp palette, except that the
@@ -37,5 +45,5 @@ constexpr int kMagentaColor = 5;
 inline uint8_t map_entry(int c) { return uint8_t(8 * c + 3); }
 lecb::Palette test_palette();
 
-// Releases the costume's bitmaps and the file buffer.
+// Releases the costume's bitmaps, its pixels and the file.
 void release_all();

@@ -28,7 +28,6 @@
 
   let vw = null;       // the module, once started
   let busy = false;    // a file is being read or a run saved: no other may start
-  let moduleLines = [];  // what the module wrote (the exporter's reports)
 
   const state = {
     name: "",
@@ -43,8 +42,10 @@
   // --- The module. ---
 
   const started = createVestrel({
-    print: (line) => moduleLines.push(line),
-    printErr: (line) => moduleLines.push(line),
+    // The module reports through its return values; anything it still
+    // prints is for the console.
+    print: (line) => console.log(line),
+    printErr: (line) => console.warn(line),
   }).then((module) => {
     vw = module;
     ui.open.disabled = false;
@@ -54,7 +55,12 @@
   ui.open.disabled = true;
 
   const text = (pointer) => (pointer ? vw.UTF8ToString(pointer) : "");
-  const lastError = () => text(vw._vw_error());
+  // A failure of the module: {"code": ..., "message": ...}.
+  const failure = (pointer) => JSON.parse(text(pointer));
+  const lastError = () => failure(vw._vw_error()).message;
+  // The failures of the last run of Save all, one line each.
+  const runFailures = () => failure(vw._vw_run_failures())
+    .map((f) => (f.costume >= 0 ? `costume ${f.costume}: ${f.message}` : f.message)).join("\n");
 
   function withString(s, f) {
     const size = vw.lengthBytesUTF8(s) + 1;
@@ -170,9 +176,9 @@
       // The browser reports a file it cannot read as a DOMException; any
       // other failure is the page's own and is shown as it is.
       if (!(e instanceof DOMException)) throw e;
-      return openFailed(file, text(vw._vw_unreadable()));
+      return openFailed(file, failure(vw._vw_unreadable()).message);
     }
-    if (!data) return openFailed(file, text(vw._vw_no_memory()));
+    if (!data) return openFailed(file, failure(vw._vw_no_memory()).message);
     showProgress(1, `Indexing ${file.name}…`);
     await nextFrame();
     stopAnimation();
@@ -764,7 +770,6 @@
     busy = true;
     setSaving(true);
     showError("");
-    moduleLines = [];
     const parts = [];
     let zipError = null, files = 0;
     const zip = new fflate.Zip((error, chunk) => {
@@ -780,7 +785,7 @@
     };
     try {
       const total = vw._vw_run_start(transparentIndex(), framesPerSecond());
-      if (total < 0) throw new Error(moduleLines.join("\n") || lastError());
+      if (total < 0) throw new Error(runFailures() || lastError());
       let done = 0, shown = performance.now();
       showProgress(0, `Saving all: costume 0 of ${total}`);
       while (vw._vw_run_next()) {
@@ -797,7 +802,7 @@
       const name = zipName();
       download(name, new Blob(parts, { type: "application/zip" }));
       showStatus(`Saved ${name}: ${plural(files, "file", "files")}.`);
-      if (status !== 0) showError(moduleLines.join("\n") || "Some files could not be made.");
+      if (status !== 0) showError(runFailures() || "Some files could not be made.");
     } catch (e) {
       showError(`Not saved: ${e && e.message ? e.message : e}`);
     } finally {

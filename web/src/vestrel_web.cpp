@@ -9,7 +9,7 @@
 // Texts cross as UTF-8 C strings that stay valid until the next call that
 // returns one; bytes as a pointer and a size into the module's memory, valid
 // until the next call. Every function that can fail returns 0 after a
-// failure reported on the error channel (vw_error gives its message).
+// failure, which vw_error then gives with its code and message.
 #include <emscripten/emscripten.h>
 
 #include <cstdlib>
@@ -31,40 +31,47 @@
 
 namespace {
 
-std::string file_name;                // the file as the page was given it, for index.json and the catalogue
-std::vector<CostumeSurvey> costumes;  // the survey of every costume of the open file
-int decoded = -1;                     // the costume whose images the costume store holds, -1 none
-std::string text;                     // the last text handed out
-std::vector<uint8_t> bytes;           // the last bytes handed out
-std::string bytes_name;               // their file name
+// The file the page has open: its bytes and index, the survey of every
+// costume, and the one costume decoded for the viewer. Opening another
+// file replaces all of it at once.
+struct OpenFile {
+    LecFile lec;
+    std::string name;                     // as the page was given it, for index.json and the catalogue
+    std::vector<CostumeSurvey> costumes;  // the survey of every costume
+    Costume shown;                        // the costume decoded for the viewer
+    int shown_number = -1;                // its number, -1 none
+};
+OpenFile page_file;
 
-// The same words as the loader's, for what the page meets before the
-// loader: no memory for the file, a file the browser could not read.
-constexpr const char *kMsgNoMemory = "Not enough memory\n";
-constexpr const char *kMsgCannotOpen = "Cannot open LEC file\n";
+Error last_error;             // the last failure, for vw_error
+std::string text;             // the last text handed out
+std::vector<uint8_t> bytes;   // the last bytes handed out
+std::string bytes_name;       // their file name
 
 bool costume_ok(int n) {
-    if (n < 0 || size_t(n) >= costumes.size()) return fail("no such costume");
-    if (!costumes[size_t(n)].readable) return fail(costumes[size_t(n)].error);
+    if (n < 0 || size_t(n) >= page_file.costumes.size()) return fail(last_error, "no such costume");
+    if (!page_file.costumes[size_t(n)].readable) return fail(last_error, page_file.costumes[size_t(n)].error);
     return true;
 }
 
-// Decodes costume n into the costume store unless it is there already.
+// Decodes costume n for the viewer unless it is decoded already.
 bool ensure_decoded(int n) {
     if (!costume_ok(n)) return false;
-    if (decoded == n) return true;
-    decoded = -1;
-    if (!decode_costume_indices(lec_index.entries[size_t(n)].costume_block)) return false;
-    decoded = n;
+    if (page_file.shown_number == n) return true;
+    page_file.shown_number = -1;
+    const BlockLocation block = page_file.lec.index.entries[size_t(n)].costume_block;
+    if (!decode_costume_indices(page_file.lec.view(), block, page_file.shown, last_error)) return false;
+    page_file.shown_number = n;
     return true;
 }
 
-// The decoded slot (table, slot) of costume n, or null after a report.
+// The decoded slot (table, slot) of costume n, or null after a failure.
 const ImageSlot *decoded_slot(int n, int table, int slot) {
     if (!ensure_decoded(n)) return nullptr;
+    const Costume &costume = page_file.shown;
     if (table < 0 || table >= kTableCount || slot < 0 || slot >= costume.tables[table].image_count ||
         !costume.tables[table].slots[slot].valid) {
-        fail("no such image");
+        fail(last_error, "no such image");
         return nullptr;
     }
     return &costume.tables[table].slots[slot];
@@ -102,9 +109,19 @@ ExportOptions page_options(int transparent, int fps) {
 class PageWriter : public OutputWriter {
 public:
     bool exists(const std::string &) const override { return false; }
-    bool prepare() override { return true; }
-    bool write(const std::string &name, const std::vector<uint8_t> &data) override;
+    bool prepare(Error &) override { return true; }
+    bool write(const std::string &name, const std::vector<uint8_t> &data, Error &error) override;
     std::string where(const std::string &name) const override { return name; }
+};
+
+// A run's failures, kept for the page to show (vw_run_failures).
+class PageLog : public ExportLog {
+public:
+    void failure(int costume, const std::string &message) override {
+        failures.push_back(Json{{"costume", costume}, {"message", message}});
+    }
+    void summary(const std::string &) override {}
+    Json failures = Json::array();
 };
 
 }  // namespace
@@ -119,20 +136,28 @@ EM_JS(int, page_take_file, (const char *name, const uint8_t *data, size_t size),
     }
 });
 
-bool PageWriter::write(const std::string &name, const std::vector<uint8_t> &data) {
-    return page_take_file(name.c_str(), data.data(), data.size()) || fail("the page could not take the file");
+bool PageWriter::write(const std::string &name, const std::vector<uint8_t> &data, Error &error) {
+    return page_take_file(name.c_str(), data.data(), data.size()) || fail(error, "the page could not take the file");
 }
 
 namespace {
 
 struct Run {
+    explicit Run(const LecFile &lec) : source{lec, page_file.name, "."} {}
     std::vector<CostumeSurvey> costumes;
     ExportOptions options;
     ExportSource source;
     PageWriter out;
+    PageLog log;
     std::unique_ptr<ExportRun> run;
 };
 std::unique_ptr<Run> page_run;
+Json run_failures = Json::array();  // of the last run
+
+// The failure as the page shows it: its code's name and its message.
+std::string error_json(const Error &error) {
+    return Json{{"code", error_code_name(error.code)}, {"message", error.line()}}.dump();
+}
 
 }  // namespace
 
@@ -147,64 +172,63 @@ EMSCRIPTEN_KEEPALIVE uint8_t *vw_alloc(double size) {
 
 EMSCRIPTEN_KEEPALIVE void vw_free(uint8_t *data) { std::free(data); }
 
-// "Not enough memory", as the loader words it, for a buffer the page could
-// not get.
-EMSCRIPTEN_KEEPALIVE const char *vw_no_memory() { return hand_out((fail(kMsgNoMemory), last_error_line())); }
+// The failure of what the page met before the loader: no memory for the
+// file, a file the browser could not read; the loader's own words.
+EMSCRIPTEN_KEEPALIVE const char *vw_no_memory() {
+    fail(last_error, ErrorCode::NoMemory);
+    return hand_out(error_json(last_error));
+}
+EMSCRIPTEN_KEEPALIVE const char *vw_unreadable() {
+    fail(last_error, ErrorCode::CannotOpen);
+    return hand_out(error_json(last_error));
+}
 
-// "Cannot open LEC file", for a file the browser could not read.
-EMSCRIPTEN_KEEPALIVE const char *vw_unreadable() { return hand_out((fail(kMsgCannotOpen), last_error_line())); }
-
-// The last failure's message, without its line feed.
-EMSCRIPTEN_KEEPALIVE const char *vw_error() { return hand_out(last_error_line()); }
+// The last failure, as {"code": "NotLec", "message": "This is not a valid
+// LEC file"}: the code one of the core's (Other for the page's own), the
+// message without its line feed.
+EMSCRIPTEN_KEEPALIVE const char *vw_error() { return hand_out(error_json(last_error)); }
 
 // Opens the file whose size bytes are at data (from vw_alloc; the loader
 // takes them over, also when it fails): unmasks, indexes and surveys it.
-// name is the file's name as the page shows it.
+// name is the file's name as the page shows it. On a failure the file
+// open before is closed.
 EMSCRIPTEN_KEEPALIVE int vw_open(uint8_t *data, double size, const char *name) {
     page_run.reset();
-    costumes.clear();
-    decoded = -1;
-    release_costume_pixels();
-    clear_last_error();
-    if (!load_lec_buffer(data, size_t(size))) {
-        file_name.clear();
-        return 0;
-    }
-    file_name = name;
-    costumes = survey_costumes(std::vector<bool>(size_t(lec_index.count), true));
+    page_file = OpenFile{};
+    last_error = Error{};
+    if (!adopt_lec_buffer(ByteBuffer(data), size_t(size), page_file.lec, last_error)) return 0;
+    page_file.name = name;
+    page_file.costumes = survey_costumes(page_file.lec, std::vector<bool>(size_t(page_file.lec.index.count), true));
     return 1;
 }
 
 // --- The loader and the decoder alone, for the benchmark
-// (bench/web_bench.py): the same work as the native programs' load_lec_file
-// after the read, and decode_costume_indices. ---
+// (bench/web_bench.py): the same work as the native programs' loader after
+// the read, and the decoder. ---
 
 // Releases the file, its survey and the decoded images.
 EMSCRIPTEN_KEEPALIVE void vw_close() {
     page_run.reset();
-    costumes.clear();
-    decoded = -1;
-    file_name.clear();
-    release_costume_pixels();
-    release_lec_file();
+    page_file = OpenFile{};
 }
 
 EMSCRIPTEN_KEEPALIVE int vw_load(uint8_t *data, double size) {
     vw_close();
-    return load_lec_buffer(data, size_t(size));
+    return adopt_lec_buffer(ByteBuffer(data), size_t(size), page_file.lec, last_error);
 }
 
-EMSCRIPTEN_KEEPALIVE int vw_count() { return lec_index.count; }
+EMSCRIPTEN_KEEPALIVE int vw_count() { return page_file.lec.index.count; }
 
 EMSCRIPTEN_KEEPALIVE int vw_decode(int n) {
-    decoded = -1;
-    if (n < 0 || n >= lec_index.count) return fail("no such costume");
-    return decode_costume_indices(lec_index.entries[size_t(n)].costume_block);
+    page_file.shown_number = -1;
+    if (n < 0 || n >= page_file.lec.index.count) return fail(last_error, "no such costume");
+    return decode_costume_indices(page_file.lec.view(), page_file.lec.index.entries[size_t(n)].costume_block,
+                                  page_file.shown, last_error);
 }
 
 // Every costume of the open file, as --list --json describes it.
 EMSCRIPTEN_KEEPALIVE const char *vw_listing() {
-    return hand_out(json_text(listing_json(costumes, file_name)));
+    return hand_out(json_text(listing_json(page_file.costumes, page_file.name)));
 }
 
 // Costume n decoded, for the viewer: its colours, its cell (where its
@@ -212,7 +236,8 @@ EMSCRIPTEN_KEEPALIVE const char *vw_listing() {
 // the table's last slot and its valid slots with their offsets and sizes.
 EMSCRIPTEN_KEEPALIVE const char *vw_costume(int n) {
     if (!ensure_decoded(n)) return nullptr;
-    const CostumeSurvey &s = costumes[size_t(n)];
+    const CostumeSurvey &s = page_file.costumes[size_t(n)];
+    const Costume &costume = page_file.shown;
     Json swatches = Json::array();
     for (int c = 0; c < s.colors; ++c) swatches.push_back(Json::array({s.rgb[c].r, s.rgb[c].g, s.rgb[c].b}));
     Json tables = Json::array();
@@ -240,7 +265,7 @@ EMSCRIPTEN_KEEPALIVE const char *vw_costume(int n) {
 EMSCRIPTEN_KEEPALIVE int vw_pixels(int n, int table, int slot, int transparent) {
     const ImageSlot *image = decoded_slot(n, table, slot);
     if (!image) return 0;
-    const IndexedImage indexed = slot_image(costumes[size_t(n)], *image, transparent);
+    const IndexedImage indexed = slot_image(page_file.costumes[size_t(n)], *image, transparent);
     std::vector<uint8_t> rgba;
     rgba.reserve(size_t(image->width) * image->height * 4);
     for (const uint8_t *row : indexed.rows) {
@@ -259,30 +284,35 @@ EMSCRIPTEN_KEEPALIVE int vw_pixels(int n, int table, int slot, int transparent) 
 EMSCRIPTEN_KEEPALIVE int vw_save_image(int n, int table, int slot, int transparent) {
     const ImageSlot *image = decoded_slot(n, table, slot);
     std::vector<uint8_t> png;
-    if (!image || !encode_indexed_png(slot_image(costumes[size_t(n)], *image, transparent), png)) return 0;
+    if (!image || !encode_indexed_png(slot_image(page_file.costumes[size_t(n)], *image, transparent), png, last_error)) {
+        return 0;
+    }
     return hand_out(image_file_name(n, table, slot, "png"), std::move(png));
 }
 
 // The table's animated GIF.
 EMSCRIPTEN_KEEPALIVE int vw_save_animation(int n, int table, int transparent, int fps) {
     if (!ensure_decoded(n)) return 0;
-    const CostumeSurvey &s = costumes[size_t(n)];
+    const CostumeSurvey &s = page_file.costumes[size_t(n)];
     const int row = sheet_row(s, table);
-    if (row < 0) return fail("the table has no images");
+    if (row < 0) return fail(last_error, "the table has no images");
     const ExportOptions options = page_options(transparent, fps);
     std::vector<std::vector<uint8_t>> storage;
     std::vector<uint8_t> gif;
-    if (!encode_gif(table_animation(s, row, options.transparent, options.fps, storage), gif)) return 0;
+    if (!encode_gif(table_animation(s, page_file.shown, row, options.transparent, options.fps, storage), gif,
+                    last_error)) {
+        return 0;
+    }
     return hand_out(table_animation_file_name(n, table), std::move(gif));
 }
 
 // True when vestrel-export --sheet writes costume n's sheet: it has images
 // and its sheet is not too large.
 EMSCRIPTEN_KEEPALIVE int vw_has_sheet(int n) {
-    if (n < 0 || size_t(n) >= costumes.size()) return 0;
+    if (n < 0 || size_t(n) >= page_file.costumes.size()) return 0;
     ExportOptions options;
     options.sheet = true;
-    for (const PlannedFile &file : costume_files(costumes[size_t(n)], options)) {
+    for (const PlannedFile &file : costume_files(page_file.costumes[size_t(n)], options)) {
         if (file.kind == OutputKind::Sheet) return 1;
     }
     return 0;
@@ -290,17 +320,20 @@ EMSCRIPTEN_KEEPALIVE int vw_has_sheet(int n) {
 
 // The costume's sheet, PNG.
 EMSCRIPTEN_KEEPALIVE int vw_save_sheet(int n, int transparent) {
-    if (!vw_has_sheet(n)) return fail("the costume has no sheet");
+    if (!vw_has_sheet(n)) return fail(last_error, "the costume has no sheet");
     if (!ensure_decoded(n)) return 0;
     std::vector<uint8_t> pixels, png;
-    if (!encode_indexed_png(sheet_image(costumes[size_t(n)], transparent, pixels), png)) return 0;
+    if (!encode_indexed_png(sheet_image(page_file.costumes[size_t(n)], page_file.shown, transparent, pixels), png,
+                            last_error)) {
+        return 0;
+    }
     return hand_out(sheet_file_name(n), std::move(png));
 }
 
 // The sheet's data, JSON Hash.
 EMSCRIPTEN_KEEPALIVE int vw_save_sheet_data(int n, int fps) {
-    if (!vw_has_sheet(n)) return fail("the costume has no sheet");
-    const std::string data = sheet_data_json(costumes[size_t(n)], page_options(-1, fps).fps);
+    if (!vw_has_sheet(n)) return fail(last_error, "the costume has no sheet");
+    const std::string data = sheet_data_json(page_file.costumes[size_t(n)], page_options(-1, fps).fps);
     return hand_out(sheet_data_file_name(n), std::vector<uint8_t>(data.begin(), data.end()));
 }
 
@@ -312,18 +345,18 @@ EMSCRIPTEN_KEEPALIVE void vw_drop_bytes() { std::vector<uint8_t>().swap(bytes); 
 // --- Save all: `vestrel-export FILE --sheet --gif --html` into the page. ---
 
 // Starts the run with the page's settings; its files go to
-// Module.onRunFile. Returns the number of costumes it will go through.
+// Module.onRunFile. Returns the number of costumes it will go through, or
+// -1 when it cannot begin (vw_run_failures says why).
 EMSCRIPTEN_KEEPALIVE int vw_run_start(int transparent, int fps) {
-    page_run = std::make_unique<Run>();
+    page_run = std::make_unique<Run>(page_file.lec);
     Run &r = *page_run;
-    r.costumes = costumes;  // the run marks what it wrote in its own copy
+    r.costumes = page_file.costumes;  // the run marks what it wrote in its own copy
     r.options = page_options(transparent, fps);
     r.options.sheet = r.options.gif = r.options.html = true;
     r.options.quiet = true;
-    r.source = ExportSource{file_name, "."};
-    r.run = std::make_unique<ExportRun>(r.costumes, r.source, r.options, r.out);
-    decoded = -1;  // the run decodes into the costume store
+    r.run = std::make_unique<ExportRun>(r.costumes, r.source, r.options, r.out, r.log);
     if (!r.run->start()) {
+        run_failures = std::move(r.log.failures);
         page_run.reset();
         return -1;
     }
@@ -334,7 +367,6 @@ EMSCRIPTEN_KEEPALIVE int vw_run_start(int transparent, int fps) {
 EMSCRIPTEN_KEEPALIVE int vw_run_next() {
     if (!page_run || page_run->run->done()) return 0;
     page_run->run->next();
-    decoded = -1;  // the run decoded its own costume
     return 1;
 }
 
@@ -343,9 +375,13 @@ EMSCRIPTEN_KEEPALIVE int vw_run_next() {
 EMSCRIPTEN_KEEPALIVE int vw_run_finish() {
     if (!page_run) return 1;
     const int status = page_run->run->finish();
+    run_failures = std::move(page_run->log.failures);
     page_run.reset();
-    decoded = -1;
     return status;
 }
+
+// The failures of the last run, as [{"costume": 3, "message": "..."}]
+// (costume -1 for the run's own).
+EMSCRIPTEN_KEEPALIVE const char *vw_run_failures() { return hand_out(run_failures.dump()); }
 
 }  // extern "C"
