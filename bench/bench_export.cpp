@@ -10,8 +10,8 @@
 
 #include "bench_support.h"
 #include "costume/costume.h"
-#include "exporter/catalogue.h"
-#include "exporter/catalogue_of.h"
+#include "exporter/catalogue_page.h"
+#include "exporter/catalogue_model.h"
 #include "exporter/compose.h"
 #include "exporter/export_run.h"
 #include "exporter/options.h"

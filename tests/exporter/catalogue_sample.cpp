@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "exporter/catalogue.h"
+#include "exporter/catalogue_page.h"
 #include "exporter/png_writer.h"
 
 extern char **environ;
