@@ -67,7 +67,7 @@ bool decode_costume(BlockLocation costume_block) {
     // the cleared colour, 0.
     uint32_t colours[256] = {};
     for (int c = 0; c < costume.color_count; ++c) {
-        const PaletteEntry &e = room_palette.entries[costume.color_map[c]];
+        const RgbColor &e = room_palette.entries[costume.color_map[c]];
         colours[c] = uint32_t(makecol(e.r, e.g, e.b));
     }
     for (int t = 0; t < kTableCount; ++t) {

@@ -39,7 +39,7 @@ void draw_back_buffer(BITMAP *back, const Selection &sel) {
     draw_sprite(back, slot_bitmap(sel.table_index, sel.image_index), kCrossX + slot.x, kCrossY + slot.y);
 
     for (int i = 0; i < costume.color_count; ++i) {
-        const PaletteEntry &e = room_palette.entries[costume.color_map[i]];
+        const RgbColor &e = room_palette.entries[costume.color_map[i]];
         rectfill(back, 8 + 8 * i, kSwatchY, 16 + 8 * i, kSwatchY + 8, makecol(e.r, e.g, e.b));
     }
 
