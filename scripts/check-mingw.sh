@@ -26,6 +26,14 @@ ln -s /usr/include/nlohmann "$work/include/nlohmann"
 ln -s /usr/include/CLI "$work/include/CLI"
 version=$(sed -n 's/^project(vestrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 sed "s/@PROJECT_VERSION@/$version/" src/version.h.in >"$work/include/version.h"
+# The files that the build compiles into the exporter (vestrel_embed in
+# src/exporter/CMakeLists.txt), as the same script writes them: catalogue.css
+# as embedded/catalogue_css.h, and so on.
+mkdir -p "$work/include/embedded"
+for file in src/exporter/catalogue/*.css src/exporter/catalogue/*.js; do
+  symbol=$(basename "$file" | tr . _)
+  cmake -DEMBED_IN="$file" -DEMBED_OUT="$work/include/embedded/$symbol.h" -DEMBED_SYMBOL="$symbol" -P cmake/embed.cmake
+done
 # The layers' include roots, as the build makes them.
 for layer in core resfile costume exporter; do ln -s "$PWD/src/$layer" "$work/layers/$layer"; done
 

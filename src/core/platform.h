@@ -19,13 +19,13 @@ inline std::filesystem::path fs_path(const std::string &utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-// The characters that separate the parts of a path: Windows takes the
-// backslash as well as the slash.
-#ifdef _WIN32
-inline constexpr const char *kPathSeparators = "/\\";
-#else
-inline constexpr const char *kPathSeparators = "/";
-#endif
+// The UTF-8 string of a std::filesystem path, the inverse of fs_path. A
+// path keeps the separators it was given: Windows takes the backslash as
+// well as the slash, and both come back as they were.
+inline std::string utf8_string(const std::filesystem::path &path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
 
 // fopen with a UTF-8 path.
 FILE *open_file(const std::string &path, const char *mode);

@@ -11,11 +11,12 @@ bool fail_errno(Error &error) { return fail(error, std::strerror(errno)); }
 namespace {
 
 // ".NAME." in the directory of path: the temporary file's name less its
-// random suffix. Both separators count, for Windows paths.
+// random suffix. On Windows both separators count, and a drive's own
+// current folder ("C:name") stays the folder.
 std::string temp_prefix(const std::string &path) {
-    const size_t slash = path.find_last_of(kPathSeparators);
-    const size_t base = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, base) + "." + path.substr(base) + ".";
+    std::filesystem::path temp = fs_path(path);
+    temp.replace_filename(u8"." + temp.filename().u8string() + u8".");
+    return utf8_string(temp);
 }
 
 }  // namespace

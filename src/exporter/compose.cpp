@@ -16,10 +16,10 @@ std::vector<uint8_t> alpha_for(int clear) {
 // Pixels that no run reached are black in the viewer; they carry
 // kUnpaintedIndex in the indexed bitmaps, which only a damaged costume
 // has. Only then does the palette grow to reach that index, in black.
-void cover_unpainted(const std::vector<const uint8_t *> &rows, size_t width, std::vector<PngColor> &palette) {
+void cover_unpainted(const std::vector<const uint8_t *> &rows, size_t width, std::vector<RgbColor> &palette) {
     for (const uint8_t *row : rows) {
         if (std::memchr(row, kUnpaintedIndex, width)) {
-            palette.resize(size_t(kUnpaintedIndex) + 1, PngColor{0, 0, 0});
+            palette.resize(size_t(kUnpaintedIndex) + 1, RgbColor{0, 0, 0});
             return;
         }
     }
@@ -62,7 +62,7 @@ IndexedImage sheet_image(const CostumeSurvey &s, const Costume &costume, int tra
     image.height = uint32_t(height);
     for (size_t y = 0; y < height; ++y) image.rows.push_back(&pixels[y * width]);
     image.palette.assign(s.rgb, s.rgb + s.colors);
-    image.palette.push_back(PngColor{255, 0, 255});
+    image.palette.push_back(RgbColor{255, 0, 255});
     image.alpha.assign(size_t(s.colors) + 1, 255);
     image.alpha[background] = 0;
     image.runs = true;
@@ -80,7 +80,7 @@ GifAnimation table_animation(const CostumeSurvey &s, const Costume &costume, int
     gif.width = int(sheet.cell_width);
     gif.height = int(sheet.cell_height);
     gif.palette.assign(s.rgb, s.rgb + s.colors);
-    gif.palette.push_back(PngColor{255, 0, 255});
+    gif.palette.push_back(RgbColor{255, 0, 255});
     gif.transparent = s.colors;
     gif.delay_cs = frame_delay_cs(fps);
     const bool clear_index = transparent >= 0 && transparent < s.colors;

@@ -2,7 +2,7 @@
 
 #include "core/file_names.h"
 #include "core/whole_file.h"
-#include "exporter/catalogue_of.h"
+#include "exporter/catalogue_model.h"
 #include "exporter/compose.h"
 #include "exporter/index_json.h"
 #include "exporter/paths.h"

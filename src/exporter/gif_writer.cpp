@@ -155,7 +155,7 @@ using ColorMap = std::unique_ptr<ColorMapObject, decltype(&GifFreeMapObject)>;
 // --- The blocks. ---
 
 // The palette padded with black to 2^b entries; giflib takes no fewer than 2.
-ColorMap color_table(const std::vector<PngColor> &palette) {
+ColorMap color_table(const std::vector<RgbColor> &palette) {
     std::vector<GifColorType> colors(size_t(1) << GifBitSize(int(palette.size())), GifColorType{0, 0, 0});
     for (size_t i = 0; i < palette.size(); ++i) colors[i] = GifColorType{palette[i].r, palette[i].g, palette[i].b};
     return ColorMap(GifMakeMapObject(int(colors.size()), colors.data()), GifFreeMapObject);

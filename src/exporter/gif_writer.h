@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "core/error.h"
-
-#include "exporter/png_writer.h"  // PngColor
+#include "core/rgb.h"
 
 // One image of the animation, placed on the canvas.
 struct GifFrame {
@@ -16,7 +15,7 @@ struct GifFrame {
 
 struct GifAnimation {
     int width = 0, height = 0;      // the logical screen (canvas), at most 65535 a side
-    std::vector<PngColor> palette;  // 1 to 256 entries; padded to a power of two in the file
+    std::vector<RgbColor> palette;  // 1 to 256 entries; padded to a power of two in the file
     int transparent = -1;           // palette index that is transparent in every frame, -1 none
     int delay_cs = 10;              // delay of every frame, hundredths of a second, 0 to 65535
     std::vector<GifFrame> frames;   // at least one

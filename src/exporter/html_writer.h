@@ -2,10 +2,11 @@
 // enters the page.
 //
 // Element and attribute names and the page's own style sheet and script are
-// Literals, which only string literals can become (the constructor runs at
-// compile time), so no text from outside - a file path, a failure's reason,
-// a file name - can ever be written as markup: it goes in through text() or
-// an attribute value, and both escape it.
+// Literals, which only the program's constant character arrays can become
+// (the constructor runs at compile time): string literals, and files
+// compiled in by cmake/embed.cmake. So no text from outside - a file path,
+// a failure's reason, a file name - can ever be written as markup: it goes
+// in through text() or an attribute value, and both escape it.
 #pragma once
 
 #include <cstddef>

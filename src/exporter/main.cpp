@@ -7,6 +7,7 @@
 // reported on standard error), 2 for a usage error.
 #include <cstdio>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,14 +53,13 @@ bool select_costumes(const ExportOptions &options, int count, std::vector<bool> 
 // directory and without a final ".lec" (in any case). A path that ends in
 // a slash names no file, and so no folder.
 std::string folder_of(const std::string &path) {
-    if (ends_in_separator(path)) return "";
-    std::string name = base_name(path);
-    if (name.size() > 4) {
-        std::string ext = name.substr(name.size() - 4);
-        for (char &c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (ext == ".lec") name.resize(name.size() - 4);
-    }
-    return name;
+    const std::filesystem::path file = fs_path(path);
+    if (!file.has_filename()) return "";
+    // extension() is empty for a name that starts with its only dot
+    // (".lec" keeps its name).
+    std::string extension = utf8_string(file.extension());
+    for (char &c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return utf8_string(extension == ".lec" ? file.stem() : file.filename());
 }
 
 // The output folder of each file; false with the reason in error when two

@@ -56,25 +56,58 @@ ParseResult usage(Error &error, const std::string &reason) {
     return ParseResult::UsageError;
 }
 
+// A number of the command line, for CLI::Range behind it: plain decimal
+// digits, at most nine, which it writes back without leading zeros.
+// CLI::Range alone reads the value as strtoll with base 0 does: it takes a
+// sign, leading blanks and 0x... hexadecimal, and reads a leading 0 as
+// octal ("010" is 8, "08" no number), where these options take decimal
+// digits only ("08" is 8).
+const CLI::Validator kDecimal(
+    [](std::string &text) {
+        int value;
+        if (!parse_number(text, 0, text.size(), value)) return std::string("not a decimal number");
+        text = std::to_string(value);
+        return std::string();
+    },
+    "DECIMAL");
+
+const CLI::Validator kNotEmpty([](std::string &text) { return text.empty() ? std::string("empty") : std::string(); },
+                               "NOT EMPTY");
+
+const CLI::Validator kCostumeList(
+    [](std::string &text) {
+        std::vector<std::pair<int, int>> ranges;
+        return parse_costume_list(text, ranges) ? std::string() : std::string("not a costume list");
+    },
+    "LIST");
+
 // Every option once: the parser is built from this table and the help
-// text printed from it. Options with a value take it as text; the values
-// are checked below, with messages of their own.
+// text printed from it. Options with a value take it as text, and the
+// value given last is checked by the option's validator (below, after
+// the parse: see parse_options).
 struct OptionSpec {
     const char *short_name;  // "" for none
     const char *long_name;
     const char *value;       // the value's name in the help, nullptr for a flag
     const char *help;        // lines after the first start at the help column
+    CLI::Validator check{};  // for a value: whether it is good (it may write it in a plain form)
+    const char *invalid = nullptr;  // the usage error of a bad value, {} standing for the value
 };
 
 const OptionSpec kOptions[] = {
-    {"-o", "--output", "DIR", "write into DIR, created when missing (default: .)"},
-    {"-c", "--costume", "LIST", "only these costumes, as in 0,3,10-12 (the viewer's numbers)"},
-    {"-f", "--format", "png|pcx", "image format (default: png)"},
-    {"-t", "--transparent", "INDEX", "PNG only: colour-map index INDEX (0 to 31) is transparent"},
+    {"-o", "--output", "DIR", "write into DIR, created when missing (default: .)", kNotEmpty,
+     "the output directory must not be empty"},
+    {"-c", "--costume", "LIST", "only these costumes, as in 0,3,10-12 (the viewer's numbers)", kCostumeList,
+     "invalid costume list '{}' (numbers and ranges, as in 0,3,10-12)"},
+    {"-f", "--format", "png|pcx", "image format (default: png)", CLI::IsMember({"png", "pcx"}),
+     "invalid format '{}' (png or pcx)"},
+    {"-t", "--transparent", "INDEX", "PNG only: colour-map index INDEX (0 to 31) is transparent",
+     kDecimal & CLI::Range(0, 31), "invalid transparent index '{}' (a colour-map index, 0 to 31)"},
     {"-s", "--sheet", nullptr,
      "also one sprite sheet per costume, c<N>_sheet.png, with its\nframe data for sprite tools, c<N>_sheet.json"},
     {"-g", "--gif", nullptr, "also one animated GIF per table with images, c<N>_t<T>.gif"},
-    {"", "--fps", "N", "frames per second of GIFs and sheet data, 1 to 50 (default: 10)"},
+    {"", "--fps", "N", "frames per second of GIFs and sheet data, 1 to 50 (default: 10)", kDecimal & CLI::Range(1, 50),
+     "invalid frame rate '{}' (frames per second, 1 to 50)"},
     {"", "--html", nullptr,
      "also a catalogue page, index.html, that a browser opens from\nthe folder (writes the GIFs and PNG images it shows)"},
     {"-l", "--list", nullptr, "write nothing; print the costume index"},
@@ -84,6 +117,9 @@ const OptionSpec kOptions[] = {
     {"-h", "--help", nullptr, "print this help and exit"},
     {"-V", "--version", nullptr, "print the version and exit"},
 };
+// The LEC files are not checked here (CLI::ExistingFile): a file that
+// cannot be read is no usage error but a failure of that file alone,
+// reported when it is loaded, while the other files are still exported.
 
 constexpr size_t kHelpColumn = 27;
 
@@ -113,6 +149,14 @@ std::string build_usage_text() {
     return text;
 }
 
+// The usage error of a bad value.
+std::string invalid_value(const char *message, const std::string &value) {
+    std::string text = message;
+    const size_t at = text.find("{}");
+    if (at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
+
 }  // namespace
 
 const char *usage_text() {
@@ -124,6 +168,11 @@ ParseResult parse_options(int argc, char **argv, ExportOptions &options, Error &
     CLI::App app;
     app.set_help_flag();  // --help is one of ours, above
     app.allow_extras();   // unknown options are reported below, in our words
+    // The validators are not attached to the options (Option::check): the
+    // parse would then check every value of an option given twice, where
+    // the last one alone counts ("--fps 0 --fps 5" is 5 frames a second);
+    // it would report a bad value before seeing --help or --version, which
+    // win over any value; and it words its messages its own way.
     std::map<std::string, std::string> values;  // by long name, the last one given
     std::map<std::string, bool> flags;
     for (const OptionSpec &o : kOptions) {
@@ -151,40 +200,20 @@ ParseResult parse_options(int argc, char **argv, ExportOptions &options, Error &
     if (flags["--help"]) return ParseResult::Help;
     if (flags["--version"]) return ParseResult::Version;
 
+    // The values given, in the table's order: the first bad one is the
+    // error. A validator may write its value in a plain form ("08" as "8").
+    for (const OptionSpec &o : kOptions) {
+        if (!o.value || app.count(o.long_name) == 0) continue;
+        std::string &value = values[o.long_name];
+        const std::string as_given = value;
+        if (!o.check(value).empty()) return usage(error, invalid_value(o.invalid, as_given));
+    }
     auto given = [&](const char *name) { return app.count(name) > 0; };
-    if (given("--output")) {
-        if (values["--output"].empty()) return usage(error, "the output directory must not be empty");
-        options.output_dir = values["--output"];
-    }
-    if (given("--costume") && !parse_costume_list(values["--costume"], options.costumes)) {
-        return usage(error, "invalid costume list '" + values["--costume"] + "' (numbers and ranges, as in 0,3,10-12)");
-    }
-    if (given("--format")) {
-        const std::string &arg = values["--format"];
-        if (arg == "png") {
-            options.format = ImageFormat::Png;
-        } else if (arg == "pcx") {
-            options.format = ImageFormat::Pcx;
-        } else {
-            return usage(error, "invalid format '" + arg + "' (png or pcx)");
-        }
-    }
-    if (given("--transparent")) {
-        const std::string &arg = values["--transparent"];
-        int index;
-        if (!parse_number(arg, 0, arg.size(), index) || index > 31) {
-            return usage(error, "invalid transparent index '" + arg + "' (a colour-map index, 0 to 31)");
-        }
-        options.transparent = index;
-    }
-    if (given("--fps")) {
-        const std::string &arg = values["--fps"];
-        int fps;
-        if (!parse_number(arg, 0, arg.size(), fps) || fps < 1 || fps > 50) {
-            return usage(error, "invalid frame rate '" + arg + "' (frames per second, 1 to 50)");
-        }
-        options.fps = fps;
-    }
+    if (given("--output")) options.output_dir = values["--output"];
+    if (given("--costume")) parse_costume_list(values["--costume"], options.costumes);
+    if (given("--format")) options.format = values["--format"] == "pcx" ? ImageFormat::Pcx : ImageFormat::Png;
+    if (given("--transparent")) options.transparent = std::stoi(values["--transparent"]);
+    if (given("--fps")) options.fps = std::stoi(values["--fps"]);
     options.sheet = flags["--sheet"];
     options.html = flags["--html"];
     options.gif = flags["--gif"] || options.html;

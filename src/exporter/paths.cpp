@@ -8,28 +8,18 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-bool is_separator(char c) {
-    for (const char *s = kPathSeparators; *s; ++s) {
-        if (c == *s) return true;
-    }
-    return false;
-}
-}  // namespace
-
 std::string join_path(const std::string &dir, const std::string &name) {
     if (dir == ".") return name;
-    if (!dir.empty() && is_separator(dir.back())) return dir + name;
-    return dir + "/" + name;
+    // A slash, where path's operator/ would put the system's own separator
+    // (a backslash on Windows): the names in the messages are the same on
+    // every system, and Windows takes either.
+    return fs_path(dir).has_filename() ? dir + "/" + name : dir + name;
 }
 
 std::string base_name(const std::string &path) {
-    const size_t slash = path.find_last_of(kPathSeparators);
-    if (slash == std::string::npos || slash + 1 == path.size()) return path;
-    return path.substr(slash + 1);
+    const fs::path p = fs_path(path);
+    return p.has_filename() ? utf8_string(p.filename()) : path;
 }
-
-bool ends_in_separator(const std::string &path) { return !path.empty() && is_separator(path.back()); }
 
 bool make_directories(const std::string &dir, Error &error_out) {
     std::error_code error;

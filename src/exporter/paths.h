@@ -5,16 +5,15 @@
 
 #include "core/error.h"
 
-// dir/name, or name alone when dir is ".".
+// dir/name: name alone when dir is "." or empty, and no slash added when
+// dir ends in a separator already (or, on Windows, is a drive alone, "C:",
+// which names that drive's current folder).
 std::string join_path(const std::string &dir, const std::string &name);
 
-// The last part of path, after its last separator (path itself when it
-// has none, or when nothing follows the separator). Windows takes the
-// backslash as a separator too.
+// The last part of path, its file name (path itself when it has none:
+// when it ends in a separator). Windows takes the backslash as a separator
+// too, and a drive before the name ("C:name") as its folder.
 std::string base_name(const std::string &path);
-
-// True when path ends in a separator (it then names a folder, not a file).
-bool ends_in_separator(const std::string &path);
 
 // Creates dir and any missing parents. False with the reason in error,
 // also when dir exists but is not a directory.

@@ -8,12 +8,10 @@
 #include "core/error.h"
 #include "core/rgb.h"
 
-using PngColor = RgbColor;
-
 struct IndexedImage {
     uint32_t width = 0, height = 0;
     std::vector<const uint8_t *> rows;  // height rows of width indices
-    std::vector<PngColor> palette;      // 1 to 256 entries
+    std::vector<RgbColor> palette;      // 1 to 256 entries
     // Alpha of the first entries of the palette (a tRNS chunk); the rest
     // are opaque. Empty for an opaque image.
     std::vector<uint8_t> alpha;

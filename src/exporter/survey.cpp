@@ -70,8 +70,7 @@ std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vecto
         s.colors = outline.color_count;
         for (int c = 0; c < s.colors; ++c) {
             s.color_map[c] = outline.color_map[c];
-            const RgbColor &p = colours.entries[outline.color_map[c]];
-            s.rgb[c] = PngColor{p.r, p.g, p.b};
+            s.rgb[c] = colours.entries[outline.color_map[c]];
         }
         take_images(s, outline);
     }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/rgb.h"
 #include "costume/costume.h"
-#include "exporter/png_writer.h"
 #include "resfile/lecfile.h"
 
 // One valid image of a costume and where it goes.
@@ -50,7 +50,7 @@ struct CostumeSurvey {
     // color_map through the palette in force: the room's, or for a room
     // without one the last good one before it in index order, as paging
     // through the viewer from the first costume gives (black before any).
-    PngColor rgb[32] = {};
+    RgbColor rgb[32] = {};
     std::vector<ImageEntry> images;  // the valid images, table by table in slot order
     SheetLayout sheet;
     int tables_with_images() const { return sheet.rows; }

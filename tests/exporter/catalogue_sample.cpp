@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "exporter/catalogue.h"
+#include "exporter/catalogue_page.h"
 #include "exporter/png_writer.h"
 
 extern char **environ;
@@ -36,8 +36,8 @@ struct Pixels {
     uint8_t &at(int x, int y) { return p[size_t(y) * size_t(w) + size_t(x)]; }
 };
 
-std::vector<PngColor> colours(int costume, int count) {
-    std::vector<PngColor> c{{255, 0, 255}, {28, 24, 36}};  // background (transparent), outline
+std::vector<RgbColor> colours(int costume, int count) {
+    std::vector<RgbColor> c{{255, 0, 255}, {28, 24, 36}};  // background (transparent), outline
     for (int i = 2; i < count; ++i) {
         const int hue = (costume * 47 + i * 29) % 360, v = 90 + (i * 37) % 150;
         const auto ch = [&](int shift) {
@@ -67,7 +67,7 @@ Pixels figure(int w, int h, int costume, int slot, int colors) {
     return f;
 }
 
-bool write_png(const fs::path &path, Pixels &image, const std::vector<PngColor> &palette) {
+bool write_png(const fs::path &path, Pixels &image, const std::vector<RgbColor> &palette) {
     IndexedImage out;
     out.width = uint32_t(image.w);
     out.height = uint32_t(image.h);

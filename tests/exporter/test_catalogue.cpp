@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "exporter/catalogue.h"
+#include "exporter/catalogue_page.h"
 #include "exporter/html_writer.h"
 
 namespace fs = std::filesystem;

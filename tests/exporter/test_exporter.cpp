@@ -292,6 +292,16 @@ TEST_F(ExporterTest, OptionsTable) {
         {"json without list", {"--json", "LEC"}, 2, {}, {"--json goes with --list"}, ""},
         {"frame rate too low", {"--fps", "0", "LEC"}, 2, {}, {"invalid frame rate '0' (frames per second, 1 to 50)"}, ""},
         {"frame rate too high", {"-g", "--fps", "51", "LEC"}, 2, {}, {"invalid frame rate '51'"}, ""},
+        // Values are checked as the program takes them: the last one given
+        // counts, --help wins over a bad one, and numbers are plain decimal
+        // digits (no sign; a leading zero is no octal, as C's strtoll reads it).
+        {"the last value given counts", {"-q", "--fps", "0", "--fps", "5", "-o", "out", "-c", "0", "LEC"}, 0,
+         {"out/c0_t0_i0.png", "out/c0_t0_i2.png", "out/c0_t2_i0.png", "out/index.json"}, {}, "", true},
+        {"help wins over a bad value", {"--fps", "0", "--help"}, 0, {}, {},
+         "Usage: vestrel-export [OPTIONS] FILE.lec [FILE.lec ...]\n", true},
+        {"a signed number", {"-t", "+1", "LEC"}, 2, {}, {"invalid transparent index '+1'"}, ""},
+        {"a leading zero", {"-q", "-t", "09", "-o", "out", "-c", "0", "LEC"}, 0,
+         {"out/c0_t0_i0.png", "out/c0_t0_i2.png", "out/c0_t2_i0.png", "out/index.json"}, {}, "", true},
         {"missing file", {"nothing.lec"}, 1, {}, {"vestrel-export: Cannot open LEC file\n"}, ""},
         {"not a LEC file", {"notlec.lec"}, 1, {"notlec.lec"}, {"vestrel-export: This is not a valid LEC file\n"}, ""},
         {"output directory is a file", {"-o", "notlec.lec/out", "-c", "0", "LEC"}, 1, {"notlec.lec"},

@@ -43,9 +43,9 @@ struct Animation {
     uint8_t index(size_t frame, int x, int y) const { return gif.frames[frame].rows[size_t(y)][x]; }
 };
 
-std::vector<PngColor> distinct_palette(int colors) {
-    std::vector<PngColor> p;
-    for (int i = 0; i < colors; ++i) p.push_back(PngColor{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7 + 3)});
+std::vector<RgbColor> distinct_palette(int colors) {
+    std::vector<RgbColor> p;
+    for (int i = 0; i < colors; ++i) p.push_back(RgbColor{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7 + 3)});
     return p;
 }
 
@@ -140,7 +140,7 @@ void expect_coalesced(const fs::path &file, const Animation &a) {
                 if (index < 0 || index == g.transparent) {
                     EXPECT_EQ(got.a, 0);
                 } else {
-                    const PngColor c = g.palette[size_t(index)];
+                    const RgbColor c = g.palette[size_t(index)];
                     EXPECT_EQ((std::vector<int>{got.r, got.g, got.b, got.a}), (std::vector<int>{c.r, c.g, c.b, 255}));
                 }
             }
@@ -188,7 +188,7 @@ void expect_blocks(const fs::path &file, const Animation &a, int table_size) {
     ASSERT_EQ(gif->SColorMap->ColorCount, table_size);
     for (int i = 0; i < table_size; ++i) {
         const GifColorType c = gif->SColorMap->Colors[i];
-        const PngColor want = i < int(g.palette.size()) ? g.palette[size_t(i)] : PngColor{0, 0, 0};
+        const RgbColor want = i < int(g.palette.size()) ? g.palette[size_t(i)] : RgbColor{0, 0, 0};
         EXPECT_EQ((std::vector<int>{c.Red, c.Green, c.Blue}), (std::vector<int>{want.r, want.g, want.b})) << i;
     }
     ASSERT_EQ(size_t(gif->ImageCount), g.frames.size());
@@ -262,7 +262,7 @@ TEST_F(GifWriterTest, OneOpaqueFrameOfOneColour) {
     Animation a;
     a.gif.width = 3;
     a.gif.height = 2;
-    a.gif.palette = {PngColor{12, 200, 99}};
+    a.gif.palette = {RgbColor{12, 200, 99}};
     a.gif.delay_cs = 0;
     a.add(0, 0, 3, 2, [](int, int) { return 0; });
     const fs::path file = encode(a, "one.gif");

@@ -271,7 +271,7 @@ EMSCRIPTEN_KEEPALIVE int vw_pixels(int n, int table, int slot, int transparent) 
     for (const uint8_t *row : indexed.rows) {
         for (uint32_t x = 0; x < indexed.width; ++x) {
             const uint8_t i = row[x];
-            const PngColor c = i < indexed.palette.size() ? indexed.palette[i] : PngColor{0, 0, 0};
+            const RgbColor c = i < indexed.palette.size() ? indexed.palette[i] : RgbColor{0, 0, 0};
             rgba.insert(rgba.end(), {c.r, c.g, c.b, i < indexed.alpha.size() ? indexed.alpha[i] : uint8_t(255)});
         }
     }

@@ -1,4 +1,4 @@
-#include "exporter/catalogue_of.h"
+#include "exporter/catalogue_model.h"
 
 #include "core/file_names.h"
 #include "version.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "exporter/catalogue.h"
+#include "exporter/catalogue_page.h"
 #include "exporter/export_run.h"
 #include "exporter/survey.h"
 

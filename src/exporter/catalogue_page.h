@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "exporter/png_writer.h"
+#include "core/rgb.h"
 
 struct CatalogueFrame {
     int table = 0, slot = 0, width = 0, height = 0, x = 0, y = 0;
@@ -28,7 +28,7 @@ struct CatalogueCostume {
     std::string palette;             // "CLUT", "APAL" or "none"
     std::string layout;              // "MI2" or "DOTT"; empty when not decoded
     int colors = 0;                  // 16 or 32
-    std::vector<PngColor> swatches;  // the costume's colours in colour-map order
+    std::vector<RgbColor> swatches;  // the costume's colours in colour-map order
     std::string error;               // non-empty: the costume could not be decoded, and why
     std::string sheet;               // its sprite sheet's file name, or empty
     // The common frame box of its GIFs: their width and height. 0 when

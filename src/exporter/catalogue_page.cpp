@@ -1,9 +1,11 @@
-#include "exporter/catalogue.h"
+#include "exporter/catalogue_page.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
+#include "embedded/catalogue_css.h"
+#include "embedded/catalogue_js.h"
 #include "exporter/html_writer.h"
 #include "exporter/paths.h"
 
@@ -15,74 +17,28 @@ constexpr int kZoom = 2;
 // The overview's thumbnails fit a square of this side.
 constexpr int kThumb = 64;
 
-// Calm and plain: dark text on light grey and white cards (contrast of
-// text at least 5.8:1), a grey checkerboard behind every image so that
-// transparent pixels show, and images scaled without smoothing.
-constexpr Literal kStyle =
-    ":root{color-scheme:light;--ink:#1f2328;--muted:#57606a;--line:#d8dee4;--paper:#f4f5f7;--card:#fff;"
-    "--link:#0b57b0;--bad:#a4232f}\n"
-    "*{box-sizing:border-box}\n"
-    "body{margin:0;background:var(--paper);color:var(--ink);"
-    "font:15px/1.5 system-ui,-apple-system,\"Segoe UI\",Roboto,sans-serif}\n"
-    ".wrap{max-width:1200px;margin:0 auto;padding:0 24px}\n"
-    "header{background:var(--card);border-bottom:1px solid var(--line);padding:20px 0 16px}\n"
-    "h1{font-size:1.6rem;line-height:1.2;margin:0;overflow-wrap:anywhere}\n"
-    ".path{margin:4px 0 12px;color:var(--muted);font:13px/1.4 ui-monospace,Menlo,Consolas,monospace;"
-    "overflow-wrap:anywhere}\n"
-    ".stats{display:flex;flex-wrap:wrap;gap:4px 28px;margin:0;padding:0;list-style:none}\n"
-    ".stats b{font-size:1.2rem;font-variant-numeric:tabular-nums}\n"
-    ".by{color:var(--muted);font-size:13px;margin:10px 0 0}\n"
-    "a{color:var(--link)}\n"
-    ".px{image-rendering:pixelated;max-width:100%;height:auto;display:block;"
-    "background:repeating-conic-gradient(#d3d7dc 0 25%,#eef0f2 0 50%) 0 0/16px 16px}\n"
-    ".filter{margin:20px 0 0;display:flex;flex-wrap:wrap;align-items:center;gap:8px 16px}\n"
-    ".filter input{font:inherit;padding:6px 10px;border:1px solid #8c959f;border-radius:6px;width:20em;"
-    "max-width:100%;background:var(--card);color:var(--ink)}\n"
-    ".filter span{color:var(--muted)}\n"
-    ".overview{margin:20px 0}\n"
-    "summary{cursor:pointer;font-weight:600}\n"
-    ".tiles{display:flex;flex-wrap:wrap;gap:8px;margin-top:10px}\n"
-    ".tile{width:84px;padding:6px 4px 4px;background:var(--card);border:1px solid var(--line);border-radius:6px;"
-    "color:var(--ink);text-decoration:none;text-align:center;font-size:12px}\n"
-    ".tile:hover,.tile:focus-visible{border-color:var(--link)}\n"
-    ".pic{height:64px;display:flex;align-items:center;justify-content:center}\n"
-    ".word{color:var(--muted);font-style:italic}\n"
-    ".bad{color:var(--bad)}\n"
-    ".costume{background:var(--card);border:1px solid var(--line);border-radius:8px;padding:16px 20px;"
-    "margin:16px 0;scroll-margin-top:12px}\n"
-    "h2{font-size:1.2rem;margin:0}\n"
-    "h2 a{color:inherit;text-decoration:none}\n"
-    ".meta{color:var(--muted);margin:2px 0 10px}\n"
-    ".swatches{display:flex;flex-wrap:wrap;gap:3px;margin:0 0 4px;padding:0;list-style:none}\n"
-    ".swatches li{width:18px;height:18px;border-radius:3px;border:1px solid rgba(0,0,0,.3)}\n"
-    ".table{border-top:1px solid var(--line);margin-top:12px;padding-top:10px}\n"
-    "h3{font-size:.95rem;margin:0 0 8px}\n"
-    ".frames{display:flex;flex-wrap:wrap;gap:14px;align-items:flex-start}\n"
-    "figure{margin:0;min-width:0;max-width:100%}\n"
-    ".anim{padding-right:14px;border-right:1px solid var(--line)}\n"
-    "figcaption{margin-top:4px;color:var(--muted);font:12px/1.35 ui-monospace,Menlo,Consolas,monospace}\n"
-    ".error{overflow-wrap:anywhere}\n"
-    ".vh{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap}\n"
-    "[hidden]{display:none!important}\n";
-
-// The filter box, made by the script so that it is not there without one.
+// The page's style sheet and script, the files catalogue/catalogue.css
+// and catalogue/catalogue.js compiled in (cmake/embed.cmake) and written
+// into the page as they are.
+//
+// The style: calm and plain, dark text on light grey and white cards
+// (contrast of text at least 5.8:1), a grey checkerboard behind every
+// image so that transparent pixels show, and images scaled without
+// smoothing.
+//
+// The script makes the filter box, so that it is not there without one.
 // "12", "c12" or "costume 12" keep costume 12; "room 3" or "r3" the
 // costumes of room 3; any other words keep the costumes whose palette,
 // layout or state ("failed", "no images") holds them all.
-constexpr Literal kScript =
-    "(function(){\n"
-    "var E=[].slice.call(document.querySelectorAll('[data-n]')),N=document.querySelectorAll('section[data-n]').length,\n"
-    "d=document,p=d.createElement('p'),l=d.createElement('label'),i=d.createElement('input'),o=d.createElement('span');\n"
-    "p.className='filter';l.textContent='Filter ';i.type='search';i.placeholder='costume number, room 3, DOTT';\n"
-    "o.setAttribute('aria-live','polite');l.appendChild(i);p.appendChild(l);p.appendChild(o);\n"
-    "var m=d.querySelector('main');m.insertBefore(p,m.firstChild);\n"
-    "function ok(e,q){var x;if(!q)return true;\n"
-    "if((x=/^(?:room|r)\\s*(\\d+)$/.exec(q)))return e.dataset.r===String(+x[1]);\n"
-    "if((x=/^(?:costume|c|#)?\\s*(\\d+)$/.exec(q)))return e.dataset.n===String(+x[1]);\n"
-    "return q.split(/\\s+/).every(function(w){return e.dataset.k.indexOf(w)>=0})}\n"
-    "i.addEventListener('input',function(){var q=i.value.trim().toLowerCase(),n=0;\n"
-    "E.forEach(function(e){var v=ok(e,q);e.hidden=!v;if(v&&e.tagName==='SECTION')n++});\n"
-    "o.textContent=q?n+' of '+N+' costumes':''})})();\n";
+constexpr Literal kStyle = catalogue_css;
+constexpr Literal kScript = catalogue_js;
+
+// Either file, written as markup, must not end its element early: "</"
+// followed by "style" or "script" would, in any letter case, so neither
+// holds "</" at all.
+consteval bool ends_no_element(std::string_view text) { return text.find("</") == std::string_view::npos; }
+static_assert(ends_no_element(kStyle.view()), "catalogue.css must not hold \"</\"");
+static_assert(ends_no_element(kScript.view()), "catalogue.js must not hold \"</\"");
 
 std::string number(long long v) {
     // A real minus sign, as in "x −12".
@@ -93,7 +49,7 @@ std::string count_of(long long n, const char *one, const char *many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string hex(PngColor c) {
+std::string hex(RgbColor c) {
     char s[8];
     std::snprintf(s, sizeof s, "#%02x%02x%02x", c.r, c.g, c.b);
     return s;
