@@ -10,9 +10,9 @@
 
 #include "bench_support.h"
 #include "viewer/tables.h"
-#include "costume/costume.h"
-#include "costume/palette.h"
-#include "resfile/lecfile.h"
+#include "lec/costume.h"
+#include "lec/palette.h"
+#include "lec/lecfile.h"
 #include "viewer/bitmaps.h"
 
 namespace {

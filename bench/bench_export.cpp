@@ -10,15 +10,15 @@
 
 #include "bench_support.h"
 #include "viewer/tables.h"
-#include "costume/costume.h"
-#include "exporter/catalogue_page.h"
-#include "exporter/catalogue_model.h"
-#include "exporter/compose.h"
-#include "exporter/export_run.h"
-#include "exporter/options.h"
-#include "exporter/png_writer.h"
-#include "exporter/survey.h"
-#include "resfile/lecfile.h"
+#include "lec/costume.h"
+#include "export/catalogue_page.h"
+#include "export/catalogue_model.h"
+#include "export/compose.h"
+#include "export/export_run.h"
+#include "export/export_options.h"
+#include "encoders/png_writer.h"
+#include "export/survey.h"
+#include "lec/lecfile.h"
 
 namespace {
 

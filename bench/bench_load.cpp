@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "resfile/lecfile.h"
+#include "lec/lecfile.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "bench_support.h"
 #include "viewer/tables.h"
-#include "resfile/lecfile.h"
+#include "lec/lecfile.h"
 #include "core/error.h"
 #include "viewer/headless.h"
 

@@ -15,8 +15,8 @@
 
 #include "bench_support.h"
 #include "core/error.h"
-#include "costume/costume.h"
-#include "resfile/lecfile.h"
+#include "lec/costume.h"
+#include "lec/lecfile.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "costume/costume.h"
-#include "costume/palette.h"
+#include "lec/costume.h"
+#include "lec/palette.h"
 #include "fuzz_support.h"
-#include "resfile/lecfile.h"
+#include "lec/lecfile.h"
 
 namespace {
 constexpr uint64_t kDecodeBudget = 4 * kFuzzPixelCap;

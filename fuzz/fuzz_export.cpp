@@ -27,14 +27,14 @@
 #include <string>
 #include <vector>
 
-#include "costume/costume.h"
-#include "exporter/export_run.h"
-#include "exporter/index_json.h"
-#include "exporter/listing.h"
-#include "exporter/png_writer.h"
-#include "exporter/survey.h"
+#include "lec/costume.h"
+#include "export/export_run.h"
+#include "export/index_json.h"
+#include "export/listing.h"
+#include "encoders/png_writer.h"
+#include "export/survey.h"
 #include "fuzz_support.h"
-#include "resfile/lecfile.h"
+#include "lec/lecfile.h"
 
 namespace {
 

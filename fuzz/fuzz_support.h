@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "resfile/lecfile.h"
+#include "lec/lecfile.h"
 
 // The decoder's pixel cap while fuzzing: 64 Ki pixels, a 256 x 256 image.
 // The program's cap (64 Mi pixels) lets one hostile costume ask for 256 MiB

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "costume/costume.h"
+#include "lec/costume.h"
 #include "fuzz_support.h"
-#include "resfile/lecfile.h"
+#include "lec/lecfile.h"
 #include "viewer/bitmaps.h"
 #include "viewer/headless.h"
 #include "viewer/tables.h"

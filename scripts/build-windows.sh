@@ -23,7 +23,7 @@ cmake --build "$tree" -j "$jobs" --target vestrel vestrel-export >"$tree.build.l
   { tail -n 60 "$tree.build.log"; exit 1; }
 
 # Nothing but Windows' own DLLs may be needed beside the programs.
-for exe in "$tree/vestrel.exe" "$tree/src/exporter/vestrel-export.exe"; do
+for exe in "$tree/vestrel.exe" "$tree/vestrel-export.exe"; do
   x86_64-w64-mingw32-strip "$exe"
   outside=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\tDLL Name: //p' |
             grep -viE '^(kernel32|user32|gdi32|comdlg32|ole32|dinput|ddraw|winmm|dsound|msvcrt|advapi32|shell32)\.dll$' || true)
@@ -35,7 +35,7 @@ name=vestrel-$version-win64
 stage=$repo/build-windows/$name
 rm -rf "$stage"
 mkdir -p "$stage/licences"
-cp "$tree/vestrel.exe" "$tree/src/exporter/vestrel-export.exe" "$stage/"
+cp "$tree/vestrel.exe" "$tree/vestrel-export.exe" "$stage/"
 sed "s/@VERSION@/$version/g" dist/windows/README.txt | sed 's/$/\r/' >"$stage/README.txt"
 sources=$repo/build-deps/sources
 licence() { sed 's/$/\r/' "$2" >"$stage/licences/$1.txt"; }

@@ -11,7 +11,7 @@ cmake --build "$BUILD" --target vestrel-export demo -j "${JOBS:-2}" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$BUILD/demo.lec" "$work/demo.lec"
-(cd "$work" && "$BUILD/src/exporter/vestrel-export" -q --html --sheet -o out demo.lec)
+(cd "$work" && "$BUILD/vestrel-export" -q --html --sheet -o out demo.lec)
 /usr/bin/python3 "$root/tests/e2e/catalogue_browser.py" "$work/out" "$work/shot.png" >/dev/null
 mkdir -p "$root/docs"
 convert "$work/shot.png" -strip "png:$root/docs/catalogue.png"

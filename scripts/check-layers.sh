@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Holds the layers to looking down only: the core (src/core, src/resfile,
-# src/costume) includes nothing of the programs above it, and the viewer
-# and the exporter never include each other; and the graphics library
-# stays at the edge: only the viewer and the shell include allegro.h.
+# Holds the layers to looking down only, from the bottom: src/core, src/lec
+# (the LEC format), src/encoders (the file formats written), src/export
+# (what an export writes); above them the programs, which never include
+# each other: src/viewer with src/shell, and src/cli (vestrel-export's
+# command line). And the graphics library stays at the edge: only the
+# viewer and the shell include allegro.h.
 # Prints every include that breaks this and fails; silent when all is
 # well. (The build enforces the layers too: each layer's library sees only
 # the headers of its own folder and those below it.)
@@ -26,11 +28,12 @@ check() {
   fi
 }
 
-check core shell viewer exporter resfile costume
-check resfile shell viewer exporter costume
-check costume shell viewer exporter
-check viewer shell exporter
-check exporter shell viewer
+check core lec encoders export viewer shell cli
+check lec encoders export viewer shell cli
+check encoders lec export viewer shell cli
+check export viewer shell cli
+check viewer export shell cli
+check cli viewer shell
 
 # The folders that may include the graphics library.
 allegro_allowed=(viewer shell)

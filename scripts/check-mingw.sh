@@ -27,17 +27,17 @@ ln -s /usr/include/CLI "$work/include/CLI"
 version=$(sed -n 's/^project(vestrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 sed "s/@PROJECT_VERSION@/$version/" src/version.h.in >"$work/include/version.h"
 # The files that the build compiles into the exporter (vestrel_embed in
-# src/exporter/CMakeLists.txt), as the same script writes them: catalogue.css
+# src/export/CMakeLists.txt), as the same script writes them: catalogue.css
 # as embedded/catalogue_css.h, and so on.
 mkdir -p "$work/include/embedded"
-for file in src/exporter/catalogue/*.css src/exporter/catalogue/*.js; do
+for file in src/export/catalogue/*.css src/export/catalogue/*.js; do
   symbol=$(basename "$file" | tr . _)
   cmake -DEMBED_IN="$file" -DEMBED_OUT="$work/include/embedded/$symbol.h" -DEMBED_SYMBOL="$symbol" -P cmake/embed.cmake
 done
 # The layers' include roots, as the build makes them.
-for layer in core resfile costume exporter; do ln -s "$PWD/src/$layer" "$work/layers/$layer"; done
+for layer in core lec encoders export cli; do ln -s "$PWD/src/$layer" "$work/layers/$layer"; done
 
-files=(src/core/*.cpp src/resfile/*.cpp src/costume/*.cpp src/exporter/*.cpp)
+files=(src/core/*.cpp src/lec/*.cpp src/encoders/*.cpp src/export/*.cpp src/cli/*.cpp)
 failed=0
 checked=0
 for f in "${files[@]}"; do

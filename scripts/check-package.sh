@@ -35,7 +35,7 @@ else
 fi
 [[ -f $deb ]] || fail "$deb: no such file"
 demo=build-package/demo.lec
-reference_exporter=build-package/src/exporter/vestrel-export
+reference_exporter=build-package/vestrel-export
 [[ -f $demo && -x $reference_exporter ]] || fail "$demo or $reference_exporter missing: run 'make package' first"
 version=$(dpkg-deb -f "$deb" Version)
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "costume/costume.h"
-#include "costume/palette.h"
+#include "lec/costume.h"
+#include "lec/palette.h"
 #include "test_support.h"
 #include "viewer/bitmaps.h"
 

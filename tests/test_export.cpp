@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "costume/costume.h"
-#include "resfile/lecfile.h"
+#include "lec/costume.h"
+#include "lec/lecfile.h"
 #include "test_support.h"
 #include "viewer/viewer.h"
 #include "viewer/bitmaps.h"

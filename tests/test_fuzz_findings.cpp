@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "costume/costume.h"
-#include "costume/palette.h"
+#include "lec/costume.h"
+#include "lec/palette.h"
 #include "heap_in_use.h"
-#include "resfile/lecfile.h"
+#include "lec/lecfile.h"
 #include "test_support.h"
 #include "viewer/bitmaps.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/platform.h"
-#include "resfile/lecfile.h"
+#include "lec/lecfile.h"
 #include "test_support.h"
 
 using namespace lecb;

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "costume/costume.h"
+#include "lec/costume.h"
 #include "test_support.h"
 #include "viewer/viewer.h"
 #include "viewer/bitmaps.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "costume/palette.h"
+#include "lec/palette.h"
 #include "test_support.h"
 
 using namespace lecb;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "exporter/paths.h"
+#include "core/paths.h"
 
 namespace {
 

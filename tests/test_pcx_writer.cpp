@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/pcx_writer.h"
+#include "encoders/pcx_writer.h"
 
 namespace {
 

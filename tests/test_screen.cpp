@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "costume/costume.h"
-#include "resfile/lecfile.h"
+#include "lec/costume.h"
+#include "lec/lecfile.h"
 #include "test_support.h"
 #include "viewer/viewer.h"
 

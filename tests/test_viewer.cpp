@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "costume/costume.h"
-#include "resfile/lecfile.h"
+#include "lec/costume.h"
+#include "lec/lecfile.h"
 #include "test_support.h"
 #include "viewer/viewer.h"
 

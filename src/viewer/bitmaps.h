@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/error.h"
-#include "resfile/lecfile.h"
+#include "lec/lecfile.h"
 
 struct BITMAP;
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "core/error.h"
-#include "costume/costume.h"
-#include "costume/palette.h"
-#include "resfile/lecfile.h"
+#include "lec/costume.h"
+#include "lec/palette.h"
+#include "lec/lecfile.h"
 
 extern LecFile loaded_file;
 extern RoomPalette room_palette;  // all black at start-up

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "core/error.h"
-#include "exporter/catalogue_page.h"
-#include "exporter/png_writer.h"
+#include "export/catalogue_page.h"
+#include "encoders/png_writer.h"
 
 extern char **environ;
 namespace fs = std::filesystem;

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "exporter/catalogue_page.h"
-#include "exporter/html_writer.h"
+#include "export/catalogue_page.h"
+#include "encoders/html_writer.h"
 
 namespace fs = std::filesystem;
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "core/pcx_writer.h"
-#include "costume/costume.h"
-#include "costume/palette.h"
-#include "resfile/lecfile.h"
+#include "encoders/pcx_writer.h"
+#include "lec/costume.h"
+#include "lec/palette.h"
+#include "lec/lecfile.h"
 #include "test_support.h"
 #include "version.h"
 #include "viewer/bitmaps.h"

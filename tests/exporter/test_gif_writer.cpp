@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "exporter/gif_writer.h"
+#include "encoders/gif_writer.h"
 
 namespace fs = std::filesystem;
 

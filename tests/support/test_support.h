@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "costume/costume.h"
+#include "lec/costume.h"
 #include "lec_builder.h"
 #include "viewer/tables.h"
 

@@ -30,8 +30,8 @@ source "$repo/scripts/wine-env.sh"
 need_tools import convert compare cmp diff python3
 VESTREL=$NATIVE/vestrel  # lib.sh's start_viewer runs it
 DEMO=$NATIVE/demo.lec
-EXPORT_LINUX=$NATIVE/src/exporter/vestrel-export
-EXPORT_WIN=$WINTREE/src/exporter/vestrel-export.exe
+EXPORT_LINUX=$NATIVE/vestrel-export
+EXPORT_WIN=$WINTREE/vestrel-export.exe
 VIEWER_WIN=$WINTREE/vestrel.exe
 for f in "$VESTREL" "$DEMO" "$EXPORT_LINUX" "$EXPORT_WIN" "$VIEWER_WIN"; do [[ -e $f ]] || fail "$f missing"; done
 

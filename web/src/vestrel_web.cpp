@@ -19,15 +19,15 @@
 
 #include "core/error.h"
 #include "core/file_names.h"
-#include "costume/costume.h"
-#include "exporter/compose.h"
-#include "exporter/export_run.h"
-#include "exporter/json_text.h"
-#include "exporter/listing.h"
-#include "exporter/options.h"
-#include "exporter/sheet_data.h"
-#include "exporter/survey.h"
-#include "resfile/lecfile.h"
+#include "lec/costume.h"
+#include "export/compose.h"
+#include "export/export_run.h"
+#include "encoders/json_text.h"
+#include "export/listing.h"
+#include "export/export_options.h"
+#include "export/sheet_data.h"
+#include "export/survey.h"
+#include "lec/lecfile.h"
 
 namespace {
 

@@ -1,0 +1,193 @@
+// vestrel-export: every costume of LEC files as PNG or PCX files, with
+// sheets, animated GIFs and the offsets beside them in index.json, without
+// a window or a display.
+//
+// It shares the viewer's core: loader, palette, decoder, file names and
+// writers. Status 0 on success, 1 when anything failed (each failure
+// reported on standard error), 2 for a usage error.
+#include <cstdio>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/platform.h"
+#include "export/export_run.h"
+#include "export/listing.h"
+#include "cli/options.h"
+#include "core/paths.h"
+#include "cli/report.h"
+#include "export/survey.h"
+#include "lec/lecfile.h"
+#include "version.h"
+
+namespace {
+
+constexpr int kUsageStatus = 2;
+
+int usage_error(const std::string &error) {
+    std::fprintf(stderr, "vestrel-export: %s\nTry 'vestrel-export --help' for more information.\n", error.c_str());
+    return kUsageStatus;
+}
+
+// Marks the costumes that -c names (all without it). False, with the
+// reason in error, when a number is not in the file.
+bool select_costumes(const ExportOptions &options, int count, std::vector<bool> &selected, Error &error) {
+    selected.assign(size_t(count), options.costumes.empty());
+    for (const auto &[low, high] : options.costumes) {
+        if (high >= count) {
+            const int bad = low >= count ? low : count;
+            return fail(error, "costume " + std::to_string(bad) + " is not in the file (" +
+                                   (count == 0 ? std::string("it has no costumes")
+                                               : "its costumes are 0 to " + std::to_string(count - 1)) +
+                                   ")");
+        }
+        for (int n = low; n <= high; ++n) selected[size_t(n)] = true;
+    }
+    return true;
+}
+
+// A file's own folder when several are exported: its name without the
+// directory and without a final ".lec" (in any case). A path that ends in
+// a slash names no file, and so no folder.
+std::string folder_of(const std::string &path) {
+    const std::filesystem::path file = fs_path(path);
+    if (!file.has_filename()) return "";
+    // extension() is empty for a name that starts with its only dot
+    // (".lec" keeps its name).
+    std::string extension = utf8_string(file.extension());
+    for (char &c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return utf8_string(extension == ".lec" ? file.stem() : file.filename());
+}
+
+// The output folder of each file; false with the reason in error when two
+// files would share one, or a name leaves no folder.
+bool plan_folders(const ExportOptions &options, std::vector<std::string> &folders, Error &error) {
+    folders.clear();
+    if (options.files.size() == 1) {
+        folders.push_back(options.output_dir);
+        return true;
+    }
+    std::map<std::string, std::string> owner;
+    for (const std::string &file : options.files) {
+        const std::string folder = folder_of(file);
+        if (folder.empty() || folder == "." || folder == "..") return fail(error, "'" + file + "' names no folder to write into");
+        const auto [at, fresh] = owner.emplace(folder, file);
+        if (!fresh) {
+            return fail(error, "'" + at->second + "' and '" + file + "' would both write into " +
+                                   join_path(options.output_dir, folder));
+        }
+        folders.push_back(join_path(options.output_dir, folder));
+    }
+    return true;
+}
+
+// One input file, loaded and surveyed once. What went wrong is kept, to be
+// told in the order of the files.
+struct InputFile {
+    LecFile lec;
+    std::vector<CostumeSurvey> costumes;
+    bool usable = false;       // loaded, and its costume selection is in the file
+    std::string failure;       // why not: the file's own failure
+    bool usage_failure = false;  // a costume number not in the only file
+    long selected = 0;
+};
+
+InputFile load_input(const std::string &file, const ExportOptions &options) {
+    InputFile in;
+    Error error;
+    if (!read_lec_file(file.c_str(), in.lec, error)) {
+        in.failure = error.line();
+        return in;
+    }
+    std::vector<bool> selected;
+    if (!select_costumes(options, in.lec.index.count, selected, error)) {
+        in.failure = error.line();
+        in.usage_failure = options.files.size() == 1;
+        in.lec = LecFile{};
+        return in;
+    }
+    for (bool s : selected) in.selected += s ? 1 : 0;
+    in.costumes = survey_costumes(in.lec, selected);
+    in.usable = true;
+    return in;
+}
+
+int run(const ExportOptions &options) {
+    std::vector<std::string> folders;
+    if (Error error; !plan_folders(options, folders, error)) return usage_error(error.line());
+    const bool several = options.files.size() > 1;
+    const bool progress = !options.list && !options.quiet && stderr_is_terminal();
+    // The progress line counts across all files, so with it every file is
+    // loaded before the first is written; without it, one at a time.
+    std::vector<InputFile> inputs(options.files.size());
+    long total = 0;
+    if (progress) {
+        for (size_t k = 0; k < options.files.size(); ++k) {
+            inputs[k] = load_input(options.files[k], options);
+            total += inputs[k].selected;
+        }
+    }
+    long done = 0;
+    int status = 0;
+    StderrLog log;
+    Json listings = Json::array();
+    for (size_t k = 0; k < options.files.size(); ++k) {
+        if (!progress) inputs[k] = load_input(options.files[k], options);
+        InputFile &in = inputs[k];
+        const ExportSource source{in.lec, options.files[k], folders[k]};
+        log.set_file(several ? source.file : "");
+        int file_status = 0;
+        if (in.usage_failure) return usage_error(in.failure);
+        if (!in.usable) {
+            log.failure(-1, in.failure);
+            file_status = 1;
+        } else {
+            for (const CostumeSurvey &s : in.costumes) {
+                if (s.selected && !s.readable) log.failure(s.number, s.error);
+            }
+            if (options.list && options.json) {
+                listings.push_back(listing_json(in.costumes, source.file));
+                file_status = all_readable(in.costumes) ? 0 : 1;
+            } else if (options.list) {
+                if (several) std::printf("%s%s:\n", k ? "\n" : "", source.file.c_str());
+                std::fputs(listing_text(in.costumes).c_str(), stdout);
+                file_status = all_readable(in.costumes) ? 0 : 1;
+            } else {
+                FolderWriter out(source.folder);
+                file_status = export_costumes(in.costumes, source, options, out, log, [&] {
+                    ++done;
+                    if (progress) log.show_progress(done, total);
+                });
+            }
+        }
+        inputs[k] = InputFile{};  // the file's memory, released before the next
+        if (file_status != 0) status = 1;
+    }
+    // A file that could not be read has no listing: a single one prints
+    // nothing on standard output, several print the array of the others.
+    if (options.list && options.json && (several || !listings.empty())) {
+        std::fputs(json_text(several ? listings : listings.at(0)).c_str(), stdout);
+    }
+    if (options.list && std::fflush(stdout) != 0) status = 1;
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    use_binary_standard_streams();
+    ExportOptions options;
+    Error error;
+    switch (parse_options(argc, argv, options, error)) {
+        case ParseResult::Help: std::fputs(usage_text(), stdout); return std::fflush(stdout) == 0 ? 0 : 1;
+        case ParseResult::Version:
+            std::printf("vestrel-export %s\n", VESTREL_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case ParseResult::UsageError: return usage_error(error.line());
+        case ParseResult::Run: break;
+    }
+    return run(options);
+}

@@ -1,0 +1,35 @@
+// What an export writes and how: the settings of one run, which the
+// command line fills from its options and the web page from its controls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lec/costume.h"
+
+enum class ImageFormat { Png, Pcx };
+
+struct ExportOptions {
+    std::vector<std::string> files;  // the LEC files, one or more
+    std::string output_dir = ".";    // -o; with several files, each writes into a folder of its own in it
+    // -c: inclusive ranges of costume numbers; empty means every costume.
+    std::vector<std::pair<int, int>> costumes;
+    ImageFormat format = ImageFormat::Png;  // -f
+    int transparent = -1;            // -t: colour-map index, -1 for none
+    bool sheet = false;              // -s: a sheet and its data per costume
+    bool gif = false;                // -g: an animated GIF per table with images
+    bool html = false;               // --html: a catalogue page, index.html (implies gif)
+    int fps = 10;                    // --fps: frames per second of GIFs and sheet data
+    bool list = false;               // -l
+    bool json = false;               // --json (with --list)
+    bool force = false;              // --force
+    bool quiet = false;              // -q
+    // zlib's level for PNG files, -1 its default: no option sets it; the
+    // fuzz targets take 1, as they check the encoding's work, not its size.
+    int png_compression_level = -1;
+    // The decoder's cap on a costume's pixels, also a sheet's: no option
+    // sets it; the fuzz targets lower it, so that one input stays small.
+    uint64_t pixel_cap = kCostumePixelCap;
+};

@@ -1,0 +1,223 @@
+#include "export/export_run.h"
+
+#include "core/file_names.h"
+#include "core/whole_file.h"
+#include "export/catalogue_model.h"
+#include "export/compose.h"
+#include "export/index_json.h"
+#include "core/paths.h"
+#include "export/sheet_data.h"
+
+namespace {
+
+const char *image_extension(const ExportOptions &options) {
+    return options.format == ImageFormat::Png ? "png" : "pcx";
+}
+
+// A sheet is held to the decoder's cap on a costume's pixels.
+bool sheet_fits(const CostumeSurvey &s, const ExportOptions &options) { return s.sheet.pixels() <= options.pixel_cap; }
+
+}  // namespace
+
+std::vector<PlannedFile> costume_files(const CostumeSurvey &s, const ExportOptions &options) {
+    std::vector<PlannedFile> files;
+    if (!s.readable) return files;
+    for (size_t k = 0; k < s.images.size(); ++k) {
+        const ImageEntry &e = s.images[k];
+        files.push_back({OutputKind::Image, image_file_name(s.number, e.table, e.slot, image_extension(options)), int(k)});
+    }
+    if (options.sheet && !s.images.empty() && sheet_fits(s, options)) {
+        files.push_back({OutputKind::Sheet, sheet_file_name(s.number)});
+        files.push_back({OutputKind::SheetData, sheet_data_file_name(s.number)});
+    }
+    if (options.gif) {
+        for (size_t row = 0; row < s.sheet.tables.size(); ++row) {
+            files.push_back({OutputKind::Animation, table_animation_file_name(s.number, s.sheet.tables[row]), int(row)});
+        }
+    }
+    return files;
+}
+
+std::vector<PlannedFile> planned_files(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options) {
+    std::vector<PlannedFile> files;
+    for (const CostumeSurvey &s : costumes) {
+        std::vector<PlannedFile> own = costume_files(s, options);
+        files.insert(files.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    }
+    files.push_back({OutputKind::Index, "index.json"});
+    if (options.html) files.push_back({OutputKind::Catalogue, "index.html"});
+    return files;
+}
+
+bool FolderWriter::exists(const std::string &name) const { return path_exists(join_path(folder_, name)); }
+
+bool FolderWriter::prepare(Error &error) {
+    return make_directories(folder_, error) || fail(error, "cannot create directory " + folder_ + ": " + error.text());
+}
+
+bool FolderWriter::write(const std::string &name, const std::vector<uint8_t> &bytes, Error &error) {
+    return write_file_whole(join_path(folder_, name), bytes, error);
+}
+
+std::string plural(long n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string FolderWriter::where(const std::string &name) const { return join_path(folder_, name); }
+
+namespace {
+
+// Encodes one planned file of s, decoded as costume, into bytes. False
+// with the reason in error.
+bool encode(const CostumeSurvey &s, const Costume &costume, const PlannedFile &file, const ExportOptions &options,
+            std::vector<uint8_t> &bytes, Error &error) {
+    const int level = options.png_compression_level;
+    switch (file.kind) {
+        case OutputKind::Image: {
+            const ImageEntry &e = s.images[size_t(file.item)];
+            const ImageSlot &slot = costume.tables[e.table].slots[e.slot];
+            if (options.format == ImageFormat::Png) {
+                return encode_indexed_png(slot_image(s, slot, options.transparent), bytes, error, level);
+            }
+            RgbColor palette[256];
+            return encode_pcx(pcx_image(s, slot, palette), bytes, error);
+        }
+        case OutputKind::Sheet: {
+            std::vector<uint8_t> pixels;
+            return encode_indexed_png(sheet_image(s, costume, options.transparent, pixels), bytes, error, level);
+        }
+        case OutputKind::SheetData: {
+            const std::string data = sheet_data_json(s, options.fps);
+            bytes.assign(data.begin(), data.end());
+            return true;
+        }
+        case OutputKind::Animation: {
+            std::vector<std::vector<uint8_t>> storage;
+            return encode_gif(table_animation(s, costume, file.item, options.transparent, options.fps, storage), bytes,
+                              error);
+        }
+        case OutputKind::Index:
+        case OutputKind::Catalogue: break;
+    }
+    return fail(error, "not a file of a costume");
+}
+
+}  // namespace
+
+bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, const ExportOptions &options,
+                    CostumeResult &result, OutputWriter &out, ExportLog &log) {
+    bool ok = true;
+    if (options.sheet && !s.images.empty() && !sheet_fits(s, options)) {
+        log.failure(s.number, "the sheet would be " + std::to_string(s.sheet.columns * s.sheet.cell_width) + " x " +
+                             std::to_string(s.sheet.rows * s.sheet.cell_height) + " pixels, too large; not written");
+        ok = false;
+    }
+    // Colour-map indices, once: PNG and GIF files take the costume's
+    // colours as their palette, PCX files get them painted in.
+    Error error;
+    if (!decode_costume_indices(lec.view(), lec.index.entries[size_t(s.number)].costume_block, costume, error,
+                                options.pixel_cap)) {
+        result.error = error.line();
+        log.failure(s.number, result.error);
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    bool sheet_ok = true, sheet_planned = false;
+    for (const PlannedFile &file : costume_files(s, options)) {
+        const bool written = encode(s, costume, file, options, bytes, error) && out.write(file.name, bytes, error);
+        if (!written) {
+            log.failure(s.number, "cannot write " + out.where(file.name) + ": " + error.line());
+            ok = false;
+        }
+        switch (file.kind) {
+            case OutputKind::Image:
+                if (written) s.images[size_t(file.item)].file = file.name;
+                break;
+            case OutputKind::Sheet:
+            case OutputKind::SheetData:
+                sheet_planned = true;
+                sheet_ok = sheet_ok && written;
+                break;
+            case OutputKind::Animation:
+                if (written) result.animations.emplace_back(s.sheet.tables[size_t(file.item)], file.name);
+                break;
+            default: break;
+        }
+    }
+    result.sheet_written = sheet_planned && sheet_ok;
+    result.exported = true;
+    return ok;
+}
+
+ExportRun::ExportRun(std::vector<CostumeSurvey> &costumes, const ExportSource &source,
+                     const ExportOptions &options, OutputWriter &out, ExportLog &log)
+    : costumes_(costumes), source_(source), options_(options), out_(out), log_(log), results_(costumes.size()) {}
+
+bool ExportRun::start() {
+    for (const CostumeSurvey &s : costumes_) {
+        if (s.selected && !s.readable) ok_ = false;  // reported after the survey
+    }
+    plan_ = planned_files(costumes_, options_);
+    // Nothing is written when anything is in the way.
+    if (!options_.force) {
+        for (const PlannedFile &file : plan_) {
+            if (out_.exists(file.name)) {
+                log_.failure(-1, out_.where(file.name) + " exists; nothing written (--force replaces it)");
+                return false;
+            }
+        }
+    }
+    if (Error error; !out_.prepare(error)) {
+        log_.failure(-1, error.line());
+        return false;
+    }
+    skip_unselected();
+    return true;
+}
+
+void ExportRun::skip_unselected() {
+    while (position_ < costumes_.size() && !costumes_[position_].selected) ++position_;
+}
+
+bool ExportRun::done() const { return position_ >= costumes_.size(); }
+
+void ExportRun::next() {
+    if (done()) return;
+    const size_t k = position_++;
+    skip_unselected();
+    CostumeSurvey &s = costumes_[k];
+    if (!s.readable) return;
+    if (!export_costume(source_.lec, costume_, s, options_, results_[k], out_, log_)) ok_ = false;
+    if (results_[k].exported) ++exported_;
+    if (results_[k].sheet_written) ++sheets_;
+    animations_ += long(results_[k].animations.size());
+    for (const ImageEntry &e : s.images) images_ += e.file.empty() ? 0 : 1;
+}
+
+int ExportRun::finish() {
+    costume_.release_pixels();
+
+    // The run's own files come last: they describe what was written.
+    for (const PlannedFile &file : plan_) {
+        std::string text;
+        if (file.kind == OutputKind::Index) {
+            text = index_json(costumes_, results_, source_.file, options_);
+        } else if (file.kind == OutputKind::Catalogue) {
+            text = catalogue_html(catalogue_of(costumes_, results_, source_.file, source_.lec.index.room_count));
+        } else {
+            continue;
+        }
+        if (Error error; !out_.write(file.name, std::vector<uint8_t>(text.begin(), text.end()), error)) {
+            log_.failure(-1, "cannot write " + out_.where(file.name) + ": " + error.line());
+            ok_ = false;
+        }
+    }
+    if (!options_.quiet) {
+        std::string line = plural(images_, "image", "images");
+        if (options_.sheet) line += " and " + plural(sheets_, "sheet", "sheets");
+        if (options_.gif) line += (options_.sheet ? ", " : " and ") + plural(animations_, "animation", "animations");
+        line += " of " + plural(exported_, "costume", "costumes") + " written to " + source_.folder;
+        log_.summary(line);
+    }
+    return ok_ ? 0 : 1;
+}

@@ -1,0 +1,150 @@
+// The export run: every selected costume decoded once and written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/error.h"
+#include "lec/costume.h"
+#include "export/export_options.h"
+#include "export/survey.h"
+#include "lec/lecfile.h"
+
+// What was written of one costume.
+struct CostumeResult {
+    bool exported = false;        // decoded and its files attempted
+    bool sheet_written = false;   // the sheet and its data
+    std::vector<std::pair<int, std::string>> animations;  // table, GIF file
+    std::string error;            // why it could not be decoded, when it could not
+};
+
+// One file a run writes, by its name in the run's folder.
+enum class OutputKind { Image, Sheet, SheetData, Animation, Index, Catalogue };
+struct PlannedFile {
+    OutputKind kind;
+    std::string name;
+    int item = -1;  // Image: its entry in the costume's images; Animation: its sheet row
+};
+
+// The files of one surveyed costume, in the order they are written: its
+// images, its sheet and the sheet's data, its animations.
+std::vector<PlannedFile> costume_files(const CostumeSurvey &s, const ExportOptions &options);
+// Every file of a run: each readable costume's, then index.json and, with
+// --html, index.html. The "in the way" check and the writing both follow it.
+std::vector<PlannedFile> planned_files(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options);
+
+// Where a run's files go. Each is handed over whole, by its name in the
+// run's folder: the file system writes it whole or not at all, a fuzz
+// target only counts it, an archive could hold it.
+class OutputWriter {
+public:
+    virtual ~OutputWriter() = default;
+    // True when something already has that name.
+    virtual bool exists(const std::string &name) const = 0;
+    // Makes the place ready for writing; false with the reason in error.
+    virtual bool prepare(Error &error) = 0;
+    // Writes one file; false with the reason in error.
+    virtual bool write(const std::string &name, const std::vector<uint8_t> &bytes, Error &error) = 0;
+    // How a file is named in messages: its path.
+    virtual std::string where(const std::string &name) const = 0;
+};
+
+// A folder of the file system, created with its parents when missing.
+class FolderWriter : public OutputWriter {
+public:
+    explicit FolderWriter(std::string folder) : folder_(std::move(folder)) {}
+    bool exists(const std::string &name) const override;
+    bool prepare(Error &error) override;
+    bool write(const std::string &name, const std::vector<uint8_t> &bytes, Error &error) override;
+    std::string where(const std::string &name) const override;
+
+private:
+    std::string folder_;
+};
+
+// Where a run's messages go: the command line writes them on standard
+// error, the web page shows them. Neither line has a line feed.
+class ExportLog {
+public:
+    virtual ~ExportLog() = default;
+    // A failure of costume number costume, or of the run when it is below 0.
+    virtual void failure(int costume, const std::string &message) = 0;
+    // What the run wrote, once at its end (not with -q).
+    virtual void summary(const std::string &line) = 0;
+};
+
+// What a run works on: one loaded LEC file, its name as given and the
+// folder its files go to.
+struct ExportSource {
+    const LecFile &lec;
+    std::string file;
+    std::string folder = ".";
+};
+
+// Decodes the surveyed costume of lec into costume once and encodes its
+// files (costume_files) as options say, handing each to out. False when
+// anything failed (each failure told to log); the images written have
+// their file set.
+bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, const ExportOptions &options,
+                    CostumeResult &result, OutputWriter &out, ExportLog &log);
+
+// "1 image", "2 images".
+std::string plural(long n, const char *one, const char *many);
+
+// One run in its steps, for a caller that must get control back between
+// costumes (the web page, which shows the run's progress and stays
+// responsive while it goes): start(), then next() until done(), then
+// finish(). export_costumes is exactly this loop.
+class ExportRun {
+public:
+    // The run keeps references to all five: they must outlive it.
+    ExportRun(std::vector<CostumeSurvey> &costumes, const ExportSource &source, const ExportOptions &options,
+              OutputWriter &out, ExportLog &log);
+    // Checks that nothing is in the way (without --force) and prepares the
+    // place. False, told to the log, when the run cannot begin: nothing
+    // written.
+    bool start();
+    // True when every selected costume has had its turn.
+    bool done() const;
+    // The next selected costume: exported when it is readable (an
+    // unreadable one was reported after the survey).
+    void next();
+    // index.json (and index.html), then the summary line unless quiet.
+    // The exit status: 0, or 1 when anything failed.
+    int finish();
+
+private:
+    void skip_unselected();
+
+    std::vector<CostumeSurvey> &costumes_;
+    const ExportSource &source_;
+    const ExportOptions &options_;
+    OutputWriter &out_;
+    ExportLog &log_;
+    Costume costume_;  // the costume being written, decoded once
+    std::vector<PlannedFile> plan_;
+    std::vector<CostumeResult> results_;
+    size_t position_ = 0;  // the next costume to look at
+    bool ok_ = true;
+    long exported_ = 0, images_ = 0, sheets_ = 0, animations_ = 0;
+};
+
+// Writes the surveyed costumes of source as options say, then index.json
+// (and index.html), through out (a FolderWriter of source.folder in the
+// program). Nothing is written when a file is in the way (without
+// --force). Returns the exit status: 0, or 1 when anything failed (each
+// failure told to log). on_costume is called before each selected costume
+// (the command line's progress line).
+template <typename OnCostume>
+int export_costumes(std::vector<CostumeSurvey> &costumes, const ExportSource &source, const ExportOptions &options,
+                    OutputWriter &out, ExportLog &log, OnCostume on_costume) {
+    ExportRun run(costumes, source, options, out, log);
+    if (!run.start()) return 1;
+    while (!run.done()) {
+        on_costume();
+        run.next();
+    }
+    return run.finish();
+}

@@ -1,0 +1,18 @@
+// --list: the surveyed costumes as a table, or with --json as one document.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "export/export_options.h"
+#include "export/survey.h"
+
+#include "encoders/json_text.h"
+
+// The listing of the selected costumes of one file: a table and a total
+// line, or (--json) one document.
+std::string listing_text(const std::vector<CostumeSurvey> &costumes);
+Json listing_json(const std::vector<CostumeSurvey> &costumes, const std::string &file);
+
+// True when every selected costume could be read.
+bool all_readable(const std::vector<CostumeSurvey> &costumes);

@@ -1,0 +1,78 @@
+#include "export/survey.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "lec/palette.h"
+
+namespace {
+
+// Records the valid images of the outlined costume and lays out its sheet.
+void take_images(CostumeSurvey &s, const CostumeOutline &outline) {
+    SheetLayout &sheet = s.sheet;
+    int64_t min_x = INT64_MAX, min_y = INT64_MAX, max_x = INT64_MIN, max_y = INT64_MIN;
+    for (int t = 0; t < kTableCount; ++t) {
+        int column = 0;
+        for (int i = 0; i < outline.image_count[t]; ++i) {
+            const SlotOutline &slot = outline.slots[t][i];
+            if (!slot.valid) continue;
+            s.images.push_back(ImageEntry{t, i, slot.width, slot.height, slot.x, slot.y, sheet.rows, column++, {}});
+            min_x = std::min<int64_t>(min_x, slot.x);
+            min_y = std::min<int64_t>(min_y, slot.y);
+            max_x = std::max<int64_t>(max_x, int64_t(slot.x) + slot.width);
+            max_y = std::max<int64_t>(max_y, int64_t(slot.y) + slot.height);
+        }
+        if (column > 0) {
+            sheet.tables.push_back(t);
+            ++sheet.rows;
+            sheet.columns = std::max(sheet.columns, column);
+        }
+    }
+    if (s.images.empty()) return;
+    sheet.cell_width = max_x - min_x;
+    sheet.cell_height = max_y - min_y;
+    sheet.origin_x = -min_x;
+    sheet.origin_y = -min_y;
+}
+
+}  // namespace
+
+std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vector<bool> &selected,
+                                           uint64_t pixel_cap) {
+    const auto outline_memory = std::make_unique<CostumeOutline>();  // 100 KiB: kept off the stack
+    CostumeOutline &outline = *outline_memory;
+    RoomPalette colours{};  // the palette in force: black until a room has one
+    const ByteView bytes = file.view();
+    std::vector<CostumeSurvey> costumes(size_t(file.index.count));
+    for (int i = 0; i < file.index.count; ++i) {
+        const CostumeEntry &entry = file.index.entries[size_t(i)];
+        CostumeSurvey &s = costumes[size_t(i)];
+        s.number = i;
+        s.room = entry.room;
+        s.palette_kind = entry.palette_kind;
+        s.selected = selected[size_t(i)];
+        // Every palette is read, also for costumes not exported, so that
+        // the palette in force is the one paging from the first costume
+        // gives. A bad one of a costume not asked for is not its failure;
+        // the palette in force stays.
+        Error error;
+        if (!load_room_palette(bytes, entry.palette_block, colours, error) && s.selected) {
+            s.error = error.line();
+            continue;
+        }
+        if (!s.selected) continue;
+        if (!outline_costume(bytes, entry.costume_block, outline, error, pixel_cap)) {
+            s.error = error.line();
+            continue;
+        }
+        s.readable = true;
+        s.mode = outline.mode;
+        s.colors = outline.color_count;
+        for (int c = 0; c < s.colors; ++c) {
+            s.color_map[c] = outline.color_map[c];
+            s.rgb[c] = colours.entries[outline.color_map[c]];
+        }
+        take_images(s, outline);
+    }
+    return costumes;
+}

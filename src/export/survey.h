@@ -1,0 +1,63 @@
+// The exporter's survey: what each costume of the loaded file holds, read
+// once from the index and the costume blocks before anything is written,
+// so that the files a run will write are known before the first one is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/rgb.h"
+#include "lec/costume.h"
+#include "lec/lecfile.h"
+
+// One valid image of a costume and where it goes.
+struct ImageEntry {
+    int table = 0, slot = 0;
+    uint16_t width = 0, height = 0;
+    int16_t x = 0, y = 0;
+    int row = 0, column = 0;  // its cell on the costume's sheet
+    std::string file;         // file name, set when written
+};
+
+// A costume's sprite sheet: one row per table with images, one cell per
+// valid image, all cells of one size. The reference point lies at
+// (origin_x, origin_y) in every cell and each image is placed at its
+// offsets from it, so that frames line up as on the viewer's crosshair.
+// The cell is the smallest box that holds every image when so placed; the
+// reference point may lie outside it (origin_x or origin_y below 0 or past
+// the cell) when every image lies to one side of it.
+struct SheetLayout {
+    int rows = 0, columns = 0;
+    int64_t cell_width = 0, cell_height = 0;
+    int64_t origin_x = 0, origin_y = 0;
+    std::vector<int> tables;  // the table of each row
+    uint64_t pixels() const {
+        return uint64_t(columns) * uint64_t(cell_width) * uint64_t(rows) * uint64_t(cell_height);
+    }
+};
+
+struct CostumeSurvey {
+    int number = 0;
+    int room = -1;
+    PaletteKind palette_kind = PaletteKind::None;
+    bool selected = false;
+    bool readable = false;  // selected, and its palette and costume block read without a failure
+    std::string error;      // why not, without line feed
+    CostumeMode mode = CostumeMode::MI2;
+    int colors = 0;
+    uint8_t color_map[32] = {};
+    // color_map through the palette in force: the room's, or for a room
+    // without one the last good one before it in index order, as paging
+    // through the viewer from the first costume gives (black before any).
+    RgbColor rgb[32] = {};
+    std::vector<ImageEntry> images;  // the valid images, table by table in slot order
+    SheetLayout sheet;
+    int tables_with_images() const { return sheet.rows; }
+};
+
+// Surveys every costume of the file's index in order; reads the costume
+// blocks of the selected ones (selected has one flag per index entry).
+// pixel_cap is the decoder's (a costume over it is not readable).
+std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vector<bool> &selected,
+                                           uint64_t pixel_cap = kCostumePixelCap);
