@@ -29,28 +29,28 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 cache=${1:-$repo/build-deps/sources}
 shift || true
 
-# package  pinned Debian version  Debian patches (apply: needed and applied;
-# skip: the original tarball is all a static cross-build needs)
+# package: pinned Debian version, SHA-256 of its .dsc (which lists the
+# SHA-256 of each tarball, so it pins them too), and its Debian patches
+# (apply: needed and applied; skip: the original tarball is all a static
+# cross-build needs)
 #   allegro4.4: Debian's patches are packaging for Linux (its Windows
 #     drivers are untouched), and the mirror 404s them.
 #   zlib: Debian's patches concern its shared library and minizip.
 #   libpng1.6, giflib: security fixes in the library code we link.
 #   googletest: Debian's patches split its CMake package for Debian.
+#   cgif: Debian's patches are packaging (meson install paths).
 declare -A pinned=(
-    [allegro4.4]=2:4.4.3.1-3
-    [zlib]=1:1.2.13.dfsg-1
-    [libpng1.6]=1.6.39-2+deb12u5
-    [giflib]=5.2.1-2.5+deb12u1
-    [googletest]=1.12.1-0.2
+    [allegro4.4]="2:4.4.3.1-3 063dc0224404c68193147122607b99d572737846e7caa4de57277399751852e0 skip"
+    [zlib]="1:1.2.13.dfsg-1 3fa1e6b2fc525062aa88207dda52fed8e045373c809d362fe8a2bfbf7cf515a8 skip"
+    [libpng1.6]="1.6.39-2+deb12u5 7b86211030a34deb6b0a2cd7e1d9db0fe92443fd30cab537fb89b1e7f7c9f188 apply"
+    [giflib]="5.2.1-2.5+deb12u1 5206a92fd4a057768f429033a3a80bc1e06453f6c60dfec243d8188fa6ade3f4 apply"
+    [googletest]="1.12.1-0.2 cc90251040c145be18d5090787d9ec79e48217c6cef3ae78eb20f0e31551404c skip"
+    [cgif]="0.3.0-1 ef55e0314b631fe7c138674c97b13d30e0b30867329ad42c0f078a587f67602b skip"
 )
-declare -A debian_patches=(
-    [allegro4.4]=skip
-    [zlib]=skip
-    [libpng1.6]=apply
-    [giflib]=apply
-    [googletest]=skip
-)
-all=(allegro4.4 zlib libpng1.6 giflib googletest)
+all=(allegro4.4 zlib libpng1.6 giflib googletest cgif)
+version_of() { cut -d' ' -f1 <<<"${pinned[$1]}"; }
+dsc_sum_of() { cut -d' ' -f2 <<<"${pinned[$1]}"; }
+patches_of() { cut -d' ' -f3 <<<"${pinned[$1]}"; }
 
 packages=("$@")
 [[ ${#packages[@]} -gt 0 ]] || packages=("${all[@]}")
@@ -65,6 +65,12 @@ log=$cache/fetch.log
 die() {
     echo "fetch-sources: $*" >&2
     exit 1
+}
+
+# check_file FILE SHA256: the file is there and has the sum.
+check_file() {
+    [[ -f "$1" ]] || return 1
+    [[ "$(sha256sum "$1" | cut -d' ' -f1)" == "$2" ]]
 }
 
 # The version without its epoch and Debian revision, as in the names of
@@ -99,12 +105,13 @@ orig_line() {
 # The id line a fully prepared package would have now, from its files in
 # the download folder; empty if they are not all there.
 id_line() {
-    local p=$1 v=${pinned[$1]} dsc orig deb
+    local p=$1 v dsc orig deb
+    v=$(version_of "$p")
     dsc=$downloads/$(dsc_name "$p" "$v")
-    [[ -f "$dsc" ]] || return 0
+    check_file "$dsc" "$(dsc_sum_of "$p")" || return 0
     orig=$(orig_line "$dsc" | cut -d' ' -f1)
     deb=-
-    if [[ ${debian_patches[$p]} == apply ]]; then
+    if [[ $(patches_of "$p") == apply ]]; then
         deb=$(dsc_sha256_line "$dsc" ".debian.tar.xz" | cut -d' ' -f1)
     fi
     echo "$p $v $orig $deb"
@@ -123,21 +130,19 @@ for p in "${packages[@]}"; do
 done
 [[ ${#todo[@]} -eq 0 ]] && exit 0
 
-# apt-get source needs a deb-src entry; add one with the address and
-# suites of the deb entry this machine already trusts.
+# apt-get source needs a deb-src entry; add one with the address of the
+# Debian entry this machine already trusts (no address is written here).
 ensure_deb_src() {
-    local file=/etc/apt/sources.list.d/vestrel-src.sources
+    local file=/etc/apt/sources.list.d/vestrel-src.sources uri
     if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
         return 1
     fi
     [[ $(id -u) -eq 0 ]] || die "no deb-src entry in /etc/apt; as root, add $file (see this script) and run apt-get update"
-    cat >"$file" <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+    uri=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '$1 == "URIs:" && $2 ~ /\/debian\/?$/ { print $2; exit }')
+    [[ -n "$uri" ]] || uri=$(awk '$1 == "deb" && $2 ~ /\/debian\/?$/ { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
+    [[ -n "$uri" ]] || die "no Debian entry in /etc/apt to add a deb-src entry beside"
+    printf 'Types: deb-src\nURIs: %s\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+        "$uri" >"$file"
     return 0
 }
 
@@ -156,7 +161,8 @@ if ensure_deb_src; then apt_update; fi
 # whole when any one file 404s, so success is judged by the files that
 # came. If apt does not know the version (stale lists), update once.
 download() {
-    local p=$1 v=${pinned[$1]} tries=0 out=$cache/.apt-source.out
+    local p=$1 v tries=0 out=$cache/.apt-source.out
+    v=$(version_of "$p")
     while :; do
         (cd "$downloads" && timeout 600 apt-get source --download-only -qq "$p=$v") >"$out" 2>&1 || true
         cat "$out" >>"$log"
@@ -169,31 +175,27 @@ download() {
     done
 }
 
-# check_file FILE SHA256: the file is there and has the sum.
-check_file() {
-    [[ -f "$1" ]] || return 1
-    [[ "$(sha256sum "$1" | cut -d' ' -f1)" == "$2" ]]
-}
-
 # True when the .dsc and every tarball the build uses are downloaded and
 # match the sums in the .dsc.
 files_ok() {
     local p=$1 dsc line
-    dsc=$downloads/$(dsc_name "$p" "${pinned[$p]}")
-    [[ -f "$dsc" ]] || return 1
+    dsc=$downloads/$(dsc_name "$p" "$(version_of "$p")")
+    check_file "$dsc" "$(dsc_sum_of "$p")" || return 1
     line=$(orig_line "$dsc")
     [[ -n "$line" ]] && check_file "$downloads/$(cut -d' ' -f3 <<<"$line")" "$(cut -d' ' -f1 <<<"$line")" || return 1
-    if [[ ${debian_patches[$p]} == apply ]]; then
+    if [[ $(patches_of "$p") == apply ]]; then
         line=$(dsc_sha256_line "$dsc" ".debian.tar.xz")
         [[ -n "$line" ]] && check_file "$downloads/$(cut -d' ' -f3 <<<"$line")" "$(cut -d' ' -f1 <<<"$line")" || return 1
     fi
 }
 
 prepare() {
-    local p=$1 v=${pinned[$1]} dsc line orig_sum orig_name deb_sum deb_name tmp
+    local p=$1 v dsc line orig_sum orig_name deb_sum deb_name tmp
+    v=$(version_of "$p")
     dsc=$downloads/$(dsc_name "$p" "$v")
     rm -rf "${cache:?}/$p" "$cache/$p.id" "$cache/.$p.tmp"
     [[ -f "$dsc" ]] || die "could not download $p=$v; see $log"
+    check_file "$dsc" "$(dsc_sum_of "$p")" || die "$(basename "$dsc") does not match its pinned SHA-256 ($(dsc_sum_of "$p"))"
     line=$(orig_line "$dsc")
     [[ -n "$line" ]] || die "$dsc lists no original tarball"
     orig_sum=$(cut -d' ' -f1 <<<"$line")
@@ -202,7 +204,7 @@ prepare() {
         [[ -f "$downloads/$orig_name" ]] && die "$orig_name does not match the SHA-256 in $(basename "$dsc") (want $orig_sum)"
         die "$orig_name did not download; see $log"
     fi
-    if [[ ${debian_patches[$p]} == apply ]]; then
+    if [[ $(patches_of "$p") == apply ]]; then
         line=$(dsc_sha256_line "$dsc" ".debian.tar.xz")
         deb_sum=$(cut -d' ' -f1 <<<"$line")
         deb_name=$(cut -d' ' -f3 <<<"$line")
@@ -215,7 +217,7 @@ prepare() {
     tmp=$cache/.$p.tmp
     mkdir -p "$tmp"
     tar -xf "$downloads/$orig_name" -C "$tmp" --strip-components=1 --no-same-owner
-    if [[ ${debian_patches[$p]} == apply ]]; then
+    if [[ $(patches_of "$p") == apply ]]; then
         tar -xJf "$downloads/$deb_name" -C "$tmp" --no-same-owner
         local patch
         while read -r patch; do

@@ -10,7 +10,7 @@
 #                          packages (apt-get source needs dpkg-dev) and test
 #                          it under Wine
 #   install-deps.sh web    build the web page (make web): Emscripten, and
-#                          what scripts/build-web-deps.sh needs to fetch,
+#                          what scripts/fetch-sources.sh needs to fetch,
 #                          check and unpack Debian's source packages; then
 #                          the page's npm packages (web/package-lock.json)
 set -euo pipefail
