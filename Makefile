@@ -6,6 +6,7 @@
 # Windows and the web built once in build-deps/).
 LEC ?= build/demo.lec
 JOBS ?= 2
+MAKEFLAGS += --no-print-directory
 
 .PHONY: run test build deps-run deps-test bench fuzz package windows test-windows web clean
 
@@ -55,8 +56,7 @@ test-windows:
 web:
 	@scripts/install-deps.sh web
 	cmake --workflow --preset web-deps
-	cmake --preset web >/dev/null
-	cmake --build --preset web -j $(JOBS)
+	cmake --workflow --preset web
 
 clean:
 	rm -rf build build-*

@@ -8,14 +8,13 @@
 # them. cmake/windows-dlls.cmake holds the packed programs to it.
 set(VESTREL_WINDOWS_DLLS kernel32 user32 gdi32 comdlg32 ole32 dinput ddraw winmm dsound msvcrt advapi32 shell32)
 
-# vestrel_crlf_file(SOURCE DESTINATION NAME): installs a text file as NAME
-# with CRLF line ends.
-function(vestrel_crlf_file source destination name)
+# vestrel_crlf_file(SOURCE NAME): installs a text file as licences/NAME with
+# CRLF line ends.
+function(vestrel_crlf_file source name)
   file(READ ${source} text)
-  string(REPLACE "\r\n" "\n" text "${text}")
-  string(REPLACE "\n" "\r\n" text "${text}")
-  file(WRITE ${CMAKE_BINARY_DIR}/windows-files/${destination}/${name} "${text}")
-  install(FILES ${CMAKE_BINARY_DIR}/windows-files/${destination}/${name} DESTINATION ${destination})
+  string(REGEX REPLACE "\r?\n" "\r\n" text "${text}")
+  file(WRITE ${CMAKE_BINARY_DIR}/windows-files/licences/${name} "${text}")
+  install(FILES ${CMAKE_BINARY_DIR}/windows-files/licences/${name} DESTINATION licences)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
 endfunction()
 
@@ -26,15 +25,14 @@ install(FILES ${CMAKE_BINARY_DIR}/windows-files/README.txt DESTINATION .)
 # prefix (cmake/deps); the header-only ones and the compiler's runtimes
 # have theirs in their Debian packages.
 foreach(name allegro zlib libpng giflib)
-  vestrel_crlf_file(${VESTREL_DEPS}/share/licences/${name}.txt licences ${name}.txt)
+  vestrel_crlf_file(${VESTREL_DEPS}/share/licences/${name}.txt ${name}.txt)
 endforeach()
-foreach(pair nlohmann-json:nlohmann-json3-dev cli11:libcli11-dev gcc-runtime:gcc-mingw-w64-base
-             mingw-w64-runtime:mingw-w64-common)
-  string(REPLACE ":" ";" pair ${pair})
-  list(GET pair 0 name)
-  list(GET pair 1 package)
-  vestrel_crlf_file(/usr/share/doc/${package}/copyright licences ${name}.txt)
-endforeach()
+set(licences nlohmann-json nlohmann-json3-dev cli11 libcli11-dev gcc-runtime gcc-mingw-w64-base
+             mingw-w64-runtime mingw-w64-common)
+while(licences)
+  list(POP_FRONT licences name package)
+  vestrel_crlf_file(/usr/share/doc/${package}/copyright ${name}.txt)
+endwhile()
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME vestrel)

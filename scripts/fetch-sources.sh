@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fetches the Debian source packages of the libraries that the non-Linux
-# builds compile themselves (Windows now, a WebAssembly build later), and
+# builds compile themselves (Windows and the web page: cmake/deps), and
 # unpacks each into CACHE/<source package>, ready to build.
 #
 #   fetch-sources.sh [CACHE [PACKAGE...]]

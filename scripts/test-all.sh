@@ -35,8 +35,7 @@ FUZZ_TIME=30 JOBS=$jobs scripts/fuzz.sh
 
 echo "== The web page (build-web/vestrel.html), for its test in the normal build"
 quiet build-deps/web.log cmake --workflow --preset web-deps
-quiet build-web/configure.log cmake --preset web
-quiet build-web/build.log cmake --build --preset web -j "$jobs"
+quiet build-web/build.log cmake --workflow --preset web
 
 echo "== Normal build: every test"
 quiet build-test/configure.log cmake --preset dev
