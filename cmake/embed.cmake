@@ -10,7 +10,7 @@
 #
 # The same file is the script that writes the header:
 #   cmake -DEMBED_IN=file -DEMBED_OUT=header -DEMBED_SYMBOL=symbol -P embed.cmake
-# (scripts/check-mingw.sh runs it so, without a build tree.)
+# (It runs so, as a script, without a build tree too.)
 
 if(CMAKE_SCRIPT_MODE_FILE)
   foreach(arg EMBED_IN EMBED_OUT EMBED_SYMBOL)

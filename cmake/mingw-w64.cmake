@@ -1,14 +1,12 @@
 # Cross-builds for 64-bit Windows with Debian's MinGW-w64 (package
-# g++-mingw-w64-x86-64):
-#
-#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+# g++-mingw-w64-x86-64): the toolchain of the presets windows-deps,
+# windows and windows-test (CMakePresets.json).
 #
 # Libraries are looked for in the MinGW-w64 system root and in the prefix
-# that scripts/build-windows-deps.sh fills (Allegro 4.4, libpng, giflib,
-# zlib, googletest), and nowhere on the build machine, whose Linux
-# libraries would link into nothing. That prefix is VESTREL_WINDOWS_DEPS
-# (cache variable or environment variable), build-windows/deps in the
-# repository by default.
+# that the superbuild fills (cmake/deps: Allegro 4.4, libpng, giflib, zlib,
+# cgif, googletest), and nowhere on the build machine, whose Linux
+# libraries would link into nothing. That prefix is VESTREL_DEPS (cache
+# variable), build-windows/deps in the repository by default.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -22,20 +20,16 @@ set(CMAKE_RC_COMPILER ${VESTREL_MINGW_TRIPLET}-windres)
 set(CMAKE_AR ${VESTREL_MINGW_TRIPLET}-gcc-ar-posix CACHE FILEPATH "")
 set(CMAKE_RANLIB ${VESTREL_MINGW_TRIPLET}-gcc-ranlib-posix CACHE FILEPATH "")
 
-if(NOT VESTREL_WINDOWS_DEPS)
-  if(DEFINED ENV{VESTREL_WINDOWS_DEPS})
-    set(VESTREL_WINDOWS_DEPS "$ENV{VESTREL_WINDOWS_DEPS}")
-  else()
-    get_filename_component(VESTREL_WINDOWS_DEPS "${CMAKE_CURRENT_LIST_DIR}/../build-windows/deps" ABSOLUTE)
-  endif()
+if(NOT VESTREL_DEPS)
+  get_filename_component(VESTREL_DEPS "${CMAKE_CURRENT_LIST_DIR}/../build-windows/deps" ABSOLUTE)
 endif()
 # try_compile() projects read this file again; hand them the same prefix.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VESTREL_WINDOWS_DEPS)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VESTREL_DEPS)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${VESTREL_MINGW_TRIPLET} "${VESTREL_WINDOWS_DEPS}")
+set(CMAKE_FIND_ROOT_PATH /usr/${VESTREL_MINGW_TRIPLET} "${VESTREL_DEPS}")
 # pkg-config (Allegro's allegro.pc) looks in the prefix alone, never at the
 # build machine's Linux .pc files.
-set(ENV{PKG_CONFIG_LIBDIR} "${VESTREL_WINDOWS_DEPS}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_LIBDIR} "${VESTREL_DEPS}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -5,19 +5,19 @@
 #
 # The repetitions of all benchmarks are interleaved at random, so that a
 # change in the load of the machine falls on baselines and measures alike.
-# Environment: BENCH_BUILD (default build-bench), BENCH_REPETITIONS
+# The build is the preset bench (build-bench). Environment: BENCH_REPETITIONS
 # (default 5), BENCH_FILTER (a benchmark name pattern, default all, for
 # the native benchmarks),
 # JOBS (default 2). The load benchmark writes a 256 MiB file under /tmp
 # and removes it at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${BENCH_BUILD:-build-bench}
+build=build-bench
 reps=${BENCH_REPETITIONS:-5}
 jobs=${JOBS:-2}
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESTREL_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target vestrel_bench vestrel_web_bench >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$jobs" >/dev/null
 status=0
 "$build/bench/vestrel_bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
   --benchmark_enable_random_interleaving=true --benchmark_filter="${BENCH_FILTER:-.}" \
@@ -27,8 +27,7 @@ status=0
 # (bench/web_bench.py): the page is built first (make web's steps). Its
 # two files take 270 MiB under /tmp while it runs.
 echo
-scripts/install-deps.sh web
-scripts/build-web.sh >/dev/null
+make -s web JOBS="$jobs" >/dev/null
 web=0
 /usr/bin/python3 bench/web_bench.py "$build/bench/vestrel_web_bench" build-web/vestrel.html "$reps" || web=$?
 exit $((status > web ? status : web))

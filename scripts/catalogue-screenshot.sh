@@ -5,9 +5,8 @@
 #   scripts/catalogue-screenshot.sh            builds into build/ first
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${BUILD:-$root/build}
-cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DVESTREL_BENCH=OFF >/dev/null
-cmake --build "$BUILD" --target vestrel-export demo -j "${JOBS:-2}" >/dev/null
+BUILD=$root/build  # the preset run
+(cd "$root" && cmake --preset run >/dev/null && cmake --build --preset run --target vestrel-export demo >/dev/null)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$BUILD/demo.lec" "$work/demo.lec"

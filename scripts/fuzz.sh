@@ -10,18 +10,17 @@
 #   FUZZ_TIME=600 scripts/fuzz.sh      (make fuzz FUZZ_TIME=600)
 #
 # Environment: FUZZ_TIME (seconds per target; its one default, 60, is
-# here), FUZZ_BUILD (the build directory, default build-fuzz), JOBS (build
-# jobs, default 2). The corpora grow in $build/corpus from run to run.
+# here), JOBS (build jobs, default 2). The build is the preset fuzz
+# (build-fuzz); the corpora grow in build-fuzz/corpus from run to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_TIME:-60}
-build=${FUZZ_BUILD:-build-fuzz}
+build=build-fuzz
 jobs=${JOBS:-2}
 targets=(fuzz_load fuzz_decode fuzz_viewer fuzz_export)
 
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVESTREL_FUZZ=ON -DBUILD_TESTING=OFF -DVESTREL_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target "${targets[@]}" write_fuzz_seeds >/dev/null
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs" >/dev/null
 
 seeds="$build/fuzz-seeds"
 rm -rf "$seeds"

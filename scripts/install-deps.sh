@@ -10,7 +10,7 @@
 #                          packages (apt-get source needs dpkg-dev) and test
 #                          it under Wine
 #   install-deps.sh web    build the web page (make web): Emscripten, and
-#                          what scripts/build-web-deps.sh needs to fetch,
+#                          what scripts/fetch-sources.sh needs to fetch,
 #                          check and unpack Debian's source packages; then
 #                          the page's npm packages (web/package-lock.json)
 set -euo pipefail
@@ -20,7 +20,7 @@ test_pkgs=("${run_pkgs[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth 
            clang libclang-rt-14-dev python3 tidy chromium chromium-driver python3-selenium nodejs npm
            g++-mingw-w64-x86-64 emscripten dpkg-dev patch bzip2 xz-utils)
 package_pkgs=("${run_pkgs[@]}" dpkg-dev file)
-windows_pkgs=("${run_pkgs[@]}" g++-mingw-w64-x86-64 dpkg-dev patch bzip2 xz-utils zip wine wine64
+windows_pkgs=("${run_pkgs[@]}" g++-mingw-w64-x86-64 dpkg-dev patch bzip2 xz-utils wine wine64
               xvfb xauth xdotool imagemagick python3)
 web_pkgs=(emscripten cmake make python3 nlohmann-json3-dev nodejs npm dpkg-dev patch bzip2 xz-utils ca-certificates)
 

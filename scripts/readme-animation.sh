@@ -4,12 +4,10 @@
 # three times with square pixels when ImageMagick keeps every frame and its
 # delay, else as written.
 #   scripts/readme-animation.sh            builds into build/ first
-#   BUILD=dir scripts/readme-animation.sh  uses (and builds) another build dir
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${BUILD:-$root/build}
-cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" --target vestrel-export demo -j "${JOBS:-2}" >/dev/null
+BUILD=$root/build  # the preset run
+(cd "$root" && cmake --preset run >/dev/null && cmake --build --preset run --target vestrel-export demo >/dev/null)
 exporter=$(find "$BUILD" -name vestrel-export -type f -perm -u+x | head -n 1)
 [[ -n $exporter ]] || { echo "no vestrel-export in $BUILD" >&2; exit 1; }
 

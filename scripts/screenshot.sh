@@ -3,12 +3,10 @@
 # demo file in its own Xvfb, on the wizard's third frame (costume 1,
 # table 0, image 2), the whole 640 x 480 window.
 #   scripts/screenshot.sh            builds into build/ first
-#   BUILD=dir scripts/screenshot.sh  uses (and builds) another build dir
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${BUILD:-$root/build}
-cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DVESTREL_BENCH=OFF >/dev/null
-cmake --build "$BUILD" --target vestrel demo -j "${JOBS:-2}" >/dev/null
+BUILD=$root/build  # the preset run
+(cd "$root" && cmake --preset run >/dev/null && cmake --build --preset run --target vestrel demo >/dev/null)
 
 VESTREL=$BUILD/vestrel
 source "$root/tests/e2e/lib.sh"

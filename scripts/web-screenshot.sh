@@ -5,10 +5,9 @@
 #   scripts/web-screenshot.sh       builds the page and the demo file first
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${BUILD:-$root/build}
-"$root/scripts/build-web.sh" >/dev/null
-cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DVESTREL_BENCH=OFF >/dev/null
-cmake --build "$BUILD" --target demo -j "${JOBS:-2}" >/dev/null
+BUILD=$root/build
+make -s -C "$root" web >/dev/null
+(cd "$root" && cmake --preset run >/dev/null && cmake --build --preset run --target demo >/dev/null)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$BUILD/demo.lec" "$work/demo.lec"

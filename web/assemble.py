@@ -4,7 +4,7 @@ its scripts inline, under a Content-Security-Policy that allows exactly
 them.
 
     assemble.py --template T --style S --script A [--script B ...]
-                --version V --out vestrel.html
+                [--licence NAME=FILE ...] --out vestrel.html
 
 The scripts run in one <script> element, in the order given. Inline code
 runs under the policy only by its SHA-256 hash, so the policy names the hash
@@ -12,10 +12,13 @@ of the style sheet and of the script as written into the page; it forbids
 every connection (connect-src 'none'), every other script, style, frame or
 object, and allows images only from data: and blob: URLs, which the page
 makes itself. 'wasm-unsafe-eval' lets the page compile its WebAssembly.
+Each --licence adds a library that the page holds, with its licence text,
+to the page's About section (a <details> element), in the order given.
 """
 import argparse
 import base64
 import hashlib
+import html
 import re
 import sys
 
@@ -29,7 +32,7 @@ def main():
     parser.add_argument("--template", required=True)
     parser.add_argument("--style", required=True)
     parser.add_argument("--script", action="append", required=True)
-    parser.add_argument("--version", required=True)
+    parser.add_argument("--licence", action="append", default=[], metavar="NAME=FILE")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
 
@@ -55,12 +58,23 @@ def main():
         "base-uri 'none'",
         "form-action 'none'",
     ])
-    fields = {"POLICY": policy, "VERSION": args.version, "STYLE": style, "SCRIPT": script}
-    for name in ("POLICY", "STYLE", "SCRIPT"):
-        if template.count(f"@{name}@") != 1:
-            sys.exit(f"assemble.py: the template must hold @{name}@ once")
+    about = ['<details class="about" id="about">',
+             "<summary>About: the libraries in this page and their licences</summary>",
+             "<p>This page holds, compiled in or inline, the following libraries, each under its licence.</p>"]
+    for entry in args.licence:
+        name, _, path = entry.partition("=")
+        if not name or not path:
+            sys.exit(f"assemble.py: --licence {entry!r} is not NAME=FILE")
+        about += [f'<section class="licence" data-library="{html.escape(name)}">',
+                  f"<h3>{html.escape(name)}</h3>", f"<pre>{html.escape(read(path).strip())}</pre>", "</section>"]
+    about.append("</details>")
+
+    fields = {"POLICY": policy, "STYLE": style, "SCRIPT": script, "ABOUT": "\n".join(about)}
+    for name in fields:
+        if template.count(f"{{{{{name}}}}}") != 1:
+            sys.exit(f"assemble.py: the template must hold {{{{{name}}}}} once")
     # One pass, so that nothing inserted is read as a field again.
-    page = re.sub(r"@(POLICY|VERSION|STYLE|SCRIPT)@", lambda m: fields[m.group(1)], template)
+    page = re.sub(r"\{\{(POLICY|STYLE|SCRIPT|ABOUT)\}\}", lambda m: fields[m.group(1)], template)
     with open(args.out, "w", encoding="utf-8") as f:
         f.write(page)
 

@@ -17,8 +17,9 @@ and without; that a file named as markup, dropped on the page, is shown as
 text and runs nothing, and a file of random bytes and an empty one show the exporter's
 own message and leave the page usable; that a costume that cannot be
 decoded shows the exporter's message in its place and is never landed on;
-that nothing scrolls sideways at 1280 and at 390 px; and that the page made
-no request and logged no error. Exit status 0 when all holds, 1 with the
+that nothing scrolls sideways at 1280 and at 390 px; that its About section
+names each library the page holds with its licence text; and that the page
+made no request and logged no error. Exit status 0 when all holds, 1 with the
 first failure named, 2 for a usage error, 77 (skipped) when the page has
 not been built (make web).
 """
@@ -420,6 +421,28 @@ def check_layout(driver):
         raise Failure(f"{nameless} buttons have no name")
 
 
+# The libraries the page holds, inline or compiled in, each of which its
+# About section must name with its licence.
+LIBRARIES = ("fflate", "zlib", "libpng", "giflib")
+
+
+def check_about(driver):
+    about = driver.find_element(By.ID, "about")
+    if about.tag_name != "details" or about.get_attribute("open") is not None:
+        raise Failure("the About section is not a closed <details> element")
+    about.find_element(By.TAG_NAME, "summary").click()
+    wait_for(driver, "the About section does not open", lambda d: about.get_attribute("open") is not None)
+    named = {}
+    for section in about.find_elements(By.CSS_SELECTOR, "section.licence"):
+        named[section.find_element(By.TAG_NAME, "h3").text] = section.find_element(By.TAG_NAME, "pre").text
+    for library in LIBRARIES:
+        text = named.get(library, "")
+        # Each licence says what may be done with the code, in its own words.
+        if len(text) < 200 or not any(w in text.lower() for w in ("permission", "copyright")):
+            raise Failure(f"the About section does not give {library}'s licence (it names {sorted(named)})")
+    # Left open: the layout check that follows holds its texts to the page's width too.
+
+
 def check_logs(driver):
     severe = [e.get("message", "") for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
     if severe:
@@ -479,6 +502,7 @@ def main(argv):
         check_address(driver, page, demo, index, native, lec_last)
         check_broken_costume(driver, exporter, folder, demo)
         check_outside_files(driver, folder, demo, refused)
+        check_about(driver)
         check_layout(driver)
         check_logs(driver)
     except Failure as failure:

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Allegro 4 as the Windows build links it, under Wine: allegro_smoke.c,
-# cross-built against build-windows/deps (scripts/build-windows-deps.sh,
+# cross-built against build-windows/deps (the workflow preset windows-deps,
 # run first: a no-op once built), in a fresh Wine prefix on a private X
 # server (scripts/wine-env.sh).
 #
@@ -21,14 +21,15 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-10}
-deps=$(realpath -m "${VESTREL_WINDOWS_DEPS:-$repo/build-windows/deps}")
+deps=$repo/build-windows/deps
 out=$repo/build-windows/smoke
 
 # shellcheck source=../../scripts/wine-env.sh
 source "$repo/scripts/wine-env.sh"
 need_tools x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-windres import convert compare
 
-"$repo/scripts/build-windows-deps.sh" "$deps"
+# The libraries, and the preset windows configured for its manifest.
+(cd "$repo" && cmake --workflow --preset windows-deps >/dev/null && cmake --preset windows >/dev/null)
 
 # The program, with the manifest as the Windows programs carry it.
 mkdir -p "$out"
@@ -36,7 +37,7 @@ cc=x86_64-w64-mingw32-gcc-posix
 libs=(-L"$deps/lib" -lalleg -lkernel32 -luser32 -lgdi32 -lcomdlg32 -lole32 -ldinput -lddraw -ldxguid -lwinmm -ldsound)
 "$cc" -O2 -Wall -Wextra -Werror -DALLEGRO_STATICLINK -I"$deps/include" \
     -c "$repo/tests/windows/allegro_smoke.c" -o "$out/allegro_smoke.o"
-x86_64-w64-mingw32-windres -I "$repo/dist/windows" "$repo/dist/windows/vestrel.rc" -O coff -o "$out/vestrel-rc.o"
+x86_64-w64-mingw32-windres -I "$repo/build-windows/release/generated" "$repo/dist/windows/vestrel.rc" -O coff -o "$out/vestrel-rc.o"
 "$cc" -mwindows -static -static-libgcc -o "$out/allegro_smoke.exe" "$out/allegro_smoke.o" "$out/vestrel-rc.o" "${libs[@]}"
 
 wine_setup

@@ -1,0 +1,48 @@
+# The Windows zip, dist/vestrel-<version>-win64.zip (`make windows`, the
+# workflow preset windows): CPack's ZIP of what the install rules install
+# in the windows preset's tree: both programs, a README for Windows users
+# and the licence texts of everything linked in, the texts with Windows'
+# line ends. Included last from the root CMakeLists.txt.
+
+# The DLLs the programs may import: Windows' own, nothing to ship beside
+# them. cmake/windows-dlls.cmake holds the packed programs to it.
+set(VESTREL_WINDOWS_DLLS kernel32 user32 gdi32 comdlg32 ole32 dinput ddraw winmm dsound msvcrt advapi32 shell32)
+
+# vestrel_crlf_file(SOURCE NAME): installs a text file as licences/NAME with
+# CRLF line ends.
+function(vestrel_crlf_file source name)
+  file(READ ${source} text)
+  string(REGEX REPLACE "\r?\n" "\r\n" text "${text}")
+  file(WRITE ${CMAKE_BINARY_DIR}/windows-files/licences/${name} "${text}")
+  install(FILES ${CMAKE_BINARY_DIR}/windows-files/licences/${name} DESTINATION licences)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endfunction()
+
+configure_file(${PROJECT_SOURCE_DIR}/dist/windows/README.txt.in ${CMAKE_BINARY_DIR}/windows-files/README.txt @ONLY
+               NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_BINARY_DIR}/windows-files/README.txt DESTINATION .)
+# The libraries built from Debian's sources bring their licences into the
+# prefix (cmake/deps); the header-only ones and the compiler's runtimes
+# have theirs in their Debian packages.
+foreach(name allegro zlib libpng giflib)
+  vestrel_crlf_file(${VESTREL_DEPS}/share/licences/${name}.txt ${name}.txt)
+endforeach()
+set(licences nlohmann-json nlohmann-json3-dev cli11 libcli11-dev gcc-runtime gcc-mingw-w64-base
+             mingw-w64-runtime mingw-w64-common)
+while(licences)
+  list(POP_FRONT licences name package)
+  vestrel_crlf_file(/usr/share/doc/${package}/copyright ${name}.txt)
+endwhile()
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME vestrel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME vestrel-${PROJECT_VERSION}-win64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/windows-dlls.cmake)
+set(CPACK_VESTREL_WINDOWS_DLLS ${VESTREL_WINDOWS_DLLS})
+set(CPACK_VESTREL_OBJDUMP ${CMAKE_OBJDUMP})
+set(CPACK_VESTREL_DIST ${PROJECT_SOURCE_DIR}/dist)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/windows-dlls.cmake)
+include(CPack)
