@@ -14,8 +14,9 @@ give vestrel-export's files of the image, the table, the sheet and its
 data, and "Save all" a zip whose files are exactly what
 `vestrel-export FILE --sheet --gif --html` writes, with the page's settings
 and without; that a file named as markup, dropped on the page, is shown as
-text and runs nothing, and a file of random bytes and an empty one show the exporter's
-own message and leave the page usable; that a costume that cannot be
+text and runs nothing; that a file the loader refuses (random bytes, empty,
+a PNG image, text, a LEC file cut short) is named with what it is and the
+exporter's own message, and leaves the file shown open and usable; that a costume that cannot be
 decoded shows the exporter's message in its place and is never landed on;
 that nothing scrolls sideways at 1280 and at 390 px; and that the page made
 no request and logged no error. Exit status 0 when all holds, 1 with the
@@ -381,9 +382,9 @@ def drop_file(driver, path):
     driver.execute_script(DROP_FILE)
 
 
-def check_outside_files(driver, folder, demo, refused):
+def check_outside_files(driver, folder):
     hostile = folder / HOSTILE
-    shutil.copy(demo, hostile)
+    shutil.copy(folder / "demo.lec", hostile)
     drop_file(driver, hostile)
     wait_for(driver, "the file named as markup is not shown by its name",
              lambda d: d.find_element(By.ID, "file-name").text == f"in {HOSTILE}")
@@ -394,16 +395,36 @@ def check_outside_files(driver, folder, demo, refused):
         raise Failure(f"the file's name ran as a script: an alert says {alert.text!r}")
     except NoAlertPresentException:
         pass
-    for path, message in refused:
+
+
+def check_refused_files(driver, demo, refused, index, native, lec_last):
+    """A file the loader refuses never replaces the file shown: the page
+    names the file, says what it is and gives the loader's message, and
+    the demo stays open where it was."""
+    open_file(driver, demo)
+    wait_for(driver, "the demo did not open again", lambda d: d.find_element(By.ID, "file-name").text == "in demo.lec")
+    driver.find_element(By.CSS_SELECTOR, "#list button[aria-current=true]").click()
+    ActionChains(driver).send_keys(Keys.PAGE_DOWN).perform()
+    wait_for(driver, "Page Down did not move", lambda d: selection(d)[0] > 0)
+    before = selection(driver)
+    for path, what, message in refused:
         open_file(driver, path)
-        want = f"{path.name}: {message}"
-        wait_for(driver, f"{path.name} does not show {want!r}", lambda d: d.find_element(By.ID, "error").text == want)
-        if driver.find_element(By.ID, "main").is_displayed():
-            raise Failure(f"after {path.name} was refused, the costumes of the file before are still shown")
-        open_file(driver, demo)
-        wait_for(driver, f"after {path.name} was refused, the demo does not open again",
-                 lambda d: d.find_element(By.ID, "file-name").text == "in demo.lec" and
-                 not d.find_element(By.ID, "error").is_displayed())
+        want = f"{path.name} was not opened: it is {what} ({message}). demo.lec stays open."
+        wait_for(driver, f"{path.name} does not show {want!r} (the page says "
+                 f"{driver.find_element(By.ID, 'error').text!r})",
+                 lambda d: d.find_element(By.ID, "error").text == want)
+        if not driver.find_element(By.ID, "main").is_displayed() or \
+                driver.find_element(By.ID, "file-name").text != "in demo.lec" or selection(driver) != before:
+            raise Failure(f"after {path.name} was refused, the demo is not shown as it was ({before})")
+        check_shown_image(driver, index, native, lec_last)
+        # The module still holds the demo: it draws its next image.
+        driver.find_element(By.CSS_SELECTOR, "#list button[aria-current=true]").click()
+        ActionChains(driver).send_keys(Keys.RIGHT).perform()
+        wait_for(driver, f"after {path.name} was refused, Right does not move in the demo",
+                 lambda d: selection(d)[2] != before[2])
+        check_shown_image(driver, index, native, lec_last)
+        ActionChains(driver).send_keys(Keys.LEFT).perform()
+        wait_for(driver, "Left does not move back", lambda d: selection(d) == before)
 
 
 def check_layout(driver):
@@ -457,13 +478,20 @@ def main(argv):
     try:
         demo = folder / "demo.lec"
         shutil.copy(demo_source, demo)
-        # Files the loader refuses, each with vestrel-export's words for it.
-        (folder / "random.lec").write_bytes(random.Random(19).randbytes(65536))
-        (folder / "empty.lec").write_bytes(b"")
-        refused = [(folder / name, exporter_message(exporter, folder / name)) for name in ("random.lec", "empty.lec")]
         natives = {("-1", "10"): export_native(exporter, folder, "demo.lec", "native", []),
                    ("0", "20"): export_native(exporter, folder, "demo.lec", "native-t0", ["-t", "0", "--fps", "20"])}
         native = natives["-1", "10"]
+        # Files the loader refuses: what the page must call each, and
+        # vestrel-export's words for it.
+        wrong = {"random.lec": ("not a LEC file", random.Random(19).randbytes(65536)),
+                 "empty.lec": ("empty", b""),
+                 "picture.lec": ("a PNG image", native["c0_t0_i0.png"]),
+                 "notes.lec": ("text", "Costumes to look at: 3, 5 – and the room’s palette.\n".encode() * 40),
+                 "half.lec": ("cut short", demo.read_bytes()[:demo.stat().st_size // 2])}
+        refused = []
+        for name, (what, data) in wrong.items():
+            (folder / name).write_bytes(data)
+            refused.append((folder / name, what, exporter_message(exporter, folder / name)))
         index = json.loads(native["index.json"])
         lec_last = len(index["costumes"]) - 1
         downloads = folder / "downloads"
@@ -478,7 +506,8 @@ def main(argv):
         check_saves(driver, downloads, natives)
         check_address(driver, page, demo, index, native, lec_last)
         check_broken_costume(driver, exporter, folder, demo)
-        check_outside_files(driver, folder, demo, refused)
+        check_outside_files(driver, folder)
+        check_refused_files(driver, demo, refused, index, native, lec_last)
         check_layout(driver)
         check_logs(driver)
     except Failure as failure:
@@ -496,7 +525,7 @@ def main(argv):
             driver.quit()
         shutil.rmtree(folder, ignore_errors=True)
     print(f"web_page: ok: {steps} key steps checked pixel by pixel, single saves and Save all identical to "
-          f"vestrel-export's {len(native)} files (two settings), hostile name, random and empty files, no request, no error")
+          f"vestrel-export's {len(native)} files (two settings), hostile name, {len(refused)} refused files, no request, no error")
     return 0
 
 

@@ -176,33 +176,62 @@
       // The browser reports a file it cannot read as a DOMException; any
       // other failure is the page's own and is shown as it is.
       if (!(e instanceof DOMException)) throw e;
-      return openFailed(file, failure(vw._vw_unreadable()).message);
+      return openFailed(file, failure(vw._vw_unreadable()).message, "");
     }
-    if (!data) return openFailed(file, failure(vw._vw_no_memory()).message);
+    if (!data) return openFailed(file, failure(vw._vw_no_memory()).message, "");
     showProgress(1, `Indexing ${file.name}…`);
     await nextFrame();
+    // The loader takes the bytes over, also when it refuses them; the file
+    // shown stays open until the new one has been indexed.
+    if (!withString(file.name, (name) => vw._vw_open(data, size, name))) {
+      const error = failure(vw._vw_error());
+      return openFailed(file, error.message, await whatFileIs(file, error.code));
+    }
     stopAnimation();
-    // The loader takes the bytes over, also when it refuses them.
-    if (!withString(file.name, (name) => vw._vw_open(data, size, name))) return openFailed(file, lastError(), true);
     showFile(file.name, JSON.parse(text(vw._vw_listing())));
   }
 
-  // The file could not be used: the loader's message. When the loader
-  // refused it, the file shown before is gone too (released = true); when
-  // it could not even be read, the file shown stays.
-  function openFailed(file, message, released) {
-    showError(`${file.name}: ${message}`);
-    if (!released) return;
-    stopAnimation();
-    thumbs.disconnect();
-    thumbQueue.length = 0;
-    state.name = "";
-    state.costumes = [];
-    state.rows = [];
-    state.c = state.t = state.i = -1;
-    ui.list.replaceChildren();
-    ui.main.hidden = true;
-    document.title = "Vestrel";
+  // What a file the loader refused looks like, from its first bytes, as a
+  // person would name it: someone who picked the wrong file learns which
+  // file it was. LEC files are masked (every byte XORed with 0xA7), so
+  // none of them starts with another format's signature or reads as text.
+  // code is the loader's failure: a file that starts as a LEC file and is
+  // shorter than its first block says was cut short (a partial download
+  // or copy), which the loader meets as a broken room at the end.
+  async function whatFileIs(file, code) {
+    if (!file.size) return "empty";
+    let head;
+    try {
+      head = new Uint8Array(await file.slice(0, 4096).arrayBuffer());
+    } catch (e) {
+      return "";
+    }
+    const starts = (...magic) => magic.every((b, k) => head[k] === b);
+    if (starts(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a)) return "a PNG image";
+    if (starts(0x47, 0x49, 0x46, 0x38)) return "a GIF image";
+    if (starts(0xff, 0xd8, 0xff)) return "a JPEG image";
+    if (starts(0x50, 0x4b, 0x03, 0x04) || starts(0x50, 0x4b, 0x05, 0x06)) return "a ZIP archive";
+    if (head.length >= 8 && starts(...[0x4c, 0x45, 0x43, 0x46].map((b) => b ^ 0xa7))) {
+      const declared = ((head[4] ^ 0xa7) * 2 ** 24) + (((head[5] ^ 0xa7) << 16) | ((head[6] ^ 0xa7) << 8) | (head[7] ^ 0xa7));
+      if (declared > file.size && ["BadLoff", "BadLflf", "BadRoom"].includes(code)) return "cut short";
+      return "";  // a LEC file the loader explains itself
+    }
+    try {
+      // Text: valid UTF-8 (the last character may be cut by the slice)
+      // without control characters other than tabs and line ends.
+      const words = new TextDecoder("utf-8", { fatal: true }).decode(head, { stream: true });
+      if (!/[\u0000-\u0008\u000e-\u001f\u007f]/.test(words)) return "text";
+    } catch (e) {
+      // not text
+    }
+    return "not a LEC file";
+  }
+
+  // The file could not be used: what it is and the loader's message. The
+  // file shown before, if any, stays open and shown.
+  function openFailed(file, message, what) {
+    const kept = state.name ? ` ${state.name} stays open.` : "";
+    showError(`${file.name} was not opened: ${what ? `it is ${what} (${message})` : message}.${kept}`);
   }
 
   function showFile(name, listing) {
