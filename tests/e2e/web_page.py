@@ -366,20 +366,43 @@ def check_address(driver, page, demo, index, native, lec_last):
 # that a helper input of the test holds.
 DROP = """
 const input = document.createElement('input');
-input.type = 'file'; input.id = 'drop-source'; input.hidden = true;
+input.type = 'file'; input.id = 'drop-source'; input.hidden = true; input.multiple = true;
 document.body.append(input);"""
 DROP_FILE = """
 const data = new DataTransfer();
-data.items.add(document.getElementById('drop-source').files[0]);
+for (const file of document.getElementById('drop-source').files) data.items.add(file);
 document.querySelector('footer, .keys').dispatchEvent(new DragEvent('dragover', {dataTransfer: data, bubbles: true, cancelable: true}));
 document.querySelector('footer, .keys').dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));"""
 
 
-def drop_file(driver, path):
-    if not driver.find_elements(By.ID, "drop-source"):
-        driver.execute_script(DROP)
-    driver.find_element(By.ID, "drop-source").send_keys(str(path))
+def drop_file(driver, *paths):
+    driver.execute_script("document.getElementById('drop-source')?.remove();" + DROP)
+    driver.find_element(By.ID, "drop-source").send_keys("\n".join(str(p) for p in paths))
     driver.execute_script(DROP_FILE)
+
+
+def check_fresh_start(driver, folder, index):
+    """A file opened after another starts at its first image with the
+    filter empty, not where the file before was; of several files dropped
+    at once, the first opens and the others are named as not opened."""
+    first = next(c for c in index["costumes"] if c.get("images"))
+    want = (first["number"], first["images"][0]["table"], first["images"][0]["slot"])
+    if selection(driver) == want:
+        raise Failure(f"the file before shows {want} already: the check would prove nothing")
+    driver.find_element(By.ID, "filter").send_keys("room")
+    (folder / "other.lec").write_bytes(b"")
+    drop_file(driver, folder / "demo.lec", folder / "other.lec")
+    wait_for(driver, "the first of two files dropped did not open",
+             lambda d: d.find_element(By.ID, "file-name").text == "in demo.lec")
+    wait_for(driver, f"the new file does not start at {want} (it shows {selection(driver)})",
+             lambda d: selection(d) == want)
+    if driver.find_element(By.ID, "filter").get_attribute("value"):
+        raise Failure("the filter of the file before stays set on the new file")
+    if any(not li.is_displayed() for li in driver.find_elements(By.CSS_SELECTOR, "#list li")[:3]):
+        raise Failure("the list of the new file is filtered")
+    status = driver.find_element(By.ID, "status").text
+    if "other.lec was not opened" not in status:
+        raise Failure(f"the page does not say that the second file dropped was not opened: {status!r}")
 
 
 def check_outside_files(driver, folder):
@@ -506,6 +529,7 @@ def main(argv):
         check_saves(driver, downloads, natives)
         check_address(driver, page, demo, index, native, lec_last)
         check_broken_costume(driver, exporter, folder, demo)
+        check_fresh_start(driver, folder, index)
         check_outside_files(driver, folder)
         check_refused_files(driver, demo, refused, index, native, lec_last)
         check_layout(driver)

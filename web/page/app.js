@@ -37,6 +37,7 @@
     failed: new Map(),  // costume -> the message of its failed decode
     pixels: new Map(),  // "t/i" of the selected costume -> canvas of that image
     c: -1, t: -1, i: -1,
+    opened: false,      // a file has been opened since the page loaded
   };
 
   // --- The module. ---
@@ -109,7 +110,10 @@
 
   // --- Opening a file. ---
 
-  async function openFile(file) {
+  // Opens the first of files; the others are named as not opened (the
+  // page shows one file at a time).
+  async function openFile(files) {
+    const [file, ...others] = files;
     if (!file) return;
     if (busy) {
       showStatus("Wait for the current work to end before opening another file.");
@@ -129,6 +133,11 @@
       busy = false;
       setSaving(false);
       showProgress(null);
+    }
+    if (others.length) {
+      const names = others.map((f) => f.name).join(", ");
+      showStatus(`${ui.status.textContent} The page opens one file at a time: ${names} ` +
+                 `${others.length === 1 ? "was" : "were"} not opened.`.trim());
     }
   }
 
@@ -234,7 +243,12 @@
     showError(`${file.name} was not opened: ${what ? `it is ${what} (${message})` : message}.${kept}`);
   }
 
+  // A file opens at its first costume with the filter empty: the address
+  // brings an image back only for the first file opened after the page
+  // loads (a link or a reload), not for the files opened after it.
   function showFile(name, listing) {
+    const first = !state.opened;
+    state.opened = true;
     state.name = name;
     state.costumes = listing.costumes;
     state.details.clear();
@@ -243,6 +257,7 @@
     state.c = state.t = state.i = -1;
     document.title = `${name} — Vestrel`;
     ui.fileName.textContent = `in ${name}`;
+    ui.filter.value = "";
     buildList();
     ui.main.hidden = false;
     const t = listing.total;
@@ -250,14 +265,14 @@
                `${plural(t.tables_with_images, "table", "tables")} with images, ` +
                `${plural(t.valid_images, "image", "images")}` +
                (t.failed ? `; ${t.failed} could not be read` : "") + ".");
-    if (!selectFromAddress()) selectFirst();
+    if (!(first && selectFromAddress())) selectFirst();
   }
 
   ui.open.addEventListener("click", () => ui.file.click());
   ui.file.addEventListener("change", () => {
-    const file = ui.file.files[0];
+    const files = Array.from(ui.file.files);
     ui.file.value = "";
-    openFile(file);
+    openFile(files);
   });
   document.addEventListener("dragover", (e) => {
     if (!e.dataTransfer || !Array.from(e.dataTransfer.types).includes("Files")) return;
@@ -271,7 +286,7 @@
   document.addEventListener("drop", (e) => {
     e.preventDefault();
     document.body.classList.remove("dropping");
-    if (e.dataTransfer && e.dataTransfer.files.length) openFile(e.dataTransfer.files[0]);
+    if (e.dataTransfer) openFile(Array.from(e.dataTransfer.files));
   });
 
   // --- The list of costumes. ---
