@@ -213,7 +213,7 @@ def browse(driver, index, native, lec_last):
     """Moves with the viewer's keys from the first image; each step names
     the key and the selection it must give."""
     wait_for(driver, "the demo did not open", lambda d: d.find_element(By.ID, "d-costume").text == f"0 / {lec_last}")
-    driver.find_element(By.CSS_SELECTOR, "#list button[aria-current=true]").click()  # focus in the list, as a click gives
+    driver.find_element(By.ID, "stage").click()  # the keys go to the viewer, as a click on the image gives
     with_images = [c["number"] for c in index["costumes"] if c.get("images")]
     tables = {c["number"]: sorted({x["table"] for x in c["images"]}) for c in index["costumes"] if c.get("images")}
     slots = {(c["number"], t): sorted(x["slot"] for x in c["images"] if x["table"] == t)
@@ -252,7 +252,7 @@ def check_mouse(driver, index, native, lec_last):
     with_images = [c for c in index["costumes"] if c.get("images")]
     costume = with_images[1]
     first = costume["images"][0]
-    driver.find_elements(By.CSS_SELECTOR, "#list li button")[costume["number"]].click()
+    driver.find_elements(By.CSS_SELECTOR, "#list [role=option]")[costume["number"]].click()
     want = (costume["number"], first["table"], first["slot"])
     wait_for(driver, f"a click on costume {want[0]} did not show {want}", lambda d: selection(d) == want)
     check_shown_image(driver, index, native, lec_last)
@@ -287,11 +287,85 @@ def check_broken_costume(driver, exporter, folder, demo):
     if message not in rows[number].text:
         raise Failure(f"costume {number}'s row says {rows[number].text!r}, not vestrel-export's {message!r}")
     before = number - 1
-    driver.find_elements(By.CSS_SELECTOR, "#list li button")[before].click()
+    driver.find_elements(By.CSS_SELECTOR, "#list [role=option]")[before].click()
     wait_for(driver, f"a click did not show costume {before}", lambda d: selection(d)[0] == before)
     ActionChains(driver).send_keys(Keys.PAGE_DOWN).perform()
     if selection(driver)[0] != before or driver.find_element(By.ID, "error").is_displayed():
         raise Failure(f"Page Down from costume {before} landed on the costume that cannot be decoded")
+
+
+def active(driver):
+    """What has the focus, as the test names it."""
+    return driver.execute_script(
+        "const a = document.activeElement; return a.id || (a.dataset.slot !== undefined ? 'frame ' + a.dataset.slot : "
+        "a.getAttribute('role') === 'option' ? 'option ' + a.getAttribute('aria-selected') : a.className || a.tagName)")
+
+
+def check_keyboard(driver, index):
+    """The list is one tab stop whose arrow keys move among the costumes
+    shown; Page Down and Page Up pass over the costumes the filter hides;
+    the focus stays on the control used when the view is drawn again; a
+    hint says when keys go to a field, and Esc gives them back; a skip link
+    leads past the header."""
+    with_images = [c["number"] for c in index["costumes"] if c.get("images")]
+    options = "#list [role=option]"
+    driver.find_elements(By.CSS_SELECTOR, options)[with_images[0]].click()
+    wait_for(driver, "a click on the first costume did not select it", lambda d: selection(d)[0] == with_images[0])
+    stops = driver.execute_script(f"return document.querySelectorAll('{options}[tabindex=\"0\"]').length")
+    if stops != 1:
+        raise Failure(f"the list has {stops} tab stops, not one")
+    # Down passes over the costume without images, Up comes back.
+    for key, want in ((Keys.DOWN, with_images[1]), (Keys.DOWN, with_images[2]), (Keys.DOWN, with_images[3]),
+                      (Keys.UP, with_images[2]), (Keys.HOME, with_images[0]), (Keys.END, with_images[-1])):
+        ActionChains(driver).send_keys(key).perform()
+        wait_for(driver, f"{key!r} in the list did not select costume {want} (it shows {selection(driver)})",
+                 lambda d: selection(d)[0] == want)
+        wait_for(driver, f"after {key!r} the focus is on {active(driver)}, not the selected costume",
+                 lambda d: active(d) == "option true")
+    ActionChains(driver).send_keys(Keys.TAB).perform()
+    wait_for(driver, f"one Tab does not leave the list (the focus is on {active(driver)})",
+             lambda d: not d.execute_script("return document.getElementById('list').contains(document.activeElement)"))
+    # The frames are drawn again for another table: the focus follows the image.
+    driver.find_elements(By.CSS_SELECTOR, options)[with_images[0]].click()
+    wait_for(driver, "the first costume is not shown", lambda d: selection(d)[0] == with_images[0])
+    driver.find_element(By.CSS_SELECTOR, "#frames button[data-slot='1']").click()
+    wait_for(driver, "a click on frame 1 did not show it", lambda d: selection(d)[2] == 1)
+    ActionChains(driver).send_keys(Keys.UP).perform()
+    wait_for(driver, "Up on a frame did not show the next table", lambda d: selection(d)[1] != 0)
+    wait_for(driver, f"after the frames were drawn again the focus is on {active(driver)}",
+             lambda d: active(d) == f"frame {selection(d)[2]}")
+    # The filter: a hint while it has the keys; Page Down passes over what it hides.
+    rooms = {c["number"]: c["room"] for c in index["costumes"]}
+    room = rooms[with_images[-2]]
+    in_room = [n for n in with_images if rooms[n] == room]
+    driver.find_element(By.ID, "filter").send_keys(f"room {room}")
+    wait_for(driver, "no hint says that the keys go to the filter",
+             lambda d: d.find_element(By.ID, "key-hint").is_displayed() and "Filter" in d.find_element(By.ID, "key-hint").text)
+    driver.find_element(By.ID, "stage").click()
+    wait_for(driver, "the hint stays when the field has lost the focus",
+             lambda d: not d.find_element(By.ID, "key-hint").is_displayed())
+    steps = [(Keys.PAGE_DOWN, n) for n in in_room] + [(Keys.PAGE_DOWN, in_room[-1])] + \
+            [(Keys.PAGE_UP, n) for n in reversed(in_room[:-1])] + [(Keys.PAGE_UP, in_room[0])]
+    for key, want in steps:
+        ActionChains(driver).send_keys(key).perform()
+        wait_for(driver, f"with the filter 'room {room}', {key!r} does not show costume {want} "
+                 f"(it shows {selection(driver)})", lambda d: selection(d)[0] == want)
+    box = driver.find_element(By.ID, "filter")
+    box.click()
+    ActionChains(driver).send_keys(Keys.ESCAPE).perform()  # empties the field
+    wait_for(driver, "Esc did not empty the filter", lambda d: box.get_attribute("value") == "" and
+             all(li.is_displayed() for li in d.find_elements(By.CSS_SELECTOR, "#list li")))
+    ActionChains(driver).send_keys(Keys.ESCAPE).perform()  # gives the keys back
+    wait_for(driver, f"Esc in the empty filter did not give the keys to the viewer ({active(driver)})",
+             lambda d: active(d) == "viewer" and not d.find_element(By.ID, "key-hint").is_displayed())
+    # The skip link: the Tab stop before the first button, it leads into the main part.
+    driver.execute_script("document.getElementById('open').focus()")
+    ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+    link = driver.find_element(By.CSS_SELECTOR, "a.skip")
+    wait_for(driver, f"Shift+Tab from the first button does not reach a visible skip link ({active(driver)})",
+             lambda d: active(d) == "skip" and link.location["y"] >= 0 and link.is_displayed())
+    ActionChains(driver).send_keys(Keys.ENTER).perform()
+    wait_for(driver, f"the skip link does not lead into the main part ({active(driver)})", lambda d: active(d) == "main")
 
 
 def check_zoom_and_animation(driver, index, native, lec_last):
@@ -335,6 +409,9 @@ def check_saves(driver, downloads, natives):
             if downloaded(downloads, name) != native[name]:
                 raise Failure(f"{button} ({transparent=}, {fps=}): {name} differs from vestrel-export's")
         driver.find_element(By.ID, "save-all").click()
+        wait_for(driver, "the focus did not come back to Save all after it was disabled while saving",
+                 lambda d: d.switch_to.active_element.get_attribute("id") == "save-all" and
+                 d.find_element(By.ID, "save-all").is_enabled())
         with zipfile.ZipFile(__import__("io").BytesIO(downloaded(downloads, "demo.zip"))) as z:
             got = {n: z.read(n) for n in z.namelist()}
         if set(got) != set(native):
@@ -349,7 +426,7 @@ def check_saves(driver, downloads, natives):
 def check_address(driver, page, demo, index, native, lec_last):
     """The address brings the image back after a reload, once the file is open."""
     before = selection(driver)
-    driver.find_element(By.CSS_SELECTOR, "#list button[aria-current=true]").click()
+    driver.find_element(By.ID, "stage").click()
     ActionChains(driver).send_keys(Keys.PAGE_DOWN, Keys.UP, Keys.RIGHT).perform()
     wait_for(driver, "Page Down, Up and Right did not move", lambda d: selection(d)[0] != before[0] and selection(d)[2] > 0)
     want = selection(driver)
@@ -426,7 +503,7 @@ def check_refused_files(driver, demo, refused, index, native, lec_last):
     the demo stays open where it was."""
     open_file(driver, demo)
     wait_for(driver, "the demo did not open again", lambda d: d.find_element(By.ID, "file-name").text == "in demo.lec")
-    driver.find_element(By.CSS_SELECTOR, "#list button[aria-current=true]").click()
+    driver.find_element(By.CSS_SELECTOR, "#list [aria-selected=true]").click()
     ActionChains(driver).send_keys(Keys.PAGE_DOWN).perform()
     wait_for(driver, "Page Down did not move", lambda d: selection(d)[0] > 0)
     before = selection(driver)
@@ -441,7 +518,7 @@ def check_refused_files(driver, demo, refused, index, native, lec_last):
             raise Failure(f"after {path.name} was refused, the demo is not shown as it was ({before})")
         check_shown_image(driver, index, native, lec_last)
         # The module still holds the demo: it draws its next image.
-        driver.find_element(By.CSS_SELECTOR, "#list button[aria-current=true]").click()
+        driver.find_element(By.CSS_SELECTOR, "#list [aria-selected=true]").click()
         ActionChains(driver).send_keys(Keys.RIGHT).perform()
         wait_for(driver, f"after {path.name} was refused, Right does not move in the demo",
                  lambda d: selection(d)[2] != before[2])
@@ -525,6 +602,7 @@ def main(argv):
         open_file(driver, demo)
         steps = browse(driver, index, native, lec_last)
         check_mouse(driver, index, native, lec_last)
+        check_keyboard(driver, index)
         check_zoom_and_animation(driver, index, native, lec_last)
         check_saves(driver, downloads, natives)
         check_address(driver, page, demo, index, native, lec_last)

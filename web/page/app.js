@@ -15,6 +15,7 @@
     transparent: $("transparent"), swatches: $("swatches"), frames: $("frames"), framesTable: $("frames-table"),
     animation: $("animation"), play: $("play"), saveImage: $("save-image"), saveGif: $("save-gif"),
     saveSheet: $("save-sheet"), saveSheetData: $("save-sheet-data"), saveAll: $("save-all"),
+    viewer: $("viewer"), keyHint: $("key-hint"),
     data: {
       costume: $("d-costume"), colors: $("d-colors"), table: $("d-table"), image: $("d-image"), x: $("d-x"),
       y: $("d-y"), width: $("d-width"), height: $("d-height"), layout: $("d-layout"),
@@ -121,6 +122,7 @@
     }
     await started;
     if (!vw) return;
+    const had = document.activeElement, inList = ui.list.contains(had);
     busy = true;
     setSaving(true);
     showError("");
@@ -133,6 +135,7 @@
       busy = false;
       setSaving(false);
       showProgress(null);
+      restoreFocus(had, inList);
     }
     if (others.length) {
       const names = others.map((f) => f.name).join(", ");
@@ -309,9 +312,12 @@
     thumbQueue.length = 0;
     ui.list.replaceChildren();
     state.rows = state.costumes.map((c) => {
+      // The list is a listbox: one tab stop (the selected costume), the
+      // arrow keys move inside it.
       const li = document.createElement("li");
-      const button = document.createElement("button");
-      button.type = "button";
+      li.setAttribute("role", "option");
+      li.tabIndex = -1;
+      li.setAttribute("aria-selected", "false");
       const thumb = document.createElement("span");
       thumb.className = "thumb";
       const what = document.createElement("span");
@@ -325,10 +331,11 @@
         why.textContent = c.error;
         what.append(why);
       }
-      button.append(thumb, what);
-      button.disabled = !hasImages(c.number);
-      button.addEventListener("click", () => selectCostume(c.number));
-      li.append(button);
+      li.append(thumb, what);
+      if (!hasImages(c.number)) li.setAttribute("aria-disabled", "true");
+      li.addEventListener("click", () => {
+        if (selectCostume(c.number)) li.focus({ preventScroll: true });
+      });
       li.dataset.search = [c.palette, c.layout || "", c.error || "", c.valid_images ? "" : "no images"]
         .join(" ").toLowerCase();
       if (hasImages(c.number)) {
@@ -336,7 +343,7 @@
         thumbs.observe(thumb);
       }
       ui.list.append(li);
-      return { li, button, thumb, what };
+      return { li, thumb, what };
     });
     applyFilter();
   }
@@ -346,7 +353,7 @@
     state.failed.set(n, message);
     const row = state.rows[n];
     if (!row) return;
-    row.button.disabled = true;
+    row.li.setAttribute("aria-disabled", "true");
     const why = document.createElement("span");
     why.className = "why";
     why.textContent = message;
@@ -378,10 +385,48 @@
       row.li.hidden = !matches(c, words, row.li.dataset.search);
       shown += row.li.hidden ? 0 : 1;
     });
+    markTabStop();
     ui.filterCount.textContent = words.length ? `${shown} of ${plural(state.costumes.length, "costume", "costumes")}`
                                               : plural(state.costumes.length, "costume", "costumes");
   }
   ui.filter.addEventListener("input", applyFilter);
+  ui.filter.addEventListener("search", applyFilter);  // Esc empties the field
+
+  // The costumes the list shows that can be selected, in order.
+  const shownCostumes = () => state.costumes.map((c, n) => n).filter((n) => !state.rows[n].li.hidden && hasImages(n));
+
+  // The list's one tab stop: the selected costume, or the first shown.
+  function markTabStop() {
+    const shownNow = shownCostumes();
+    const stop = shownNow.includes(state.c) ? state.c : shownNow.length ? shownNow[0] : -1;
+    state.rows.forEach((row, n) => { row.li.tabIndex = n === stop ? 0 : -1; });
+  }
+
+  // Up and Down in the list: the costume shown above or below; Home and
+  // End: the first and the last shown. The other keys are the viewer's.
+  ui.list.addEventListener("keydown", (e) => {
+    if (busy || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+    const shownNow = shownCostumes();
+    if (!shownNow.length) return;
+    const k = shownNow.indexOf(state.c);
+    let to;
+    switch (e.key) {
+      case "ArrowDown": to = k < 0 ? shownNow.find((n) => n > state.c) : shownNow[k + 1]; break;
+      case "ArrowUp": to = k < 0 ? shownNow.filter((n) => n < state.c).pop() : shownNow[k - 1]; break;
+      case "Home": to = shownNow[0]; break;
+      case "End": to = shownNow[shownNow.length - 1]; break;
+      default: return;
+    }
+    e.preventDefault();
+    e.stopPropagation();
+    if (to !== undefined) selectCostume(to);
+    focusSelectedRow();
+  });
+
+  function focusSelectedRow() {
+    const row = state.rows[state.c];
+    if (row && !row.li.hidden) row.li.focus({ preventScroll: true });
+  }
 
   // Thumbnails are decoded when their row comes into view, a few at a time.
   const thumbQueue = [];
@@ -483,9 +528,10 @@
   }
 
   // Page Down and Page Up: the next costume with images in that direction.
+  // Only the costumes the filter shows count.
   function moveCostume(step) {
     for (let n = state.c + step; n >= 0 && n < state.costumes.length; n += step) {
-      if (selectCostume(n)) return true;
+      if (!state.rows[n].li.hidden && selectCostume(n)) return true;
     }
     return false;
   }
@@ -520,9 +566,19 @@
     if (state.c >= 0 && !busy) selectFromAddress();
   });
 
+  const fieldOf = (element) => (element && element.closest ? element.closest("input, select, textarea") : null);
+
   document.addEventListener("keydown", (e) => {
     if (state.c < 0 || busy || e.altKey || e.ctrlKey || e.metaKey) return;
-    if (e.target.closest && e.target.closest("input, select, textarea")) return;  // their own keys
+    if (fieldOf(e.target)) {
+      // Esc gives the keys back to the viewer (in the filter, once it is
+      // empty: the first Esc empties it).
+      if (e.key === "Escape" && !(e.target === ui.filter && ui.filter.value)) {
+        e.preventDefault();
+        ui.viewer.focus();
+      }
+      return;  // their own keys
+    }
     switch (e.key) {
       case "PageDown": moveCostume(+1); break;
       case "PageUp": moveCostume(-1); break;
@@ -534,6 +590,35 @@
     }
     e.preventDefault();
   });
+
+  // While a field has the focus, the viewer's keys are the field's: a hint
+  // says so, as a key that does nothing would otherwise puzzle.
+  document.addEventListener("focusin", (e) => {
+    const field = fieldOf(e.target);
+    const label = field && field !== ui.file && field.closest("label");
+    ui.keyHint.hidden = !label || state.c < 0;
+    if (label) ui.keyHint.textContent = `Keys go to the ${label.firstChild.textContent.trim()} field; Esc gives them back to the viewer.`;
+  });
+  document.addEventListener("focusout", (e) => {
+    if (!fieldOf(e.relatedTarget)) ui.keyHint.hidden = true;
+  });
+
+  // The skip link moves the focus itself: following it would put "#main"
+  // in the address, which records the image shown.
+  document.querySelector("a.skip").addEventListener("click", (e) => {
+    e.preventDefault();
+    ui.main.focus();
+  });
+
+  // A control disabled while the page works, or replaced when the view is
+  // drawn again, drops the focus to the page's body; this gives it back:
+  // to the control again, or to what took its place.
+  function restoreFocus(had, inList) {
+    const now = document.activeElement;
+    if (now && now !== document.body) return;
+    if (inList) focusSelectedRow();
+    else if (had && had.isConnected && !had.disabled) had.focus({ preventScroll: true });
+  }
 
   // --- Drawing. ---
 
@@ -624,6 +709,7 @@
   }
 
   function showFrames(table) {
+    const hadFocus = ui.frames.contains(document.activeElement);
     ui.framesTable.textContent = String(table.table);
     ui.frames.replaceChildren(...table.slots.map((slot) => {
       const button = document.createElement("button");
@@ -641,6 +727,11 @@
       button.addEventListener("click", () => selectCostume(state.c, table.table, slot.slot));
       return button;
     }));
+    // The frame buttons are new: the focus goes to the image shown.
+    if (hadFocus) {
+      const current = Array.from(ui.frames.children).find((b) => Number(b.dataset.slot) === state.i);
+      if (current) current.focus({ preventScroll: true });
+    }
   }
 
   function markFrame() {
@@ -650,7 +741,9 @@
   }
 
   function markRow() {
-    state.rows.forEach((row, n) => row.button.setAttribute("aria-current", String(n === state.c)));
+    state.rows.forEach((row, n) => row.li.setAttribute("aria-selected", String(n === state.c)));
+    markTabStop();
+    if (ui.list.contains(document.activeElement)) focusSelectedRow();
     const row = state.rows[state.c];
     if (!row || row.li.hidden) return;
     // Keeps the row in view inside the list alone, not the page.
@@ -811,6 +904,7 @@
   // compressed already, the documents deflated.
   async function saveAll() {
     if (busy || !state.name) return;
+    const had = document.activeElement;
     busy = true;
     setSaving(true);
     showError("");
@@ -854,6 +948,7 @@
       busy = false;
       setSaving(false);
       showProgress(null);
+      restoreFocus(had, false);
       // The run decoded costumes of its own: the selected one is drawn from its cache.
     }
   }
