@@ -368,6 +368,38 @@ def check_keyboard(driver, index):
     wait_for(driver, f"the skip link does not lead into the main part ({active(driver)})", lambda d: active(d) == "main")
 
 
+# Filters and the costumes of index.json each must show.
+FILTERS = [
+    ("costume 3", lambda c: c["number"] == 3),
+    ("c3", lambda c: c["number"] == 3),
+    ("3", lambda c: c["number"] == 3),
+    ("16 colours", lambda c: c["colors"] == 16),
+    ("16 colors", lambda c: c["colors"] == 16),
+    ("32 Colours dott", lambda c: c["colors"] == 32 and c["layout"] == "DOTT"),
+    ("room 1 dott", lambda c: c["room"] == 1 and c["layout"] == "DOTT"),
+    ("apal 16 colours", lambda c: c["palette"] == "APAL" and c["colors"] == 16),
+    ("room 0 apal", lambda c: False),
+]
+
+
+def check_filter(driver, index):
+    """Every word of the filter must hold; a filter that leaves nothing
+    says how to see everything again."""
+    box = driver.find_element(By.ID, "filter")
+    total = len(index["costumes"])
+    for words, keep in FILTERS:
+        want = [c["number"] for c in index["costumes"] if keep(c)]
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys(words)
+        shown_now = lambda d: [n for n, li in enumerate(d.find_elements(By.CSS_SELECTOR, "#list li")) if li.is_displayed()]
+        wait_for(driver, f"the filter {words!r} shows {shown_now(driver)}, not {want}", lambda d: shown_now(d) == want)
+        count = driver.find_element(By.ID, "filter-count").text
+        if not count.startswith(f"{len(want)} of {total} costumes") or (not want and "Empty the filter" not in count):
+            raise Failure(f"the filter {words!r} counts {count!r}")
+    box.send_keys(Keys.ESCAPE)
+    wait_for(driver, "Esc did not empty the filter", lambda d: box.get_attribute("value") == "")
+
+
 def check_zoom_and_animation(driver, index, native, lec_last):
     for zoom in ("1", "8"):
         Select(driver.find_element(By.ID, "zoom")).select_by_value(zoom)
@@ -603,6 +635,7 @@ def main(argv):
         steps = browse(driver, index, native, lec_last)
         check_mouse(driver, index, native, lec_last)
         check_keyboard(driver, index)
+        check_filter(driver, index)
         check_zoom_and_animation(driver, index, native, lec_last)
         check_saves(driver, downloads, natives)
         check_address(driver, page, demo, index, native, lec_last)

@@ -361,13 +361,25 @@
     thumbs.unobserve(row.thumb);
   }
 
-  // Words of the filter: a number (or c3) is a costume, "room 2" a room,
-  // anything else a part of the palette, layout or message.
+  // Words of the filter, all of which must hold: a number, "c3" or
+  // "costume 3" is a costume; "room 2" a room; "16 colours" (or colors),
+  // "2 tables", "5 images" a count; any other word a part of the palette,
+  // layout or message ("apal", "dott", "no images").
+  const counts = [
+    [/^colou?rs?$/, (c) => c.colors],
+    [/^tables?$/, (c) => c.tables_with_images],
+    [/^images?$/, (c) => c.valid_images],
+  ];
   function matches(c, words, search) {
     for (let k = 0; k < words.length; k++) {
-      const w = words[k];
-      if (w === "room" && /^\d+$/.test(words[k + 1] || "")) {
-        if (c.room !== Number(words[++k])) return false;
+      const w = words[k], next = words[k + 1] || "";
+      const count = /^\d+$/.test(w) && counts.find(([name]) => name.test(next));
+      if ((w === "room" || w === "costume") && /^\d+$/.test(next)) {
+        if ((w === "room" ? c.room : c.number) !== Number(next)) return false;
+        k += 1;
+      } else if (count) {
+        if ((c.error ? -1 : count[1](c)) !== Number(w)) return false;
+        k += 1;
       } else if (/^c?\d+$/.test(w)) {
         if (c.number !== Number(w.replace("c", ""))) return false;
       } else if (!search.includes(w)) {
@@ -386,8 +398,10 @@
       shown += row.li.hidden ? 0 : 1;
     });
     markTabStop();
-    ui.filterCount.textContent = words.length ? `${shown} of ${plural(state.costumes.length, "costume", "costumes")}`
-                                              : plural(state.costumes.length, "costume", "costumes");
+    const all = plural(state.costumes.length, "costume", "costumes");
+    ui.filterCount.textContent = !words.length ? all
+      : shown ? `${shown} of ${all}`
+      : `0 of ${all}: none matches every word. Empty the filter (Esc in it) to see them all.`;
   }
   ui.filter.addEventListener("input", applyFilter);
   ui.filter.addEventListener("search", applyFilter);  // Esc empties the field
