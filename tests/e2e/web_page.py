@@ -18,7 +18,9 @@ text and runs nothing; that a file the loader refuses (random bytes, empty,
 a PNG image, text, a LEC file cut short) is named with what it is and the
 exporter's own message, and leaves the file shown open and usable; that a costume that cannot be
 decoded shows the exporter's message in its place and is never landed on;
-that nothing scrolls sideways at 1280 and at 390 px; and that the page made
+that nothing scrolls sideways at 1280 and at 390 px; that axe-core finds
+no accessibility violation in light and dark mode, at 1280 x 900 and at
+390 x 844, before a file is opened and with one open; and that the page made
 no request and logged no error. Exit status 0 when all holds, 1 with the
 first failure named, 2 for a usage error, 77 (skipped) when the page has
 not been built (make web).
@@ -558,6 +560,41 @@ def check_refused_files(driver, demo, refused, index, native, lec_last):
         ActionChains(driver).send_keys(Keys.LEFT).perform()
         wait_for(driver, "Left does not move back", lambda d: selection(d) == before)
 
+# axe-core, pinned in tests/consumer (scripts/install-deps.sh test installs it).
+AXE = Path(__file__).resolve().parent.parent / "consumer" / "node_modules" / "axe-core" / "axe.min.js"
+RUN_AXE = """
+const done = arguments[arguments.length - 1];
+axe.run(document, {resultTypes: ['violations']}).then(
+  (r) => done(r.violations.map((v) => `${v.id} (${v.nodes.length}): ${v.nodes[0].target.join(' ')}: ` +
+                                        v.nodes[0].failureSummary.replace(/\\s+/g, ' '))),
+  (e) => done([`axe-core failed: ${e}`]));"""
+DARK_BACKGROUND = "rgb(24, 24, 26)"  # style.css's --bg in dark mode
+
+
+def check_accessibility(driver, when):
+    """axe-core finds no violation in light and dark mode, at 1280 x 900
+    and at a phone's 390 x 844."""
+    if not AXE.is_file():
+        raise Failure(f"{AXE} is missing: scripts/install-deps.sh test installs it")
+    found = []
+    for scheme in ("light", "dark"):
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                               {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        wait_for(driver, f"the page did not turn {scheme}", lambda d: (d.execute_script(
+            "return getComputedStyle(document.body).backgroundColor") == DARK_BACKGROUND) == (scheme == "dark"))
+        for width, height in ((1280, 900), (390, 844)):
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                   {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < 600})
+            wait_for(driver, f"the window did not become {width} px wide",
+                     lambda d: d.execute_script("return innerWidth") == width)
+            if not driver.execute_script("return !!window.axe"):
+                driver.execute_script(AXE.read_text())
+            found += [f"{when}, {scheme}, {width} x {height}: {v}" for v in driver.execute_async_script(RUN_AXE)]
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    if found:
+        raise Failure("axe-core finds violations:\n  " + "\n  ".join(found))
+
 
 def check_layout(driver):
     for width in (1280, 390):
@@ -631,6 +668,7 @@ def main(argv):
 
         driver = start_browser(folder / "profile", downloads)
         open_page(driver, page)
+        check_accessibility(driver, "before a file is opened")
         open_file(driver, demo)
         steps = browse(driver, index, native, lec_last)
         check_mouse(driver, index, native, lec_last)
@@ -644,6 +682,7 @@ def main(argv):
         check_outside_files(driver, folder)
         check_refused_files(driver, demo, refused, index, native, lec_last)
         check_layout(driver)
+        check_accessibility(driver, "with the demo open")
         check_logs(driver)
     except Failure as failure:
         print(f"web_page: FAIL: {failure}", file=sys.stderr)

@@ -262,7 +262,7 @@
     ui.fileName.textContent = `in ${name}`;
     ui.filter.value = "";
     buildList();
-    ui.main.hidden = false;
+    for (const part of ui.main.children) part.hidden = part.id === "no-file" || part.id === "key-hint";
     const t = listing.total;
     showStatus(`${name}: ${plural(t.costumes, "costume", "costumes")}, ` +
                `${plural(t.tables_with_images, "table", "tables")} with images, ` +
