@@ -28,6 +28,7 @@ not been built (make web).
 import json
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
@@ -159,9 +160,17 @@ def shown(driver):
             ("costume", "colors", "table", "image", "x", "y", "width", "height", "layout")}
 
 
+def numbered(value):
+    """A number shown with the last one, "3 (last 6)", as (3, 6)."""
+    m = re.fullmatch(r"(\d+) \(last (\d+)\)", value)
+    if not m:
+        raise Failure(f"{value!r} is not a number and the last one")
+    return int(m[1]), int(m[2])
+
+
 def selection(driver):
     d = shown(driver)
-    return int(d["costume"].split(" / ")[0]), int(d["table"]), int(d["image"].split(" / ")[0])
+    return numbered(d["costume"])[0], int(d["table"]), numbered(d["image"])[0]
 
 
 READ_STAGE = """
@@ -184,13 +193,13 @@ def check_shown_image(driver, index, native, lec_last):
     if image is None:
         raise Failure(f"the page shows costume {c} table {t} image {i}, which vestrel-export does not have")
     data = shown(driver)
-    want = {"costume": f"{c} / {lec_last}", "colors": str(costume["colors"]), "x": str(image["x"]),
+    want = {"costume": f"{c} (last {lec_last})", "colors": str(costume["colors"]), "x": str(image["x"]),
             "y": str(image["y"]), "width": str(image["width"]), "height": str(image["height"]),
             "layout": costume["layout"]}
     for field, value in want.items():
         if data[field] != value:
             raise Failure(f"c{c} t{t} i{i}: {field} shows {data[field]!r}, vestrel-export says {value!r}")
-    last = int(data["image"].split(" / ")[1])
+    last = numbered(data["image"])[1]
     if last < i:
         raise Failure(f"c{c} t{t}: image shows {data['image']!r}, its last slot before the slot shown")
     expected = [p for row in png_rgba(native[image["file"]]) for p in row]
@@ -214,7 +223,7 @@ def press(driver, key):
 def browse(driver, index, native, lec_last):
     """Moves with the viewer's keys from the first image; each step names
     the key and the selection it must give."""
-    wait_for(driver, "the demo did not open", lambda d: d.find_element(By.ID, "d-costume").text == f"0 / {lec_last}")
+    wait_for(driver, "the demo did not open", lambda d: d.find_element(By.ID, "d-costume").text == f"0 (last {lec_last})")
     driver.find_element(By.ID, "stage").click()  # the keys go to the viewer, as a click on the image gives
     with_images = [c["number"] for c in index["costumes"] if c.get("images")]
     tables = {c["number"]: sorted({x["table"] for x in c["images"]}) for c in index["costumes"] if c.get("images")}
@@ -608,6 +617,19 @@ def check_layout(driver):
         "b.textContent).trim()).length")
     if nameless:
         raise Failure(f"{nameless} buttons have no name")
+    # The words of the format are explained: each datum's name by its title,
+    # the words of the list in the legend.
+    untitled = driver.execute_script(
+        "return Array.from(document.querySelectorAll('#data dt')).filter(t => !t.title.trim()).map(t => t.textContent)")
+    if untitled:
+        raise Failure(f"the data {untitled} have no explanation")
+    legend = driver.find_element(By.ID, "legend")
+    legend.find_element(By.TAG_NAME, "summary").click()
+    terms = {t.text: t.find_element(By.XPATH, "following-sibling::dd[1]").text
+             for t in legend.find_elements(By.TAG_NAME, "dt")}
+    for word in ("table", "layout", "CLUT", "APAL", "MI2", "DOTT"):
+        if not any(word in f"{term} {meaning}" and len(meaning) > 20 for term, meaning in terms.items()):
+            raise Failure(f"the legend does not explain {word!r}: {terms}")
 
 
 def check_logs(driver):

@@ -698,10 +698,11 @@
 
   function showData(d, table, slot) {
     const set = (field, value) => { ui.data[field].textContent = String(value); };
-    set("costume", `${state.c} / ${state.costumes.length - 1}`);
+    // Numbers as the files name them, with the last one: "0 (last 6)".
+    set("costume", `${state.c} (last ${state.costumes.length - 1})`);
     set("colors", d.colors);
     set("table", state.t);
-    set("image", `${state.i} / ${table.last}`);
+    set("image", `${state.i} (last ${table.last})`);
     set("x", slot.x);
     set("y", slot.y);
     set("width", slot.width);
