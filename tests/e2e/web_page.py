@@ -8,7 +8,9 @@ Opens file://PAGE, opens the demo through the file input and checks:
 the data shown and every pixel of the drawn image, image by image while
 moving with the viewer's keys and the mouse, against vestrel-export's
 index.json and PNG files; that Page Down passes over the costume without
-images and no key lands on nothing; that the table plays; that the address
+images and no key lands on nothing; that the list is one tab stop and the
+focus stays on the control used; that the filter's words all hold; that
+the table plays, is picked by its first image and steps when paused; that the address
 records the image and brings it back after a reload; that the save buttons
 give vestrel-export's files of the image, the table, the sheet and its
 data, and "Save all" a zip whose files are exactly what
@@ -423,6 +425,53 @@ def check_zoom_and_animation(driver, index, native, lec_last):
              lambda d: slots.add(d.find_element(By.ID, "animation").get_attribute("data-slot")) or len(slots) >= 2)
 
 
+def check_tables_and_frames(driver, index):
+    """The tables by mouse: a picker of every table with images; a paused
+    animation stepped frame by frame; on a phone, the image picked in the
+    list scrolled into view."""
+    costume = max((c for c in index["costumes"] if c.get("images")),
+                  key=lambda c: len({x["table"] for x in c["images"]}))
+    tables = sorted({x["table"] for x in costume["images"]})
+    slots = sorted(x["slot"] for x in costume["images"] if x["table"] == tables[-1])
+    if len(tables) < 2 or len(slots) < 2:
+        raise Failure("the demo has no costume with two tables of two images")
+    driver.find_elements(By.CSS_SELECTOR, "#list [role=option]")[costume["number"]].click()
+    wait_for(driver, f"a click did not select costume {costume['number']}", lambda d: selection(d)[0] == costume["number"])
+    picker = [int(b.get_attribute("data-table")) for b in driver.find_elements(By.CSS_SELECTOR, "#tables button")]
+    if picker != tables:
+        raise Failure(f"the table picker offers {picker}, the costume's tables with images are {tables}")
+    driver.find_element(By.CSS_SELECTOR, f"#tables button[data-table='{tables[-1]}']").click()
+    want = (costume["number"], tables[-1], slots[0])
+    wait_for(driver, f"a click on table {tables[-1]} did not show {want}", lambda d: selection(d) == want)
+    wait_for(driver, f"after the tables were drawn again the focus is on {active(driver)}",
+             lambda d: d.switch_to.active_element.get_attribute("data-table") == str(tables[-1]))
+    play = driver.find_element(By.ID, "play")
+    play.click()
+    wait_for(driver, "Pause did not pause", lambda d: play.get_attribute("aria-pressed") == "false" and
+             d.find_element(By.ID, "frame-next").is_enabled())
+    frame = lambda d: int(d.find_element(By.ID, "animation").get_attribute("data-slot"))
+    at = slots.index(frame(driver))
+    for button, step in (("frame-next", 1), ("frame-next", 1), ("frame-back", -1), ("frame-back", -1), ("frame-back", -1)):
+        at = (at + step) % len(slots)
+        driver.find_element(By.ID, button).click()
+        wait_for(driver, f"{button} did not show frame {slots[at]} (it shows {frame(driver)})",
+                 lambda d: frame(d) == slots[at])
+    play.click()
+    wait_for(driver, "Play did not play again", lambda d: play.get_attribute("aria-pressed") == "true" and
+             not d.find_element(By.ID, "frame-next").is_enabled())
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": True})
+    wait_for(driver, "the window did not become 390 px wide", lambda d: d.execute_script("return innerWidth") == 390)
+    driver.execute_script("scrollTo(0, 0)")
+    other = next(c["number"] for c in index["costumes"] if c.get("images") and c["number"] != costume["number"])
+    driver.find_elements(By.CSS_SELECTOR, "#list [role=option]")[other].click()
+    wait_for(driver, "on a phone, the image picked in the list is not scrolled into view",
+             lambda d: selection(d)[0] == other and d.execute_script(
+                 "const top = document.querySelector('section.viewer').getBoundingClientRect().top;"
+                 "return scrollY > 0 && top >= -1 && top < innerHeight / 2"))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
 def downloaded(downloads, name):
     path = downloads / name
     wait_for(None, f"{name} was not downloaded",
@@ -697,6 +746,7 @@ def main(argv):
         check_keyboard(driver, index)
         check_filter(driver, index)
         check_zoom_and_animation(driver, index, native, lec_last)
+        check_tables_and_frames(driver, index)
         check_saves(driver, downloads, natives)
         check_address(driver, page, demo, index, native, lec_last)
         check_broken_costume(driver, exporter, folder, demo)

@@ -15,7 +15,8 @@
     transparent: $("transparent"), swatches: $("swatches"), frames: $("frames"), framesTable: $("frames-table"),
     animation: $("animation"), play: $("play"), saveImage: $("save-image"), saveGif: $("save-gif"),
     saveSheet: $("save-sheet"), saveSheetData: $("save-sheet-data"), saveAll: $("save-all"),
-    viewer: $("viewer"), keyHint: $("key-hint"),
+    viewer: $("viewer"), keyHint: $("key-hint"), tables: $("tables"), frameBack: $("frame-back"),
+    frameNext: $("frame-next"), viewerSection: document.querySelector("section.viewer"),
     data: {
       costume: $("d-costume"), colors: $("d-colors"), table: $("d-table"), image: $("d-image"), x: $("d-x"),
       y: $("d-y"), width: $("d-width"), height: $("d-height"), layout: $("d-layout"),
@@ -334,7 +335,11 @@
       li.append(thumb, what);
       if (!hasImages(c.number)) li.setAttribute("aria-disabled", "true");
       li.addEventListener("click", () => {
-        if (selectCostume(c.number)) li.focus({ preventScroll: true });
+        if (!selectCostume(c.number)) return;
+        li.focus({ preventScroll: true });
+        // On a phone the list and the image are one above the other: the
+        // image picked comes into view.
+        if (matchMedia("(max-width: 760px)").matches) ui.viewerSection.scrollIntoView({ block: "start" });
       });
       li.dataset.search = [c.palette, c.layout || "", c.error || "", c.valid_images ? "" : "no images"]
         .join(" ").toLowerCase();
@@ -749,6 +754,33 @@
     }
   }
 
+  // Every table with images, as its first image and its number: the
+  // tables by mouse and touch, as Up and Down by keys.
+  function showTables(d) {
+    const hadFocus = ui.tables.contains(document.activeElement);
+    ui.tables.replaceChildren(...d.tables.map((table) => {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.dataset.table = table.table;
+      button.setAttribute("aria-label", `Table ${table.table}`);
+      const slot = table.slots[0];
+      const canvas = selectedPixels(table.table, slot);
+      const copy = document.createElement("canvas");
+      copy.width = slot.width;
+      copy.height = slot.height;
+      if (canvas) copy.getContext("2d").drawImage(canvas, 0, 0);
+      const label = document.createElement("span");
+      label.textContent = String(table.table);
+      button.append(copy, label);
+      button.addEventListener("click", () => selectCostume(state.c, table.table));
+      return button;
+    }));
+    for (const button of ui.tables.children) {
+      button.setAttribute("aria-current", String(Number(button.dataset.table) === state.t));
+      if (hadFocus && Number(button.dataset.table) === state.t) button.focus({ preventScroll: true });
+    }
+  }
+
   function markFrame() {
     for (const button of ui.frames.children) {
       button.setAttribute("aria-current", String(Number(button.dataset.slot) === state.i));
@@ -776,6 +808,7 @@
     showData(d, table, slot);
     showSwatches(d);
     if (tableChanged) {
+      showTables(d);
       showFrames(table);
       startAnimation();
     }
@@ -845,7 +878,9 @@
                     slot.width * zoom, slot.height * zoom);
     }
     ui.animation.dataset.slot = slot.slot;
-    if (ui.play.getAttribute("aria-pressed") === "true") {
+    const playing = ui.play.getAttribute("aria-pressed") === "true";
+    ui.frameBack.disabled = ui.frameNext.disabled = playing;
+    if (playing) {
       animation.timer = setTimeout(() => {
         if (!animation) return;
         animation.frame = (animation.frame + 1) % table.slots.length;
@@ -863,6 +898,16 @@
       drawAnimationFrame();
     }
   });
+  // A paused animation steps frame by frame.
+  function stepFrame(step) {
+    if (!animation || ui.play.getAttribute("aria-pressed") === "true") return;
+    const count = animation.table.slots.length;
+    animation.frame = (animation.frame + step + count) % count;
+    drawAnimationFrame();
+  }
+  ui.frameBack.addEventListener("click", () => stepFrame(-1));
+  ui.frameNext.addEventListener("click", () => stepFrame(+1));
+
   ui.fps.addEventListener("change", () => {
     ui.fps.value = String(framesPerSecond());
     if (animation) {
