@@ -165,6 +165,8 @@ def shown(driver):
 def numbered(value):
     """A number shown with the last one, "3 (last 6)", as (3, 6)."""
     m = re.fullmatch(r"(\d+) \(last (\d+)\)", value)
+    if not value:
+        raise Failure("no image is shown (its data are empty)")
     if not m:
         raise Failure(f"{value!r} is not a number and the last one")
     return int(m[1]), int(m[2])
@@ -558,7 +560,9 @@ def check_fresh_start(driver, folder, index):
     want = (first["number"], first["images"][0]["table"], first["images"][0]["slot"])
     if selection(driver) == want:
         raise Failure(f"the file before shows {want} already: the check would prove nothing")
-    driver.find_element(By.ID, "filter").send_keys("room")
+    # The focus in the list, which is built anew for the new file.
+    driver.find_element(By.ID, "filter").send_keys(f"costume {selection(driver)[0]}")
+    driver.find_element(By.CSS_SELECTOR, "#list [aria-selected=true]").click()
     (folder / "other.lec").write_bytes(b"")
     drop_file(driver, folder / "demo.lec", folder / "other.lec")
     wait_for(driver, "the first of two files dropped did not open",
@@ -567,6 +571,8 @@ def check_fresh_start(driver, folder, index):
              lambda d: selection(d) == want)
     if driver.find_element(By.ID, "filter").get_attribute("value"):
         raise Failure("the filter of the file before stays set on the new file")
+    wait_for(driver, f"the focus was in the list, it is on {active(driver)} after the new file opened",
+             lambda d: active(d) == "option true")
     if any(not li.is_displayed() for li in driver.find_elements(By.CSS_SELECTOR, "#list li")[:3]):
         raise Failure("the list of the new file is filtered")
     status = driver.find_element(By.ID, "status").text
