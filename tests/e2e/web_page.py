@@ -615,14 +615,16 @@ def check_refused_files(driver, demo, refused, index, native, lec_last):
                 driver.find_element(By.ID, "file-name").text != "in demo.lec" or selection(driver) != before:
             raise Failure(f"after {path.name} was refused, the demo is not shown as it was ({before})")
         check_shown_image(driver, index, native, lec_last)
-        # The module still holds the demo: it draws its next image.
+        # The module still holds the demo: it decodes another costume (the
+        # page keeps only the images of the costume shown).
         driver.find_element(By.CSS_SELECTOR, "#list [aria-selected=true]").click()
-        ActionChains(driver).send_keys(Keys.RIGHT).perform()
-        wait_for(driver, f"after {path.name} was refused, Right does not move in the demo",
-                 lambda d: selection(d)[2] != before[2])
+        ActionChains(driver).send_keys(Keys.PAGE_DOWN).perform()
+        wait_for(driver, f"after {path.name} was refused, Page Down does not move in the demo",
+                 lambda d: selection(d)[0] > before[0])
         check_shown_image(driver, index, native, lec_last)
-        ActionChains(driver).send_keys(Keys.LEFT).perform()
-        wait_for(driver, "Left does not move back", lambda d: selection(d) == before)
+        ActionChains(driver).send_keys(Keys.PAGE_UP).perform()
+        wait_for(driver, "Page Up does not move back", lambda d: selection(d) == before)
+        check_shown_image(driver, index, native, lec_last)
 
 # axe-core, pinned in tests/consumer (scripts/install-deps.sh test installs it).
 AXE = Path(__file__).resolve().parent.parent / "consumer" / "node_modules" / "axe-core" / "axe.min.js"
