@@ -41,7 +41,8 @@ declare -A by_command=([nodejs]=node [npm]=npm)
 # npm packages, as a folder's lock file pins them, from the npm registry:
 # installed here, so that builds and tests never reach a network. A copy of
 # the lock file they were installed from marks them done.
-#   tests/consumer  the web frameworks that the consumer tests load;
+#   tests/consumer  the web frameworks that the consumer tests load, and
+#                   axe-core, which the web page's test runs on the page;
 #   web             the zip writer that the web page bundles.
 install_npm() {
   local dir

@@ -33,7 +33,7 @@ try:
     wait.until(lambda d: d.find_element(By.ID, "open").is_enabled())
     driver.find_element(By.ID, "file").send_keys(str(work / "demo.lec"))
     wait.until(lambda d: d.execute_script("return location.hash") == "#c1/t0/i2" and
-               d.find_element(By.ID, "d-costume").text.startswith("1 /"))
+               d.find_element(By.ID, "d-costume").text.startswith("1 (last "))
     Select(driver.find_element(By.ID, "zoom")).select_by_value("4")
     Select(driver.find_element(By.ID, "transparent")).select_by_value("0")
     wait.until(lambda d: d.find_element(By.ID, "stage").get_attribute("data-zoom") == "4")

@@ -8,17 +8,22 @@ Opens file://PAGE, opens the demo through the file input and checks:
 the data shown and every pixel of the drawn image, image by image while
 moving with the viewer's keys and the mouse, against vestrel-export's
 index.json and PNG files; that Page Down passes over the costume without
-images and no key lands on nothing; that the table plays; that the address
+images and no key lands on nothing; that the list is one tab stop and the
+focus stays on the control used; that the filter's words all hold; that
+the table plays, is picked by its first image and steps when paused; that the address
 records the image and brings it back after a reload; that the save buttons
 give vestrel-export's files of the image, the table, the sheet and its
 data, and "Save all" a zip whose files are exactly what
 `vestrel-export FILE --sheet --gif --html` writes, with the page's settings
 and without; that a file named as markup, dropped on the page, is shown as
-text and runs nothing, and a file of random bytes and an empty one show the exporter's
-own message and leave the page usable; that a costume that cannot be
+text and runs nothing; that a file the loader refuses (random bytes, empty,
+a PNG image, text, a LEC file cut short) is named with what it is and the
+exporter's own message, and leaves the file shown open and usable; that a costume that cannot be
 decoded shows the exporter's message in its place and is never landed on;
 that nothing scrolls sideways at 1280 and at 390 px; that its About section
-names each library the page holds with its licence text; and that the page
+names each library the page holds with its licence text; that axe-core
+finds no accessibility violation in light and dark mode, at 1280 x 900 and
+at 390 x 844, before a file is opened and with one open; and that the page
 made no request and logged no error. Exit status 0 when all holds, 1 with the
 first failure named, 2 for a usage error, 77 (skipped) when the page has
 not been built (make web).
@@ -26,6 +31,7 @@ not been built (make web).
 import json
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
@@ -157,9 +163,19 @@ def shown(driver):
             ("costume", "colors", "table", "image", "x", "y", "width", "height", "layout")}
 
 
+def numbered(value):
+    """A number shown with the last one, "3 (last 6)", as (3, 6)."""
+    m = re.fullmatch(r"(\d+) \(last (\d+)\)", value)
+    if not value:
+        raise Failure("no image is shown (its data are empty)")
+    if not m:
+        raise Failure(f"{value!r} is not a number and the last one")
+    return int(m[1]), int(m[2])
+
+
 def selection(driver):
     d = shown(driver)
-    return int(d["costume"].split(" / ")[0]), int(d["table"]), int(d["image"].split(" / ")[0])
+    return numbered(d["costume"])[0], int(d["table"]), numbered(d["image"])[0]
 
 
 READ_STAGE = """
@@ -182,13 +198,13 @@ def check_shown_image(driver, index, native, lec_last):
     if image is None:
         raise Failure(f"the page shows costume {c} table {t} image {i}, which vestrel-export does not have")
     data = shown(driver)
-    want = {"costume": f"{c} / {lec_last}", "colors": str(costume["colors"]), "x": str(image["x"]),
+    want = {"costume": f"{c} (last {lec_last})", "colors": str(costume["colors"]), "x": str(image["x"]),
             "y": str(image["y"]), "width": str(image["width"]), "height": str(image["height"]),
             "layout": costume["layout"]}
     for field, value in want.items():
         if data[field] != value:
             raise Failure(f"c{c} t{t} i{i}: {field} shows {data[field]!r}, vestrel-export says {value!r}")
-    last = int(data["image"].split(" / ")[1])
+    last = numbered(data["image"])[1]
     if last < i:
         raise Failure(f"c{c} t{t}: image shows {data['image']!r}, its last slot before the slot shown")
     expected = [p for row in png_rgba(native[image["file"]]) for p in row]
@@ -212,8 +228,8 @@ def press(driver, key):
 def browse(driver, index, native, lec_last):
     """Moves with the viewer's keys from the first image; each step names
     the key and the selection it must give."""
-    wait_for(driver, "the demo did not open", lambda d: d.find_element(By.ID, "d-costume").text == f"0 / {lec_last}")
-    driver.find_element(By.CSS_SELECTOR, "#list button[aria-current=true]").click()  # focus in the list, as a click gives
+    wait_for(driver, "the demo did not open", lambda d: d.find_element(By.ID, "d-costume").text == f"0 (last {lec_last})")
+    driver.find_element(By.ID, "stage").click()  # the keys go to the viewer, as a click on the image gives
     with_images = [c["number"] for c in index["costumes"] if c.get("images")]
     tables = {c["number"]: sorted({x["table"] for x in c["images"]}) for c in index["costumes"] if c.get("images")}
     slots = {(c["number"], t): sorted(x["slot"] for x in c["images"] if x["table"] == t)
@@ -252,7 +268,7 @@ def check_mouse(driver, index, native, lec_last):
     with_images = [c for c in index["costumes"] if c.get("images")]
     costume = with_images[1]
     first = costume["images"][0]
-    driver.find_elements(By.CSS_SELECTOR, "#list li button")[costume["number"]].click()
+    driver.find_elements(By.CSS_SELECTOR, "#list [role=option]")[costume["number"]].click()
     want = (costume["number"], first["table"], first["slot"])
     wait_for(driver, f"a click on costume {want[0]} did not show {want}", lambda d: selection(d) == want)
     check_shown_image(driver, index, native, lec_last)
@@ -287,11 +303,117 @@ def check_broken_costume(driver, exporter, folder, demo):
     if message not in rows[number].text:
         raise Failure(f"costume {number}'s row says {rows[number].text!r}, not vestrel-export's {message!r}")
     before = number - 1
-    driver.find_elements(By.CSS_SELECTOR, "#list li button")[before].click()
+    driver.find_elements(By.CSS_SELECTOR, "#list [role=option]")[before].click()
     wait_for(driver, f"a click did not show costume {before}", lambda d: selection(d)[0] == before)
     ActionChains(driver).send_keys(Keys.PAGE_DOWN).perform()
     if selection(driver)[0] != before or driver.find_element(By.ID, "error").is_displayed():
         raise Failure(f"Page Down from costume {before} landed on the costume that cannot be decoded")
+
+
+def active(driver):
+    """What has the focus, as the test names it."""
+    return driver.execute_script(
+        "const a = document.activeElement; return a.id || (a.dataset.slot !== undefined ? 'frame ' + a.dataset.slot : "
+        "a.getAttribute('role') === 'option' ? 'option ' + a.getAttribute('aria-selected') : a.className || a.tagName)")
+
+
+def check_keyboard(driver, index):
+    """The list is one tab stop whose arrow keys move among the costumes
+    shown; Page Down and Page Up pass over the costumes the filter hides;
+    the focus stays on the control used when the view is drawn again; a
+    hint says when keys go to a field, and Esc gives them back; a skip link
+    leads past the header."""
+    with_images = [c["number"] for c in index["costumes"] if c.get("images")]
+    options = "#list [role=option]"
+    driver.find_elements(By.CSS_SELECTOR, options)[with_images[0]].click()
+    wait_for(driver, "a click on the first costume did not select it", lambda d: selection(d)[0] == with_images[0])
+    stops = driver.execute_script(f"return document.querySelectorAll('{options}[tabindex=\"0\"]').length")
+    if stops != 1:
+        raise Failure(f"the list has {stops} tab stops, not one")
+    # Down passes over the costume without images, Up comes back.
+    for key, want in ((Keys.DOWN, with_images[1]), (Keys.DOWN, with_images[2]), (Keys.DOWN, with_images[3]),
+                      (Keys.UP, with_images[2]), (Keys.HOME, with_images[0]), (Keys.END, with_images[-1])):
+        ActionChains(driver).send_keys(key).perform()
+        wait_for(driver, f"{key!r} in the list did not select costume {want} (it shows {selection(driver)})",
+                 lambda d: selection(d)[0] == want)
+        wait_for(driver, f"after {key!r} the focus is on {active(driver)}, not the selected costume",
+                 lambda d: active(d) == "option true")
+    ActionChains(driver).send_keys(Keys.TAB).perform()
+    wait_for(driver, f"one Tab does not leave the list (the focus is on {active(driver)})",
+             lambda d: not d.execute_script("return document.getElementById('list').contains(document.activeElement)"))
+    # The frames are drawn again for another table: the focus follows the image.
+    driver.find_elements(By.CSS_SELECTOR, options)[with_images[0]].click()
+    wait_for(driver, "the first costume is not shown", lambda d: selection(d)[0] == with_images[0])
+    driver.find_element(By.CSS_SELECTOR, "#frames button[data-slot='1']").click()
+    wait_for(driver, "a click on frame 1 did not show it", lambda d: selection(d)[2] == 1)
+    ActionChains(driver).send_keys(Keys.UP).perform()
+    wait_for(driver, "Up on a frame did not show the next table", lambda d: selection(d)[1] != 0)
+    wait_for(driver, f"after the frames were drawn again the focus is on {active(driver)}",
+             lambda d: active(d) == f"frame {selection(d)[2]}")
+    # The filter: a hint while it has the keys; Page Down passes over what it hides.
+    rooms = {c["number"]: c["room"] for c in index["costumes"]}
+    room = rooms[with_images[-2]]
+    in_room = [n for n in with_images if rooms[n] == room]
+    driver.find_element(By.ID, "filter").send_keys(f"room {room}")
+    wait_for(driver, "no hint says that the keys go to the filter",
+             lambda d: d.find_element(By.ID, "key-hint").is_displayed() and "Filter" in d.find_element(By.ID, "key-hint").text)
+    driver.find_element(By.ID, "stage").click()
+    wait_for(driver, "the hint stays when the field has lost the focus",
+             lambda d: not d.find_element(By.ID, "key-hint").is_displayed())
+    steps = [(Keys.PAGE_DOWN, n) for n in in_room] + [(Keys.PAGE_DOWN, in_room[-1])] + \
+            [(Keys.PAGE_UP, n) for n in reversed(in_room[:-1])] + [(Keys.PAGE_UP, in_room[0])]
+    for key, want in steps:
+        ActionChains(driver).send_keys(key).perform()
+        wait_for(driver, f"with the filter 'room {room}', {key!r} does not show costume {want} "
+                 f"(it shows {selection(driver)})", lambda d: selection(d)[0] == want)
+    box = driver.find_element(By.ID, "filter")
+    box.click()
+    ActionChains(driver).send_keys(Keys.ESCAPE).perform()  # empties the field
+    wait_for(driver, "Esc did not empty the filter", lambda d: box.get_attribute("value") == "" and
+             all(li.is_displayed() for li in d.find_elements(By.CSS_SELECTOR, "#list li")))
+    ActionChains(driver).send_keys(Keys.ESCAPE).perform()  # gives the keys back
+    wait_for(driver, f"Esc in the empty filter did not give the keys to the viewer ({active(driver)})",
+             lambda d: active(d) == "viewer" and not d.find_element(By.ID, "key-hint").is_displayed())
+    # The skip link: the Tab stop before the first button, it leads into the main part.
+    driver.execute_script("document.getElementById('open').focus()")
+    ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+    link = driver.find_element(By.CSS_SELECTOR, "a.skip")
+    wait_for(driver, f"Shift+Tab from the first button does not reach a visible skip link ({active(driver)})",
+             lambda d: active(d) == "skip" and link.location["y"] >= 0 and link.is_displayed())
+    ActionChains(driver).send_keys(Keys.ENTER).perform()
+    wait_for(driver, f"the skip link does not lead into the main part ({active(driver)})", lambda d: active(d) == "main")
+
+
+# Filters and the costumes of index.json each must show.
+FILTERS = [
+    ("costume 3", lambda c: c["number"] == 3),
+    ("c3", lambda c: c["number"] == 3),
+    ("3", lambda c: c["number"] == 3),
+    ("16 colours", lambda c: c["colors"] == 16),
+    ("16 colors", lambda c: c["colors"] == 16),
+    ("32 Colours dott", lambda c: c["colors"] == 32 and c["layout"] == "DOTT"),
+    ("room 1 dott", lambda c: c["room"] == 1 and c["layout"] == "DOTT"),
+    ("apal 16 colours", lambda c: c["palette"] == "APAL" and c["colors"] == 16),
+    ("room 0 apal", lambda c: False),
+]
+
+
+def check_filter(driver, index):
+    """Every word of the filter must hold; a filter that leaves nothing
+    says how to see everything again."""
+    box = driver.find_element(By.ID, "filter")
+    total = len(index["costumes"])
+    for words, keep in FILTERS:
+        want = [c["number"] for c in index["costumes"] if keep(c)]
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys(words)
+        shown_now = lambda d: [n for n, li in enumerate(d.find_elements(By.CSS_SELECTOR, "#list li")) if li.is_displayed()]
+        wait_for(driver, f"the filter {words!r} shows {shown_now(driver)}, not {want}", lambda d: shown_now(d) == want)
+        count = driver.find_element(By.ID, "filter-count").text
+        if not count.startswith(f"{len(want)} of {total} costumes") or (not want and "Empty the filter" not in count):
+            raise Failure(f"the filter {words!r} counts {count!r}")
+    box.send_keys(Keys.ESCAPE)
+    wait_for(driver, "Esc did not empty the filter", lambda d: box.get_attribute("value") == "")
 
 
 def check_zoom_and_animation(driver, index, native, lec_last):
@@ -304,6 +426,53 @@ def check_zoom_and_animation(driver, index, native, lec_last):
     slots = set()
     wait_for(driver, "the animation does not play: it never showed two frames",
              lambda d: slots.add(d.find_element(By.ID, "animation").get_attribute("data-slot")) or len(slots) >= 2)
+
+
+def check_tables_and_frames(driver, index):
+    """The tables by mouse: a picker of every table with images; a paused
+    animation stepped frame by frame; on a phone, the image picked in the
+    list scrolled into view."""
+    costume = max((c for c in index["costumes"] if c.get("images")),
+                  key=lambda c: len({x["table"] for x in c["images"]}))
+    tables = sorted({x["table"] for x in costume["images"]})
+    slots = sorted(x["slot"] for x in costume["images"] if x["table"] == tables[-1])
+    if len(tables) < 2 or len(slots) < 2:
+        raise Failure("the demo has no costume with two tables of two images")
+    driver.find_elements(By.CSS_SELECTOR, "#list [role=option]")[costume["number"]].click()
+    wait_for(driver, f"a click did not select costume {costume['number']}", lambda d: selection(d)[0] == costume["number"])
+    picker = [int(b.get_attribute("data-table")) for b in driver.find_elements(By.CSS_SELECTOR, "#tables button")]
+    if picker != tables:
+        raise Failure(f"the table picker offers {picker}, the costume's tables with images are {tables}")
+    driver.find_element(By.CSS_SELECTOR, f"#tables button[data-table='{tables[-1]}']").click()
+    want = (costume["number"], tables[-1], slots[0])
+    wait_for(driver, f"a click on table {tables[-1]} did not show {want}", lambda d: selection(d) == want)
+    wait_for(driver, f"after the tables were drawn again the focus is on {active(driver)}",
+             lambda d: d.switch_to.active_element.get_attribute("data-table") == str(tables[-1]))
+    play = driver.find_element(By.ID, "play")
+    play.click()
+    wait_for(driver, "Pause did not pause", lambda d: play.get_attribute("aria-pressed") == "false" and
+             d.find_element(By.ID, "frame-next").is_enabled())
+    frame = lambda d: int(d.find_element(By.ID, "animation").get_attribute("data-slot"))
+    at = slots.index(frame(driver))
+    for button, step in (("frame-next", 1), ("frame-next", 1), ("frame-back", -1), ("frame-back", -1), ("frame-back", -1)):
+        at = (at + step) % len(slots)
+        driver.find_element(By.ID, button).click()
+        wait_for(driver, f"{button} did not show frame {slots[at]} (it shows {frame(driver)})",
+                 lambda d: frame(d) == slots[at])
+    play.click()
+    wait_for(driver, "Play did not play again", lambda d: play.get_attribute("aria-pressed") == "true" and
+             not d.find_element(By.ID, "frame-next").is_enabled())
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": True})
+    wait_for(driver, "the window did not become 390 px wide", lambda d: d.execute_script("return innerWidth") == 390)
+    driver.execute_script("scrollTo(0, 0)")
+    other = next(c["number"] for c in index["costumes"] if c.get("images") and c["number"] != costume["number"])
+    driver.find_elements(By.CSS_SELECTOR, "#list [role=option]")[other].click()
+    wait_for(driver, "on a phone, the image picked in the list is not scrolled into view",
+             lambda d: selection(d)[0] == other and d.execute_script(
+                 "const top = document.querySelector('section.viewer').getBoundingClientRect().top;"
+                 "return scrollY > 0 && top >= -1 && top < innerHeight / 2"))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
 def downloaded(downloads, name):
@@ -335,6 +504,9 @@ def check_saves(driver, downloads, natives):
             if downloaded(downloads, name) != native[name]:
                 raise Failure(f"{button} ({transparent=}, {fps=}): {name} differs from vestrel-export's")
         driver.find_element(By.ID, "save-all").click()
+        wait_for(driver, "the focus did not come back to Save all after it was disabled while saving",
+                 lambda d: d.switch_to.active_element.get_attribute("id") == "save-all" and
+                 d.find_element(By.ID, "save-all").is_enabled())
         with zipfile.ZipFile(__import__("io").BytesIO(downloaded(downloads, "demo.zip"))) as z:
             got = {n: z.read(n) for n in z.namelist()}
         if set(got) != set(native):
@@ -349,7 +521,7 @@ def check_saves(driver, downloads, natives):
 def check_address(driver, page, demo, index, native, lec_last):
     """The address brings the image back after a reload, once the file is open."""
     before = selection(driver)
-    driver.find_element(By.CSS_SELECTOR, "#list button[aria-current=true]").click()
+    driver.find_element(By.ID, "stage").click()
     ActionChains(driver).send_keys(Keys.PAGE_DOWN, Keys.UP, Keys.RIGHT).perform()
     wait_for(driver, "Page Down, Up and Right did not move", lambda d: selection(d)[0] != before[0] and selection(d)[2] > 0)
     want = selection(driver)
@@ -366,25 +538,52 @@ def check_address(driver, page, demo, index, native, lec_last):
 # that a helper input of the test holds.
 DROP = """
 const input = document.createElement('input');
-input.type = 'file'; input.id = 'drop-source'; input.hidden = true;
+input.type = 'file'; input.id = 'drop-source'; input.hidden = true; input.multiple = true;
 document.body.append(input);"""
 DROP_FILE = """
 const data = new DataTransfer();
-data.items.add(document.getElementById('drop-source').files[0]);
+for (const file of document.getElementById('drop-source').files) data.items.add(file);
 document.querySelector('footer, .keys').dispatchEvent(new DragEvent('dragover', {dataTransfer: data, bubbles: true, cancelable: true}));
 document.querySelector('footer, .keys').dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));"""
 
 
-def drop_file(driver, path):
-    if not driver.find_elements(By.ID, "drop-source"):
-        driver.execute_script(DROP)
-    driver.find_element(By.ID, "drop-source").send_keys(str(path))
+def drop_file(driver, *paths):
+    driver.execute_script("document.getElementById('drop-source')?.remove();" + DROP)
+    driver.find_element(By.ID, "drop-source").send_keys("\n".join(str(p) for p in paths))
     driver.execute_script(DROP_FILE)
 
 
-def check_outside_files(driver, folder, demo, refused):
+def check_fresh_start(driver, folder, index):
+    """A file opened after another starts at its first image with the
+    filter empty, not where the file before was; of several files dropped
+    at once, the first opens and the others are named as not opened."""
+    first = next(c for c in index["costumes"] if c.get("images"))
+    want = (first["number"], first["images"][0]["table"], first["images"][0]["slot"])
+    if selection(driver) == want:
+        raise Failure(f"the file before shows {want} already: the check would prove nothing")
+    # The focus in the list, which is built anew for the new file.
+    driver.find_element(By.ID, "filter").send_keys(f"costume {selection(driver)[0]}")
+    driver.find_element(By.CSS_SELECTOR, "#list [aria-selected=true]").click()
+    (folder / "other.lec").write_bytes(b"")
+    drop_file(driver, folder / "demo.lec", folder / "other.lec")
+    wait_for(driver, "the first of two files dropped did not open",
+             lambda d: d.find_element(By.ID, "file-name").text == "in demo.lec")
+    wait_for(driver, f"the new file does not start at {want} (it shows {selection(driver)})",
+             lambda d: selection(d) == want)
+    if driver.find_element(By.ID, "filter").get_attribute("value"):
+        raise Failure("the filter of the file before stays set on the new file")
+    wait_for(driver, f"the focus was in the list, it is on {active(driver)} after the new file opened",
+             lambda d: active(d) == "option true")
+    if any(not li.is_displayed() for li in driver.find_elements(By.CSS_SELECTOR, "#list li")[:3]):
+        raise Failure("the list of the new file is filtered")
+    status = driver.find_element(By.ID, "status").text
+    if "other.lec was not opened" not in status:
+        raise Failure(f"the page does not say that the second file dropped was not opened: {status!r}")
+
+
+def check_outside_files(driver, folder):
     hostile = folder / HOSTILE
-    shutil.copy(demo, hostile)
+    shutil.copy(folder / "demo.lec", hostile)
     drop_file(driver, hostile)
     wait_for(driver, "the file named as markup is not shown by its name",
              lambda d: d.find_element(By.ID, "file-name").text == f"in {HOSTILE}")
@@ -395,16 +594,73 @@ def check_outside_files(driver, folder, demo, refused):
         raise Failure(f"the file's name ran as a script: an alert says {alert.text!r}")
     except NoAlertPresentException:
         pass
-    for path, message in refused:
+
+
+def check_refused_files(driver, demo, refused, index, native, lec_last):
+    """A file the loader refuses never replaces the file shown: the page
+    names the file, says what it is and gives the loader's message, and
+    the demo stays open where it was."""
+    open_file(driver, demo)
+    wait_for(driver, "the demo did not open again", lambda d: d.find_element(By.ID, "file-name").text == "in demo.lec")
+    driver.find_element(By.CSS_SELECTOR, "#list [aria-selected=true]").click()
+    ActionChains(driver).send_keys(Keys.PAGE_DOWN).perform()
+    wait_for(driver, "Page Down did not move", lambda d: selection(d)[0] > 0)
+    before = selection(driver)
+    for path, what, message in refused:
         open_file(driver, path)
-        want = f"{path.name}: {message}"
-        wait_for(driver, f"{path.name} does not show {want!r}", lambda d: d.find_element(By.ID, "error").text == want)
-        if driver.find_element(By.ID, "main").is_displayed():
-            raise Failure(f"after {path.name} was refused, the costumes of the file before are still shown")
-        open_file(driver, demo)
-        wait_for(driver, f"after {path.name} was refused, the demo does not open again",
-                 lambda d: d.find_element(By.ID, "file-name").text == "in demo.lec" and
-                 not d.find_element(By.ID, "error").is_displayed())
+        want = f"{path.name} was not opened: it is {what} ({message}). demo.lec stays open."
+        wait_for(driver, f"{path.name} does not show {want!r} (the page says "
+                 f"{driver.find_element(By.ID, 'error').text!r})",
+                 lambda d: d.find_element(By.ID, "error").text == want)
+        if not driver.find_element(By.ID, "main").is_displayed() or \
+                driver.find_element(By.ID, "file-name").text != "in demo.lec" or selection(driver) != before:
+            raise Failure(f"after {path.name} was refused, the demo is not shown as it was ({before})")
+        check_shown_image(driver, index, native, lec_last)
+        # The module still holds the demo: it decodes another costume (the
+        # page keeps only the images of the costume shown).
+        driver.find_element(By.CSS_SELECTOR, "#list [aria-selected=true]").click()
+        ActionChains(driver).send_keys(Keys.PAGE_DOWN).perform()
+        wait_for(driver, f"after {path.name} was refused, Page Down does not move in the demo",
+                 lambda d: selection(d)[0] > before[0])
+        check_shown_image(driver, index, native, lec_last)
+        ActionChains(driver).send_keys(Keys.PAGE_UP).perform()
+        wait_for(driver, "Page Up does not move back", lambda d: selection(d) == before)
+        check_shown_image(driver, index, native, lec_last)
+
+# axe-core, pinned in tests/consumer (scripts/install-deps.sh test installs it).
+AXE = Path(__file__).resolve().parent.parent / "consumer" / "node_modules" / "axe-core" / "axe.min.js"
+RUN_AXE = """
+const done = arguments[arguments.length - 1];
+axe.run(document, {resultTypes: ['violations']}).then(
+  (r) => done(r.violations.map((v) => `${v.id} (${v.nodes.length}): ${v.nodes[0].target.join(' ')}: ` +
+                                        v.nodes[0].failureSummary.replace(/\\s+/g, ' '))),
+  (e) => done([`axe-core failed: ${e}`]));"""
+DARK_BACKGROUND = "rgb(24, 24, 26)"  # style.css's --bg in dark mode
+
+
+def check_accessibility(driver, when):
+    """axe-core finds no violation in light and dark mode, at 1280 x 900
+    and at a phone's 390 x 844."""
+    if not AXE.is_file():
+        raise Failure(f"{AXE} is missing: scripts/install-deps.sh test installs it")
+    found = []
+    for scheme in ("light", "dark"):
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                               {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        wait_for(driver, f"the page did not turn {scheme}", lambda d: (d.execute_script(
+            "return getComputedStyle(document.body).backgroundColor") == DARK_BACKGROUND) == (scheme == "dark"))
+        for width, height in ((1280, 900), (390, 844)):
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                   {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < 600})
+            wait_for(driver, f"the window did not become {width} px wide",
+                     lambda d: d.execute_script("return innerWidth") == width)
+            if not driver.execute_script("return !!window.axe"):
+                driver.execute_script(AXE.read_text())
+            found += [f"{when}, {scheme}, {width} x {height}: {v}" for v in driver.execute_async_script(RUN_AXE)]
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    if found:
+        raise Failure("axe-core finds violations:\n  " + "\n  ".join(found))
 
 
 def check_layout(driver):
@@ -419,6 +675,19 @@ def check_layout(driver):
         "b.textContent).trim()).length")
     if nameless:
         raise Failure(f"{nameless} buttons have no name")
+    # The words of the format are explained: each datum's name by its title,
+    # the words of the list in the legend.
+    untitled = driver.execute_script(
+        "return Array.from(document.querySelectorAll('#data dt')).filter(t => !t.title.trim()).map(t => t.textContent)")
+    if untitled:
+        raise Failure(f"the data {untitled} have no explanation")
+    legend = driver.find_element(By.ID, "legend")
+    legend.find_element(By.TAG_NAME, "summary").click()
+    terms = {t.text: t.find_element(By.XPATH, "following-sibling::dd[1]").text
+             for t in legend.find_elements(By.TAG_NAME, "dt")}
+    for word in ("table", "layout", "CLUT", "APAL", "MI2", "DOTT"):
+        if not any(word in f"{term} {meaning}" and len(meaning) > 20 for term, meaning in terms.items()):
+            raise Failure(f"the legend does not explain {word!r}: {terms}")
 
 
 # The libraries the page holds, inline or compiled in, each of which its
@@ -480,13 +749,20 @@ def main(argv):
     try:
         demo = folder / "demo.lec"
         shutil.copy(demo_source, demo)
-        # Files the loader refuses, each with vestrel-export's words for it.
-        (folder / "random.lec").write_bytes(random.Random(19).randbytes(65536))
-        (folder / "empty.lec").write_bytes(b"")
-        refused = [(folder / name, exporter_message(exporter, folder / name)) for name in ("random.lec", "empty.lec")]
         natives = {("-1", "10"): export_native(exporter, folder, "demo.lec", "native", []),
                    ("0", "20"): export_native(exporter, folder, "demo.lec", "native-t0", ["-t", "0", "--fps", "20"])}
         native = natives["-1", "10"]
+        # Files the loader refuses: what the page must call each, and
+        # vestrel-export's words for it.
+        wrong = {"random.lec": ("not a LEC file", random.Random(19).randbytes(65536)),
+                 "empty.lec": ("empty", b""),
+                 "picture.lec": ("a PNG image", native["c0_t0_i0.png"]),
+                 "notes.lec": ("text", "Costumes to look at: 3, 5 – and the room’s palette.\n".encode() * 40),
+                 "half.lec": ("cut short", demo.read_bytes()[:demo.stat().st_size // 2])}
+        refused = []
+        for name, (what, data) in wrong.items():
+            (folder / name).write_bytes(data)
+            refused.append((folder / name, what, exporter_message(exporter, folder / name)))
         index = json.loads(native["index.json"])
         lec_last = len(index["costumes"]) - 1
         downloads = folder / "downloads"
@@ -494,16 +770,23 @@ def main(argv):
 
         driver = start_browser(folder / "profile", downloads)
         open_page(driver, page)
+        check_accessibility(driver, "before a file is opened")
         open_file(driver, demo)
         steps = browse(driver, index, native, lec_last)
         check_mouse(driver, index, native, lec_last)
+        check_keyboard(driver, index)
+        check_filter(driver, index)
         check_zoom_and_animation(driver, index, native, lec_last)
+        check_tables_and_frames(driver, index)
         check_saves(driver, downloads, natives)
         check_address(driver, page, demo, index, native, lec_last)
         check_broken_costume(driver, exporter, folder, demo)
-        check_outside_files(driver, folder, demo, refused)
+        check_fresh_start(driver, folder, index)
+        check_outside_files(driver, folder)
+        check_refused_files(driver, demo, refused, index, native, lec_last)
         check_about(driver)
         check_layout(driver)
+        check_accessibility(driver, "with the demo open")
         check_logs(driver)
     except Failure as failure:
         print(f"web_page: FAIL: {failure}", file=sys.stderr)
@@ -520,7 +803,7 @@ def main(argv):
             driver.quit()
         shutil.rmtree(folder, ignore_errors=True)
     print(f"web_page: ok: {steps} key steps checked pixel by pixel, single saves and Save all identical to "
-          f"vestrel-export's {len(native)} files (two settings), hostile name, random and empty files, no request, no error")
+          f"vestrel-export's {len(native)} files (two settings), hostile name, {len(refused)} refused files, no request, no error")
     return 0
 
 

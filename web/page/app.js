@@ -15,6 +15,8 @@
     transparent: $("transparent"), swatches: $("swatches"), frames: $("frames"), framesTable: $("frames-table"),
     animation: $("animation"), play: $("play"), saveImage: $("save-image"), saveGif: $("save-gif"),
     saveSheet: $("save-sheet"), saveSheetData: $("save-sheet-data"), saveAll: $("save-all"),
+    viewer: $("viewer"), keyHint: $("key-hint"), tables: $("tables"), frameBack: $("frame-back"),
+    frameNext: $("frame-next"), viewerSection: document.querySelector("section.viewer"),
     data: {
       costume: $("d-costume"), colors: $("d-colors"), table: $("d-table"), image: $("d-image"), x: $("d-x"),
       y: $("d-y"), width: $("d-width"), height: $("d-height"), layout: $("d-layout"),
@@ -37,6 +39,7 @@
     failed: new Map(),  // costume -> the message of its failed decode
     pixels: new Map(),  // "t/i" of the selected costume -> canvas of that image
     c: -1, t: -1, i: -1,
+    opened: false,      // a file has been opened since the page loaded
   };
 
   // --- The module. ---
@@ -109,7 +112,10 @@
 
   // --- Opening a file. ---
 
-  async function openFile(file) {
+  // Opens the first of files; the others are named as not opened (the
+  // page shows one file at a time).
+  async function openFile(files) {
+    const [file, ...others] = files;
     if (!file) return;
     if (busy) {
       showStatus("Wait for the current work to end before opening another file.");
@@ -117,6 +123,7 @@
     }
     await started;
     if (!vw) return;
+    const had = document.activeElement, inList = ui.list.contains(had);
     busy = true;
     setSaving(true);
     showError("");
@@ -129,6 +136,12 @@
       busy = false;
       setSaving(false);
       showProgress(null);
+      restoreFocus(had, inList);
+    }
+    if (others.length) {
+      const names = others.map((f) => f.name).join(", ");
+      showStatus(`${ui.status.textContent} The page opens one file at a time: ${names} ` +
+                 `${others.length === 1 ? "was" : "were"} not opened.`.trim());
     }
   }
 
@@ -176,36 +189,70 @@
       // The browser reports a file it cannot read as a DOMException; any
       // other failure is the page's own and is shown as it is.
       if (!(e instanceof DOMException)) throw e;
-      return openFailed(file, failure(vw._vw_unreadable()).message);
+      return openFailed(file, failure(vw._vw_unreadable()).message, "");
     }
-    if (!data) return openFailed(file, failure(vw._vw_no_memory()).message);
+    if (!data) return openFailed(file, failure(vw._vw_no_memory()).message, "");
     showProgress(1, `Indexing ${file.name}…`);
     await nextFrame();
+    // The loader takes the bytes over, also when it refuses them; the file
+    // shown stays open until the new one has been indexed.
+    if (!withString(file.name, (name) => vw._vw_open(data, size, name))) {
+      const error = failure(vw._vw_error());
+      return openFailed(file, error.message, await whatFileIs(file, error.code));
+    }
     stopAnimation();
-    // The loader takes the bytes over, also when it refuses them.
-    if (!withString(file.name, (name) => vw._vw_open(data, size, name))) return openFailed(file, lastError(), true);
     showFile(file.name, JSON.parse(text(vw._vw_listing())));
   }
 
-  // The file could not be used: the loader's message. When the loader
-  // refused it, the file shown before is gone too (released = true); when
-  // it could not even be read, the file shown stays.
-  function openFailed(file, message, released) {
-    showError(`${file.name}: ${message}`);
-    if (!released) return;
-    stopAnimation();
-    thumbs.disconnect();
-    thumbQueue.length = 0;
-    state.name = "";
-    state.costumes = [];
-    state.rows = [];
-    state.c = state.t = state.i = -1;
-    ui.list.replaceChildren();
-    ui.main.hidden = true;
-    document.title = "Vestrel";
+  // What a file the loader refused looks like, from its first bytes, as a
+  // person would name it: someone who picked the wrong file learns which
+  // file it was. LEC files are masked (every byte XORed with 0xA7), so
+  // none of them starts with another format's signature or reads as text.
+  // code is the loader's failure: a file that starts as a LEC file and is
+  // shorter than its first block says was cut short (a partial download
+  // or copy), which the loader meets as a broken room at the end.
+  async function whatFileIs(file, code) {
+    if (!file.size) return "empty";
+    let head;
+    try {
+      head = new Uint8Array(await file.slice(0, 4096).arrayBuffer());
+    } catch (e) {
+      return "";
+    }
+    const starts = (...magic) => magic.every((b, k) => head[k] === b);
+    if (starts(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a)) return "a PNG image";
+    if (starts(0x47, 0x49, 0x46, 0x38)) return "a GIF image";
+    if (starts(0xff, 0xd8, 0xff)) return "a JPEG image";
+    if (starts(0x50, 0x4b, 0x03, 0x04) || starts(0x50, 0x4b, 0x05, 0x06)) return "a ZIP archive";
+    if (head.length >= 8 && starts(...[0x4c, 0x45, 0x43, 0x46].map((b) => b ^ 0xa7))) {
+      const declared = ((head[4] ^ 0xa7) * 2 ** 24) + (((head[5] ^ 0xa7) << 16) | ((head[6] ^ 0xa7) << 8) | (head[7] ^ 0xa7));
+      if (declared > file.size && ["BadLoff", "BadLflf", "BadRoom"].includes(code)) return "cut short";
+      return "";  // a LEC file the loader explains itself
+    }
+    try {
+      // Text: valid UTF-8 (the last character may be cut by the slice)
+      // without control characters other than tabs and line ends.
+      const words = new TextDecoder("utf-8", { fatal: true }).decode(head, { stream: true });
+      if (!/[\u0000-\u0008\u000e-\u001f\u007f]/.test(words)) return "text";
+    } catch (e) {
+      // not text
+    }
+    return "not a LEC file";
   }
 
+  // The file could not be used: what it is and the loader's message. The
+  // file shown before, if any, stays open and shown.
+  function openFailed(file, message, what) {
+    const kept = state.name ? ` ${state.name} stays open.` : "";
+    showError(`${file.name} was not opened: ${what ? `it is ${what} (${message})` : message}.${kept}`);
+  }
+
+  // A file opens at its first costume with the filter empty: the address
+  // brings an image back only for the first file opened after the page
+  // loads (a link or a reload), not for the files opened after it.
   function showFile(name, listing) {
+    const first = !state.opened;
+    state.opened = true;
     state.name = name;
     state.costumes = listing.costumes;
     state.details.clear();
@@ -214,21 +261,22 @@
     state.c = state.t = state.i = -1;
     document.title = `${name} — Vestrel`;
     ui.fileName.textContent = `in ${name}`;
+    ui.filter.value = "";
     buildList();
-    ui.main.hidden = false;
+    for (const part of ui.main.children) part.hidden = part.id === "no-file" || part.id === "key-hint";
     const t = listing.total;
     showStatus(`${name}: ${plural(t.costumes, "costume", "costumes")}, ` +
                `${plural(t.tables_with_images, "table", "tables")} with images, ` +
                `${plural(t.valid_images, "image", "images")}` +
                (t.failed ? `; ${t.failed} could not be read` : "") + ".");
-    if (!selectFromAddress()) selectFirst();
+    if (!(first && selectFromAddress())) selectFirst();
   }
 
   ui.open.addEventListener("click", () => ui.file.click());
   ui.file.addEventListener("change", () => {
-    const file = ui.file.files[0];
+    const files = Array.from(ui.file.files);
     ui.file.value = "";
-    openFile(file);
+    openFile(files);
   });
   document.addEventListener("dragover", (e) => {
     if (!e.dataTransfer || !Array.from(e.dataTransfer.types).includes("Files")) return;
@@ -242,7 +290,7 @@
   document.addEventListener("drop", (e) => {
     e.preventDefault();
     document.body.classList.remove("dropping");
-    if (e.dataTransfer && e.dataTransfer.files.length) openFile(e.dataTransfer.files[0]);
+    if (e.dataTransfer) openFile(Array.from(e.dataTransfer.files));
   });
 
   // --- The list of costumes. ---
@@ -265,9 +313,12 @@
     thumbQueue.length = 0;
     ui.list.replaceChildren();
     state.rows = state.costumes.map((c) => {
+      // The list is a listbox: one tab stop (the selected costume), the
+      // arrow keys move inside it.
       const li = document.createElement("li");
-      const button = document.createElement("button");
-      button.type = "button";
+      li.setAttribute("role", "option");
+      li.tabIndex = -1;
+      li.setAttribute("aria-selected", "false");
       const thumb = document.createElement("span");
       thumb.className = "thumb";
       const what = document.createElement("span");
@@ -281,10 +332,15 @@
         why.textContent = c.error;
         what.append(why);
       }
-      button.append(thumb, what);
-      button.disabled = !hasImages(c.number);
-      button.addEventListener("click", () => selectCostume(c.number));
-      li.append(button);
+      li.append(thumb, what);
+      if (!hasImages(c.number)) li.setAttribute("aria-disabled", "true");
+      li.addEventListener("click", () => {
+        if (!selectCostume(c.number)) return;
+        li.focus({ preventScroll: true });
+        // On a phone the list and the image are one above the other: the
+        // image picked comes into view.
+        if (matchMedia("(max-width: 760px)").matches) ui.viewerSection.scrollIntoView({ block: "start" });
+      });
       li.dataset.search = [c.palette, c.layout || "", c.error || "", c.valid_images ? "" : "no images"]
         .join(" ").toLowerCase();
       if (hasImages(c.number)) {
@@ -292,7 +348,7 @@
         thumbs.observe(thumb);
       }
       ui.list.append(li);
-      return { li, button, thumb, what };
+      return { li, thumb, what };
     });
     applyFilter();
   }
@@ -302,7 +358,7 @@
     state.failed.set(n, message);
     const row = state.rows[n];
     if (!row) return;
-    row.button.disabled = true;
+    row.li.setAttribute("aria-disabled", "true");
     const why = document.createElement("span");
     why.className = "why";
     why.textContent = message;
@@ -310,13 +366,25 @@
     thumbs.unobserve(row.thumb);
   }
 
-  // Words of the filter: a number (or c3) is a costume, "room 2" a room,
-  // anything else a part of the palette, layout or message.
+  // Words of the filter, all of which must hold: a number, "c3" or
+  // "costume 3" is a costume; "room 2" a room; "16 colours" (or colors),
+  // "2 tables", "5 images" a count; any other word a part of the palette,
+  // layout or message ("apal", "dott", "no images").
+  const counts = [
+    [/^colou?rs?$/, (c) => c.colors],
+    [/^tables?$/, (c) => c.tables_with_images],
+    [/^images?$/, (c) => c.valid_images],
+  ];
   function matches(c, words, search) {
     for (let k = 0; k < words.length; k++) {
-      const w = words[k];
-      if (w === "room" && /^\d+$/.test(words[k + 1] || "")) {
-        if (c.room !== Number(words[++k])) return false;
+      const w = words[k], next = words[k + 1] || "";
+      const count = /^\d+$/.test(w) && counts.find(([name]) => name.test(next));
+      if ((w === "room" || w === "costume") && /^\d+$/.test(next)) {
+        if ((w === "room" ? c.room : c.number) !== Number(next)) return false;
+        k += 1;
+      } else if (count) {
+        if ((c.error ? -1 : count[1](c)) !== Number(w)) return false;
+        k += 1;
       } else if (/^c?\d+$/.test(w)) {
         if (c.number !== Number(w.replace("c", ""))) return false;
       } else if (!search.includes(w)) {
@@ -334,10 +402,50 @@
       row.li.hidden = !matches(c, words, row.li.dataset.search);
       shown += row.li.hidden ? 0 : 1;
     });
-    ui.filterCount.textContent = words.length ? `${shown} of ${plural(state.costumes.length, "costume", "costumes")}`
-                                              : plural(state.costumes.length, "costume", "costumes");
+    markTabStop();
+    const all = plural(state.costumes.length, "costume", "costumes");
+    ui.filterCount.textContent = !words.length ? all
+      : shown ? `${shown} of ${all}`
+      : `0 of ${all}: none matches every word. Empty the filter (Esc in it) to see them all.`;
   }
   ui.filter.addEventListener("input", applyFilter);
+  ui.filter.addEventListener("search", applyFilter);  // Esc empties the field
+
+  // The costumes the list shows that can be selected, in order.
+  const shownCostumes = () => state.costumes.map((c, n) => n).filter((n) => !state.rows[n].li.hidden && hasImages(n));
+
+  // The list's one tab stop: the selected costume, or the first shown.
+  function markTabStop() {
+    const shownNow = shownCostumes();
+    const stop = shownNow.includes(state.c) ? state.c : shownNow.length ? shownNow[0] : -1;
+    state.rows.forEach((row, n) => { row.li.tabIndex = n === stop ? 0 : -1; });
+  }
+
+  // Up and Down in the list: the costume shown above or below; Home and
+  // End: the first and the last shown. The other keys are the viewer's.
+  ui.list.addEventListener("keydown", (e) => {
+    if (busy || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+    const shownNow = shownCostumes();
+    if (!shownNow.length) return;
+    const k = shownNow.indexOf(state.c);
+    let to;
+    switch (e.key) {
+      case "ArrowDown": to = k < 0 ? shownNow.find((n) => n > state.c) : shownNow[k + 1]; break;
+      case "ArrowUp": to = k < 0 ? shownNow.filter((n) => n < state.c).pop() : shownNow[k - 1]; break;
+      case "Home": to = shownNow[0]; break;
+      case "End": to = shownNow[shownNow.length - 1]; break;
+      default: return;
+    }
+    e.preventDefault();
+    e.stopPropagation();
+    if (to !== undefined) selectCostume(to);
+    focusSelectedRow();
+  });
+
+  function focusSelectedRow() {
+    const row = state.rows[state.c];
+    if (row && !row.li.hidden) row.li.focus({ preventScroll: true });
+  }
 
   // Thumbnails are decoded when their row comes into view, a few at a time.
   const thumbQueue = [];
@@ -439,9 +547,10 @@
   }
 
   // Page Down and Page Up: the next costume with images in that direction.
+  // Only the costumes the filter shows count.
   function moveCostume(step) {
     for (let n = state.c + step; n >= 0 && n < state.costumes.length; n += step) {
-      if (selectCostume(n)) return true;
+      if (!state.rows[n].li.hidden && selectCostume(n)) return true;
     }
     return false;
   }
@@ -476,9 +585,19 @@
     if (state.c >= 0 && !busy) selectFromAddress();
   });
 
+  const fieldOf = (element) => (element && element.closest ? element.closest("input, select, textarea") : null);
+
   document.addEventListener("keydown", (e) => {
     if (state.c < 0 || busy || e.altKey || e.ctrlKey || e.metaKey) return;
-    if (e.target.closest && e.target.closest("input, select, textarea")) return;  // their own keys
+    if (fieldOf(e.target)) {
+      // Esc gives the keys back to the viewer (in the filter, once it is
+      // empty: the first Esc empties it).
+      if (e.key === "Escape" && !(e.target === ui.filter && ui.filter.value)) {
+        e.preventDefault();
+        ui.viewer.focus();
+      }
+      return;  // their own keys
+    }
     switch (e.key) {
       case "PageDown": moveCostume(+1); break;
       case "PageUp": moveCostume(-1); break;
@@ -490,6 +609,35 @@
     }
     e.preventDefault();
   });
+
+  // While a field has the focus, the viewer's keys are the field's: a hint
+  // says so, as a key that does nothing would otherwise puzzle.
+  document.addEventListener("focusin", (e) => {
+    const field = fieldOf(e.target);
+    const label = field && field !== ui.file && field.closest("label");
+    ui.keyHint.hidden = !label || state.c < 0;
+    if (label) ui.keyHint.textContent = `Keys go to the ${label.firstChild.textContent.trim()} field; Esc gives them back to the viewer.`;
+  });
+  document.addEventListener("focusout", (e) => {
+    if (!fieldOf(e.relatedTarget)) ui.keyHint.hidden = true;
+  });
+
+  // The skip link moves the focus itself: following it would put "#main"
+  // in the address, which records the image shown.
+  document.querySelector("a.skip").addEventListener("click", (e) => {
+    e.preventDefault();
+    ui.main.focus();
+  });
+
+  // A control disabled while the page works, or replaced when the view is
+  // drawn again, drops the focus to the page's body; this gives it back:
+  // to the control again, or to what took its place.
+  function restoreFocus(had, inList) {
+    const now = document.activeElement;
+    if (now && now !== document.body) return;
+    if (inList) focusSelectedRow();
+    else if (had && had.isConnected && !had.disabled) had.focus({ preventScroll: true });
+  }
 
   // --- Drawing. ---
 
@@ -555,10 +703,11 @@
 
   function showData(d, table, slot) {
     const set = (field, value) => { ui.data[field].textContent = String(value); };
-    set("costume", `${state.c} / ${state.costumes.length - 1}`);
+    // Numbers as the files name them, with the last one: "0 (last 6)".
+    set("costume", `${state.c} (last ${state.costumes.length - 1})`);
     set("colors", d.colors);
     set("table", state.t);
-    set("image", `${state.i} / ${table.last}`);
+    set("image", `${state.i} (last ${table.last})`);
     set("x", slot.x);
     set("y", slot.y);
     set("width", slot.width);
@@ -580,6 +729,7 @@
   }
 
   function showFrames(table) {
+    const hadFocus = ui.frames.contains(document.activeElement);
     ui.framesTable.textContent = String(table.table);
     ui.frames.replaceChildren(...table.slots.map((slot) => {
       const button = document.createElement("button");
@@ -597,6 +747,38 @@
       button.addEventListener("click", () => selectCostume(state.c, table.table, slot.slot));
       return button;
     }));
+    // The frame buttons are new: the focus goes to the image shown.
+    if (hadFocus) {
+      const current = Array.from(ui.frames.children).find((b) => Number(b.dataset.slot) === state.i);
+      if (current) current.focus({ preventScroll: true });
+    }
+  }
+
+  // Every table with images, as its first image and its number: the
+  // tables by mouse and touch, as Up and Down by keys.
+  function showTables(d) {
+    const hadFocus = ui.tables.contains(document.activeElement);
+    ui.tables.replaceChildren(...d.tables.map((table) => {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.dataset.table = table.table;
+      button.setAttribute("aria-label", `Table ${table.table}`);
+      const slot = table.slots[0];
+      const canvas = selectedPixels(table.table, slot);
+      const copy = document.createElement("canvas");
+      copy.width = slot.width;
+      copy.height = slot.height;
+      if (canvas) copy.getContext("2d").drawImage(canvas, 0, 0);
+      const label = document.createElement("span");
+      label.textContent = String(table.table);
+      button.append(copy, label);
+      button.addEventListener("click", () => selectCostume(state.c, table.table));
+      return button;
+    }));
+    for (const button of ui.tables.children) {
+      button.setAttribute("aria-current", String(Number(button.dataset.table) === state.t));
+      if (hadFocus && Number(button.dataset.table) === state.t) button.focus({ preventScroll: true });
+    }
   }
 
   function markFrame() {
@@ -606,7 +788,9 @@
   }
 
   function markRow() {
-    state.rows.forEach((row, n) => row.button.setAttribute("aria-current", String(n === state.c)));
+    state.rows.forEach((row, n) => row.li.setAttribute("aria-selected", String(n === state.c)));
+    markTabStop();
+    if (ui.list.contains(document.activeElement)) focusSelectedRow();
     const row = state.rows[state.c];
     if (!row || row.li.hidden) return;
     // Keeps the row in view inside the list alone, not the page.
@@ -624,6 +808,7 @@
     showData(d, table, slot);
     showSwatches(d);
     if (tableChanged) {
+      showTables(d);
       showFrames(table);
       startAnimation();
     }
@@ -693,7 +878,9 @@
                     slot.width * zoom, slot.height * zoom);
     }
     ui.animation.dataset.slot = slot.slot;
-    if (ui.play.getAttribute("aria-pressed") === "true") {
+    const playing = ui.play.getAttribute("aria-pressed") === "true";
+    ui.frameBack.disabled = ui.frameNext.disabled = playing;
+    if (playing) {
       animation.timer = setTimeout(() => {
         if (!animation) return;
         animation.frame = (animation.frame + 1) % table.slots.length;
@@ -711,6 +898,16 @@
       drawAnimationFrame();
     }
   });
+  // A paused animation steps frame by frame.
+  function stepFrame(step) {
+    if (!animation || ui.play.getAttribute("aria-pressed") === "true") return;
+    const count = animation.table.slots.length;
+    animation.frame = (animation.frame + step + count) % count;
+    drawAnimationFrame();
+  }
+  ui.frameBack.addEventListener("click", () => stepFrame(-1));
+  ui.frameNext.addEventListener("click", () => stepFrame(+1));
+
   ui.fps.addEventListener("change", () => {
     ui.fps.value = String(framesPerSecond());
     if (animation) {
@@ -767,6 +964,7 @@
   // compressed already, the documents deflated.
   async function saveAll() {
     if (busy || !state.name) return;
+    const had = document.activeElement;
     busy = true;
     setSaving(true);
     showError("");
@@ -810,6 +1008,7 @@
       busy = false;
       setSaving(false);
       showProgress(null);
+      restoreFocus(had, false);
       // The run decoded costumes of its own: the selected one is drawn from its cache.
     }
   }

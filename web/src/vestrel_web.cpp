@@ -190,15 +190,18 @@ EMSCRIPTEN_KEEPALIVE const char *vw_error() { return hand_out(error_json(last_er
 
 // Opens the file whose size bytes are at data (from vw_alloc; the loader
 // takes them over, also when it fails): unmasks, indexes and surveys it.
-// name is the file's name as the page shows it. On a failure the file
-// open before is closed.
+// name is the file's name as the page shows it. The new file is opened
+// beside the one open and takes its place only once it has been indexed:
+// a file the loader refuses leaves the file shown open, as the page still
+// shows it.
 EMSCRIPTEN_KEEPALIVE int vw_open(uint8_t *data, double size, const char *name) {
-    page_run.reset();
-    page_file = OpenFile{};
     last_error = Error{};
-    if (!adopt_lec_buffer(ByteBuffer(data), size_t(size), page_file.lec, last_error)) return 0;
-    page_file.name = name;
-    page_file.costumes = survey_costumes(page_file.lec, std::vector<bool>(size_t(page_file.lec.index.count), true));
+    OpenFile fresh;
+    if (!adopt_lec_buffer(ByteBuffer(data), size_t(size), fresh.lec, last_error)) return 0;
+    fresh.name = name;
+    fresh.costumes = survey_costumes(fresh.lec, std::vector<bool>(size_t(fresh.lec.index.count), true));
+    page_run.reset();
+    page_file = std::move(fresh);
     return 1;
 }
 
