@@ -728,23 +728,31 @@
     }));
   }
 
+  // A button showing a slot of the selected costume's table at 1x, with a
+  // number under it.
+  function thumbnailButton(table, slot, number, name, onClick) {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.setAttribute("aria-label", name);
+    const canvas = selectedPixels(table, slot);
+    const copy = document.createElement("canvas");
+    copy.width = slot.width;
+    copy.height = slot.height;
+    if (canvas) copy.getContext("2d").drawImage(canvas, 0, 0);
+    const label = document.createElement("span");
+    label.textContent = String(number);
+    button.append(copy, label);
+    button.addEventListener("click", onClick);
+    return button;
+  }
+
   function showFrames(table) {
     const hadFocus = ui.frames.contains(document.activeElement);
     ui.framesTable.textContent = String(table.table);
     ui.frames.replaceChildren(...table.slots.map((slot) => {
-      const button = document.createElement("button");
-      button.type = "button";
+      const button = thumbnailButton(table.table, slot, slot.slot, `Image ${slot.slot}`,
+        () => selectCostume(state.c, table.table, slot.slot));
       button.dataset.slot = slot.slot;
-      button.setAttribute("aria-label", `Image ${slot.slot}`);
-      const canvas = selectedPixels(table.table, slot);
-      const copy = document.createElement("canvas");
-      copy.width = slot.width;
-      copy.height = slot.height;
-      if (canvas) copy.getContext("2d").drawImage(canvas, 0, 0);
-      const label = document.createElement("span");
-      label.textContent = String(slot.slot);
-      button.append(copy, label);
-      button.addEventListener("click", () => selectCostume(state.c, table.table, slot.slot));
       return button;
     }));
     // The frame buttons are new: the focus goes to the image shown.
@@ -759,20 +767,9 @@
   function showTables(d) {
     const hadFocus = ui.tables.contains(document.activeElement);
     ui.tables.replaceChildren(...d.tables.map((table) => {
-      const button = document.createElement("button");
-      button.type = "button";
+      const button = thumbnailButton(table.table, table.slots[0], table.table, `Table ${table.table}`,
+        () => selectCostume(state.c, table.table));
       button.dataset.table = table.table;
-      button.setAttribute("aria-label", `Table ${table.table}`);
-      const slot = table.slots[0];
-      const canvas = selectedPixels(table.table, slot);
-      const copy = document.createElement("canvas");
-      copy.width = slot.width;
-      copy.height = slot.height;
-      if (canvas) copy.getContext("2d").drawImage(canvas, 0, 0);
-      const label = document.createElement("span");
-      label.textContent = String(table.table);
-      button.append(copy, label);
-      button.addEventListener("click", () => selectCostume(state.c, table.table));
       return button;
     }));
     for (const button of ui.tables.children) {
