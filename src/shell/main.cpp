@@ -107,6 +107,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     set_display_switch_mode(SWITCH_PAUSE);
+    install_close_handlers();
     clear_bitmap(screen);
     // Text is drawn without a background: every text call passes -1.
     if (!load_lec_file(argv[1])) return 1;
