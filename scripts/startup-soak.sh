@@ -14,10 +14,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 STARTS=${1:-500}
 BUILD=${BUILD:-$root/build}
 VESTREL=${VESTREL:-$BUILD/vestrel}
-LEC=$(realpath "${LEC:-$BUILD/demo.lec}")
+LEC=${LEC:-$BUILD/demo.lec}
 E2E_TIMEOUT=${E2E_TIMEOUT:-60}
 [[ -x "$VESTREL" ]] || { echo "no viewer at $VESTREL (build it first, or set VESTREL)" >&2; exit 2; }
 [[ -f "$LEC" ]] || { echo "no LEC file at $LEC (set LEC)" >&2; exit 2; }
+# The viewer runs in the work directory: both paths must hold from there.
+VESTREL=$(realpath "$VESTREL")
+LEC=$(realpath "$LEC")
 
 source "$root/tests/e2e/lib.sh"
 need_tools Xvfb xdotool xwininfo import
@@ -35,6 +38,8 @@ stop_load() {
 }
 soak_cleanup() {
     local status=$?
+    # With errexit on, the status set for cleanup would end the trap at once.
+    set +e
     stop_load
     (exit $status)
     cleanup
