@@ -50,22 +50,24 @@ std::string library_reason() {
     return reason + ")\n";
 }
 
-// Starts the library. On X11 its start opens a connection to the display
-// server, which a server busy with other clients can refuse for a moment;
-// with a display named, a failed start is tried again a few times, a
-// little later each time. Without one there is nothing to wait for.
+// Starts the library. Its X11 start fails only where it opens the
+// connection to the display or starts its event thread, and either can
+// fail for a moment (a server restarting or swamped with connections, a
+// machine short of threads): with a display named, a failed start is tried
+// again a few times, a little later each time. Without one there is
+// nothing to wait for.
 bool start_library() {
+#ifdef ALLEGRO_WINDOWS
+    return allegro_init() == 0;
+#else
     constexpr int kAttempts = 5;
     for (int attempt = 1;; ++attempt) {
         if (allegro_init() == 0) return true;
-#ifdef ALLEGRO_WINDOWS
-        return false;
-#else
         const char *display = std::getenv("DISPLAY");
         if (display == nullptr || display[0] == '\0' || attempt == kAttempts) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
-#endif
     }
+#endif
 }
 
 void message_box_sink(const char *message) {
