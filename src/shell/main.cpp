@@ -3,7 +3,7 @@
 // Start-up: the library, the window title, the argument check, the
 // keyboard, a 640 x 480 window in the first colour depth that works (the
 // desktop's, then 15, 16, 24, 32), then the file and the viewer. Status 0
-// after Escape (or the window's close button), 1 after any failure. A
+// after Escape, Alt+F4 or the window's close button, 1 after any failure. A
 // failure of the library to start or to open the window is reported with
 // the library's own reason (allegro_error) on the line after the message.
 //
