@@ -188,6 +188,19 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"F9", 1, KEY_F9, KeyAction::Nothing, false, false, 1, 1, 1}),
     [](const ::testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
 
+// Alt+F4 reaches the loop as Escape; with any other shift state, and any
+// other key with Alt, a key is itself.
+TEST(KeyWithShifts, AltF4AloneBecomesEscape) {
+    const int escape = (KEY_ESC << 8) | 27;
+    const int f4 = KEY_F4 << 8;
+    EXPECT_EQ(key_with_shifts(f4, KB_ALT_FLAG), escape);
+    EXPECT_EQ(key_with_shifts(f4, KB_ALT_FLAG | KB_NUMLOCK_FLAG), escape);
+    EXPECT_EQ(key_with_shifts(f4, 0), f4);
+    EXPECT_EQ(key_with_shifts(f4, KB_CTRL_FLAG), f4);
+    EXPECT_EQ(key_with_shifts(KEY_F3 << 8, KB_ALT_FLAG), KEY_F3 << 8);
+    EXPECT_EQ(key_with_shifts((KEY_A << 8) | 'a', KB_ALT_FLAG), (KEY_A << 8) | 'a');
+}
+
 // The first table with an image count decides: when none of its slots is
 // valid the costume stops the program, though table 1 holds an image.
 TEST_F(ViewerTest, InvalidFirstTableIsFatalAtStartAndAfterPageDown) {

@@ -2,12 +2,16 @@
 //
 // One turn per key: load the selected costume if needed, compose the
 // screen if needed, empty the keyboard buffer, wait for a key, act on it.
+// The window's close button (and Alt+F4, which a window manager turns into
+// it) ends the loop as Escape does.
 // Page Up and Page Down pick another costume; a costume without any table
 // with images is skipped in the direction of the last move, and a run off
 // either end of the index falls back to the costume shown before the key.
 #include "viewer/viewer.h"
 
 #include <allegro.h>
+
+#include <atomic>
 
 #include "viewer/bitmaps.h"
 #include "viewer/tables.h"
@@ -138,6 +142,45 @@ void viewer_release() {
     loaded_file = LecFile{};
 }
 
+int key_with_shifts(int code, int shifts) {
+    if ((code >> 8) == KEY_F4 && (shifts & KB_ALT_FLAG) != 0) return (KEY_ESC << 8) | 27;
+    return code;
+}
+
+namespace {
+
+// Set by the close button. The library calls the callback from its own
+// thread (X11's event thread, Windows' window thread) and allows nothing
+// in it but the simplest work: it sets the flag and puts an Escape into the
+// keyboard buffer, so that a readkey waiting in the loop returns. The flag
+// is what the loop trusts, since the loop empties the buffer before each
+// wait and may drop that Escape.
+std::atomic<bool> close_requested{false};
+
+void on_close_button() {
+    close_requested = true;
+    simulate_keypress((KEY_ESC << 8) | 27);
+}
+
+// Alt+F4 as the keyboard driver reports it: a window manager closes the
+// window on it, but without one (and on Windows, where the library keeps
+// system keys from the window) it arrives as a key. The shift state is read
+// as the key is pressed, before Alt may be released again. It sets the
+// flag too, so that it is not dropped with the keys of a busy moment.
+int alt_f4_callback(int code) {
+    const int seen = key_with_shifts(code, key_shifts);
+    if (seen != code) close_requested = true;
+    return seen;
+}
+
+}  // namespace
+
+void install_close_handlers() {
+    close_requested = false;
+    set_close_button_callback(on_close_button);
+    keyboard_callback = alt_f4_callback;
+}
+
 bool run_viewer() {
     BITMAP *back_buffer = create_bitmap(kBackWidth, kBackHeight);
     if (!back_buffer) {
@@ -146,6 +189,8 @@ bool run_viewer() {
     }
     viewer_reset();
     for (;;) {
+        // A failure has been reported and the library shut down: nothing
+        // more is asked of it.
         if (viewer_flags.need_load && !viewer_load_costume()) return false;
         if (viewer_flags.need_redraw) {
             compose_screen(back_buffer, selection, screen);
@@ -154,8 +199,9 @@ bool run_viewer() {
         // Keys pressed while decoding or drawing are dropped, so a key held
         // down never runs ahead of the display.
         clear_keybuf();
+        if (close_requested) break;
         const int scancode = readkey() >> 8;
-        if (viewer_handle_key(scancode) == KeyAction::Exit) break;
+        if (close_requested || viewer_handle_key(scancode) == KeyAction::Exit) break;
     }
     viewer_release();
     destroy_bitmap(back_buffer);

@@ -25,8 +25,13 @@ struct ViewerFlags {
 
 extern ViewerFlags viewer_flags;
 
-// Runs until Escape (true, everything released) or a fatal error (false,
-// already reported).
+// Makes the window's close button and Alt+F4 end run_viewer as Escape
+// does; called once the window is open, so that a close while the file
+// loads is not lost: the loop then ends before its first wait.
+void install_close_handlers();
+
+// Runs until Escape, Alt+F4 or the window's close button (true, everything
+// released) or a fatal error (false, already reported).
 bool run_viewer();
 
 // --- The pieces of the loop, driven by run_viewer and by tests. ---
@@ -49,6 +54,11 @@ KeyAction viewer_handle_key(int scancode);
 
 // Releases what the viewer holds: slot bitmaps and the file buffer.
 void viewer_release();
+
+// The key code (as readkey returns it) the loop sees for a key pressed
+// with the shift state shifts (KB_*_FLAG of the library): Alt+F4 becomes
+// Escape; anything else is itself.
+int key_with_shifts(int code, int shifts);
 
 // --- Navigation within the loaded costume. ---
 

@@ -43,6 +43,19 @@ expect_stderr() {
 install_xmessage_stub
 expect_stderr "Syntax is vestrel <lecfile>"
 expect_stderr "You need a DirectX compatible video card capable of true/high color" "$WORK/missing.lec"
+# The library's reason follows on the next line; it states none when it
+# cannot open the display, so the display asked for is named.
+grep -qxF "(the library gave no reason; DISPLAY is not set)" "$WORK/viewer.err" ||
+    fail "no reason after the message: $(cat "$WORK/viewer.err")"
+# A display named but not there: tried a few times, then the same message
+# with that display named, and status 1.
+absent=:4173
+[[ ! -e /tmp/.X4173-lock ]] || fail "display $absent is in use here"
+got=$(DISPLAY=$absent run_status "$WORK/missing.lec")
+[[ "$got" == 1 ]] || fail "vestrel with DISPLAY=$absent: status $got, expected 1"
+{ grep -qxF "in order to run this util" "$WORK/viewer.err" &&
+    grep -qxF "(the library gave no reason; DISPLAY is \"$absent\")" "$WORK/viewer.err"; } ||
+    fail "vestrel with DISPLAY=$absent: stderr is: $(cat "$WORK/viewer.err")"
 [[ ! -e "$WORK/xmessage.log" ]] || fail "a message box was opened without a display"
 
 start_xvfb
