@@ -18,6 +18,9 @@ list(APPEND flags -std=c++20 -fsyntax-only -Wall -Wextra -Wshadow -Werror -I${in
 set(files "")
 foreach(target vestrel_core vestrel_lec vestrel_encoders vestrel_export vestrel_cli vestrel-export)
   get_target_property(sources ${target} SOURCES)
+  # The source files alone: a target also lists headers (the files that
+  # vestrel_embed generates).
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
   get_target_property(dir ${target} SOURCE_DIR)
   list(TRANSFORM sources PREPEND ${dir}/ REGEX "^[^/]")
   list(APPEND files ${sources})
