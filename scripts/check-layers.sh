@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Holds the layers to looking down only, from the bottom: src/core, src/lec
 # (the LEC format), src/encoders (the file formats written), src/export
-# (what an export writes); above them the programs, which never include
-# each other: src/viewer with src/shell, and src/cli (vestrel-export's
-# command line). And the graphics library stays at the edge: only the
+# (what an export writes), src/import (what an import puts back); above
+# them the programs, which never include each other: src/viewer with
+# src/shell, src/cli (vestrel-export's command line) and src/import_cli
+# (vestrel-import's). And the graphics library stays at the edge: only the
 # viewer and the shell include allegro.h.
 # Prints every include that breaks this and fails; silent when all is
 # well. (The build enforces the layers too: each layer's library sees only
@@ -28,12 +29,14 @@ check() {
   fi
 }
 
-check core lec encoders export viewer shell cli
-check lec encoders export viewer shell cli
-check encoders lec export viewer shell cli
-check export viewer shell cli
-check viewer export shell cli
-check cli viewer shell
+check core lec encoders export import viewer shell cli import_cli
+check lec encoders export import viewer shell cli import_cli
+check encoders lec export import viewer shell cli import_cli
+check export import viewer shell cli import_cli
+check import viewer shell cli import_cli
+check viewer export import shell cli import_cli
+check cli import viewer shell import_cli
+check import_cli viewer shell cli
 
 # The folders that may include the graphics library.
 allegro_allowed=(viewer shell)

@@ -12,6 +12,18 @@ std::string image_file_name(int costume, int table, int slot, const char *extens
     return image_name(costume, table, slot) + "." + extension;
 }
 
+bool parse_image_file_name(const std::string &name, const char *extension, int &costume, int &table, int &slot) {
+    int c, t, i, used = -1;
+    // %n after the last number: the whole name up to the extension was
+    // read; the name written back from the numbers must be the same.
+    if (std::sscanf(name.c_str(), "c%9d_t%9d_i%9d%n", &c, &t, &i, &used) != 3 || used < 0) return false;
+    if (c < 0 || t < 0 || i < 0 || image_file_name(c, t, i, extension) != name) return false;
+    costume = c;
+    table = t;
+    slot = i;
+    return true;
+}
+
 std::string table_animation_file_name(int costume, int table) {
     char name[48];
     std::snprintf(name, sizeof name, "c%d_t%d.gif", costume, table);

@@ -10,6 +10,10 @@
 
 // "c<costume>_t<table>_i<slot>.<extension>", as c3_t0_i12.pcx.
 std::string image_file_name(int costume, int table, int slot, const char *extension);
+// The numbers of a name that image_file_name writes with this extension
+// (and only of such a name: no leading zeros, no other case, nothing
+// around it). False for any other name.
+bool parse_image_file_name(const std::string &name, const char *extension, int &costume, int &table, int &slot);
 // The same without the extension: the image's name in sheet data.
 std::string image_name(int costume, int table, int slot);
 // "c<costume>_t<table>.gif": a table's images as one animation.

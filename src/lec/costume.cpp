@@ -46,22 +46,20 @@
 
 namespace {
 
-constexpr size_t kImageRecordSize = 12;
-
 // Reads and validates everything but the pixels. False (with nothing
 // reported) when the costume must be refused.
 bool read_outline(const ByteView &file, size_t block, CostumeOutline &outline, uint64_t pixel_cap) {
     if (!file.tag_is(block, "COST")) return false;
     const bool dott = file.has(block + 12, 2) && file.data[block + 12] == 'C' && file.data[block + 13] == 'O';
     outline.mode = dott ? CostumeMode::DOTT : CostumeMode::MI2;
-    const size_t data_start = dott ? 14 : 8;
-    const uint16_t base = dott ? 8 : 2;
+    const size_t data_start = costume_data_start(outline.mode);
+    const uint16_t base = costume_offset_base(outline.mode);
 
     uint8_t format;
     if (!file.u8(block + data_start + 1, format)) return false;
     outline.color_count = (format & 1) ? 32 : 16;
     const size_t map_at = block + data_start + 2;
-    const size_t tables_at = map_at + outline.color_count + 2;
+    const size_t tables_at = block + costume_table_offsets_at(outline.mode, outline.color_count);
     if (!file.has(tables_at, 2 * kTableCount)) return false;
     std::memcpy(outline.color_map, file.data + map_at, outline.color_count);
     for (int t = 0; t < kTableCount; ++t) {
@@ -107,7 +105,12 @@ bool read_outline(const ByteView &file, size_t block, CostumeOutline &outline, u
 // them stalled a decode for seconds. So an image takes at most as many
 // empty runs as it has pixels and ends at the next one, which bounds the
 // work of a decode by the pixels of its images. Returns the run bytes read.
-uint64_t paint_runs(const ByteView &file, size_t pos, uint8_t *image, int width, int height, int color_count) {
+//
+// With image null nothing is painted: the same reading measures how many
+// bytes the run data takes (image_run_length). end, when given, receives
+// the position after the last byte read.
+uint64_t paint_runs(const ByteView &file, size_t pos, uint8_t *image, int width, int height, int color_count,
+                    size_t *end = nullptr) {
     uint64_t runs_read = 0;
     const int shift = color_count == 32 ? 3 : 4;
     const uint8_t length_mask = color_count == 32 ? 0x07 : 0x0F;
@@ -130,8 +133,10 @@ uint64_t paint_runs(const ByteView &file, size_t pos, uint8_t *image, int width,
         // Each column is filled top to bottom, the columns left to right.
         while (length > 0 && x < width) {
             const unsigned span = std::min<unsigned>(length, unsigned(height - y));
-            uint8_t *p = image + size_t(y) * size_t(width) + size_t(x);
-            for (unsigned k = 0; k < span; ++k, p += width) *p = index;
+            if (image) {
+                uint8_t *p = image + size_t(y) * size_t(width) + size_t(x);
+                for (unsigned k = 0; k < span; ++k, p += width) *p = index;
+            }
             y += int(span);
             length -= span;
             if (y == height) {
@@ -140,6 +145,7 @@ uint64_t paint_runs(const ByteView &file, size_t pos, uint8_t *image, int width,
             }
         }
     }
+    if (end) *end = pos;
     return runs_read;
 }
 
@@ -165,6 +171,19 @@ bool outline_costume(const ByteView &file, BlockLocation costume_block, CostumeO
         return fail(error, ErrorCode::BadCostume);
     }
     return true;
+}
+
+size_t costume_data_start(CostumeMode mode) { return mode == CostumeMode::DOTT ? 14 : 8; }
+uint16_t costume_offset_base(CostumeMode mode) { return mode == CostumeMode::DOTT ? 8 : 2; }
+size_t costume_table_offsets_at(CostumeMode mode, int color_count) {
+    return costume_data_start(mode) + 2 + size_t(color_count) + 2;
+}
+
+size_t image_run_length(const ByteView &file, size_t pos, uint16_t width, uint16_t height, int color_count) {
+    if (pos >= file.size || width == 0 || height == 0) return 0;
+    size_t end = pos;
+    paint_runs(file, pos, nullptr, width, height, color_count, &end);
+    return end - pos;
 }
 
 const char *costume_mode_name(CostumeMode mode) { return mode == CostumeMode::DOTT ? "DOTT" : "MI2"; }

@@ -12,6 +12,9 @@ enum class CostumeMode : uint8_t { MI2, DOTT };
 const char *costume_mode_name(CostumeMode mode);
 
 constexpr int kTableCount = 16;
+// An image record: its 12-byte header (width, height, x, y and two unused
+// words), then its run-length data.
+constexpr size_t kImageRecordSize = 12;
 constexpr int kSlotsPerTable = 256;
 
 struct ImageSlot {
@@ -88,6 +91,20 @@ constexpr uint64_t costume_pixel_cost(uint16_t width, uint16_t height) {
 bool decode_costume_indices(const ByteView &file, BlockLocation costume_block, Costume &costume, Error &error,
                             uint64_t pixel_cap = kCostumePixelCap);
 constexpr int kUnpaintedIndex = 255;
+
+// Where the layout's costume data starts (14 DOTT, 8 MI2), the base that
+// makes a stored offset block-relative (8 DOTT, 2 MI2: offset = stored +
+// base, modulo 65536), and where the 16 stored table offsets lie; all
+// block-relative. The header ends with those 32 bytes.
+size_t costume_data_start(CostumeMode mode);
+uint16_t costume_offset_base(CostumeMode mode);
+size_t costume_table_offsets_at(CostumeMode mode, int color_count);
+
+// The bytes of run data that the decoder reads for a width x height image
+// whose runs start at pos of file: up to and including the run that
+// completes the image, or to the end of the file when it is cut. A record
+// takes kImageRecordSize plus this many bytes.
+size_t image_run_length(const ByteView &file, size_t pos, uint16_t width, uint16_t height, int color_count);
 
 // --- Tables with images. ---
 //

@@ -1,0 +1,134 @@
+#include "encoders/png_reader.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace {
+
+// What libpng's callbacks and the reader share; everything with a
+// destructor lives here, outside the function that calls setjmp.
+struct Reading {
+    const uint8_t *data;
+    size_t size;
+    size_t pos = 0;
+    bool cut = false;
+    char error[256] = {};
+    std::vector<png_bytep> rows;
+};
+
+void on_error(png_structp png, png_const_charp message) {
+    auto *reading = static_cast<Reading *>(png_get_error_ptr(png));
+    std::snprintf(reading->error, sizeof reading->error, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+void on_read(png_structp png, png_bytep to, png_size_t length) {
+    auto *reading = static_cast<Reading *>(png_get_io_ptr(png));
+    if (length > reading->size - reading->pos) {
+        reading->cut = true;
+        png_error(png, "cut short");
+    }
+    std::memcpy(to, reading->data + reading->pos, length);
+    reading->pos += length;
+}
+
+// Sizes a vector for libpng's rows: an allocation that fails becomes
+// libpng's own error here, not an exception through its C code.
+template <typename T>
+bool grow(std::vector<T> &v, size_t n) {
+    try {
+        v.resize(n);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+enum class Outcome { Read, Failed, TooLarge };
+
+// libpng reports errors by longjmp: nothing with a destructor is made in
+// this function after setjmp, so that the jump skips no clean-up.
+Outcome decode(Reading &reading, uint32_t max_side, uint64_t max_pixels, PngPicture &out) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, on_error, on_warning);
+    if (!png) {
+        std::snprintf(reading.error, sizeof reading.error, "out of memory");
+        return Outcome::Failed;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        if (!info) std::snprintf(reading.error, sizeof reading.error, "out of memory");
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        return Outcome::Failed;
+    }
+    // The sizes are checked below, against the caller's limits, with a
+    // message of our own.
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_set_read_fn(png, &reading, on_read);
+    png_read_info(png, info);
+    const uint32_t width = png_get_image_width(png, info);
+    const uint32_t height = png_get_image_height(png, info);
+    out.width = width;
+    out.height = height;
+    if (width > max_side || height > max_side || uint64_t{width} * height > max_pixels) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return Outcome::TooLarge;
+    }
+    const int colour_type = png_get_color_type(png, info);
+    out.indexed = colour_type == PNG_COLOR_TYPE_PALETTE;
+    if (out.indexed) {
+        png_colorp plte = nullptr;
+        int entries = 0;
+        png_get_PLTE(png, info, &plte, &entries);
+        png_bytep alpha = nullptr;
+        int alpha_entries = 0;
+        if (png_get_valid(png, info, PNG_INFO_tRNS)) png_get_tRNS(png, info, &alpha, &alpha_entries, nullptr);
+        if (!grow(out.palette, size_t(entries))) png_error(png, "out of memory");
+        for (int i = 0; i < entries; ++i) {
+            out.palette[size_t(i)] = RgbaColor{plte[i].red, plte[i].green, plte[i].blue,
+                                               uint8_t(i < alpha_entries ? alpha[i] : 255)};
+        }
+        png_set_packing(png);  // 1, 2 and 4 bits: one byte a pixel
+    } else {
+        png_set_expand(png);    // grey below 8 bits to 8, a tRNS colour key to alpha
+        png_set_scale_16(png);  // 16-bit samples rounded to 8 bits
+        png_set_gray_to_rgb(png);
+        png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t row_bytes = size_t(width) * (out.indexed ? 1 : 4);
+    if (png_get_rowbytes(png, info) != row_bytes) png_error(png, "unexpected row size");
+    if (!grow(out.pixels, row_bytes * height) || !grow(reading.rows, height)) png_error(png, "out of memory");
+    for (uint32_t y = 0; y < height; ++y) reading.rows[y] = out.pixels.data() + size_t(y) * row_bytes;
+    png_read_image(png, reading.rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return Outcome::Read;
+}
+
+}  // namespace
+
+bool read_png(const uint8_t *data, size_t size, uint32_t max_side, uint64_t max_pixels, PngPicture &out,
+              Error &error) {
+    out = PngPicture{};
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return fail(error, "not a PNG image");
+    Reading reading{data, size, 0, false, {}, {}};
+    switch (decode(reading, max_side, max_pixels, out)) {
+        case Outcome::Read: return true;
+        case Outcome::TooLarge: {
+            const std::string size_text = std::to_string(out.width) + " x " + std::to_string(out.height);
+            out = PngPicture{};
+            return fail(error, "the image is " + size_text + " pixels, more than an image record can hold");
+        }
+        case Outcome::Failed: break;
+    }
+    out = PngPicture{};
+    if (reading.cut) return fail(error, "the PNG image is cut short");
+    return fail(error, std::string("the PNG image is damaged (") + reading.error + ")");
+}

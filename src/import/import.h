@@ -1,0 +1,64 @@
+// Changed images put back into a LEC file.
+//
+// Each submitted image names a slot of a costume (by the exporter's file
+// name). It is read, mapped to the costume's colours and compared with
+// the slot's image: one whose pixels, size and offsets are unchanged keeps
+// its bytes, so that an unchanged export gives back the same file. A
+// changed one is encoded anew and laid into its costume's block (see
+// record_layout.h). Before the new file is handed back, every costume of
+// it is decoded and compared with the old file and the new images: any
+// difference but the intended ones is a fault, and nothing is handed back.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/defaults.h"
+#include "lec/costume.h"
+#include "lec/lecfile.h"
+
+struct ImageSubmission {
+    std::string name;  // the file's name, as messages give it
+    int costume = 0, table = 0, slot = 0;
+    std::vector<uint8_t> png;  // the file's bytes
+};
+
+// New offsets of images, from the exporter's index.json: (costume, table,
+// slot) to (x, y).
+using ImageOffsets = std::map<std::tuple<int, int, int>, std::pair<int16_t, int16_t>>;
+
+struct ImportOptions {
+    int transparent = kDefaultTransparentIndex;  // -t: the entry of fully transparent pixels, -1 none
+    uint64_t pixel_cap = kCostumePixelCap;       // the decoder's cap, which the new file must keep
+};
+
+struct ImportResult {
+    std::vector<uint8_t> file;  // the new file, masked as on disk
+    int images_changed = 0;     // submitted images that changed
+    struct CostumeSpace {
+        int costume;
+        size_t used, capacity;  // bytes of its image records, and of its space for them
+    };
+    std::vector<CostumeSpace> costumes;  // the costumes that changed, in order
+    // Slots that changed with another because they share its record, as
+    // "c1_t0_i2.png also changes c1_t1_i0 (the same image record)".
+    std::vector<std::string> shared;
+};
+
+// Puts images into lec. False when anything is refused: refusals then
+// holds one line for each ("NAME: reason"), and result is empty.
+bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &images, const ImageOffsets &offsets,
+                   const ImportOptions &options, ImportResult &result, std::vector<std::string> &refusals);
+
+// "3 images of 2 costumes changed; costume 5 uses 412 of its 460 bytes of
+// images", then a line for each shared record; each line with its line feed.
+std::string import_summary(const ImportResult &result);
+
+// Reads the offsets of an index.json as the exporter writes it:
+// {"costumes": [{"number": N, "images": [{"table", "slot", "x", "y"}, ...]}]}.
+// False with the reason when the text is no such document.
+bool read_image_offsets(const std::string &json_text, ImageOffsets &offsets, std::string &reason);

@@ -1,0 +1,23 @@
+// The run-length encoder of image records: the inverse of the decoder's
+// reading of run data (lec/costume.cpp describes the format).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Appends to out the shortest run data that the decoder reads back as the
+// width x height image of colour-map indices `pixels` (row by row, top row
+// first), at 16 or 32 colours. Every index must be below color_count.
+//
+// Why it is the shortest: a run paints one colour, so the pixels fall into
+// maximal spans of one colour (in column order) and no run covers two of
+// them; each span is encoded on its own. A one-byte run paints up to M
+// pixels (15 at 16 colours, 7 at 32), a two-byte run (length 0, then a
+// length byte) up to 255. A span of L pixels takes floor(L / 255) two-byte
+// runs of 255, then for the rest r: nothing (r = 0), one byte (r <= M) or
+// two (r > M). Fewer bytes cannot paint L pixels: k bytes of runs paint at
+// most 255 * (k / 2) + M * (k % 2) pixels. The tests hold this against an
+// exhaustive search over every run byte.
+void encode_image_runs(const uint8_t *pixels, uint16_t width, uint16_t height, int color_count,
+                       std::vector<uint8_t> &out);
