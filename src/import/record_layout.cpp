@@ -149,7 +149,8 @@ bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOut
             }
             if (!fit(all, stretches_of(available))) {
                 reason = "the costume's images need " + std::to_string(space.used) + " bytes, and it has " +
-                         std::to_string(space.capacity);
+                         std::to_string(space.capacity) +
+                         (space.used <= space.capacity ? ", in pieces too small for them" : "");
                 return false;
             }
         }

@@ -1,0 +1,510 @@
+// The import: pictures read and matched to a costume's colours, records
+// encoded and laid out, the new file checked; on files built here, read
+// back with the decoder.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/file_names.h"
+#include "encoders/png_reader.h"
+#include "encoders/png_writer.h"
+#include "export/compose.h"
+#include "export/survey.h"
+#include "heap_in_use.h"
+#include "import/import.h"
+#include "lec/costume.h"
+#include "lec/lecfile.h"
+#include "lec_builder.h"
+
+namespace {
+
+using lecb::Bytes;
+
+// Palette entries 0..15 are grey levels (17 apart), so that grey pictures
+// can be tested; entry 40 repeats entry 33's colour, for a colour map with
+// two entries of one colour. The rest stay distinct.
+lecb::Palette test_palette() {
+    lecb::Palette p = lecb::ramp_palette();
+    for (int i = 0; i < 16; ++i) p[size_t(i)] = lecb::Rgb{uint8_t(17 * i), uint8_t(17 * i), uint8_t(17 * i)};
+    p[40] = p[33];
+    return p;
+}
+
+// Costume 0 (16 colours, MI2): colour-map entry c names palette entry c
+// (grey levels), but entry 9 names 33 and entry 10 names 40: the same
+// colour twice. Images, their records one after the other with one byte
+// of runs a pixel: 0 (6 x 5), 1 (4 x 4), 2 (3 x 7), the third in slot 0 of
+// table 0 and slot 0 of table 1 (a shared record).
+// Costume 1 (32 colours, DOTT): two images.
+// Run data of one byte a pixel, each pixel a run of its own: longer than
+// the encoder's, so that changed images have room in their records.
+lecb::Image verbose(lecb::Image image) {
+    lecb::Bytes runs;
+    for (int x = 0; x < image.width; ++x) {
+        for (int y = 0; y < image.height; ++y) runs.push_back(uint8_t(image.pixels[size_t(y * image.width + x)] << 4 | 1));
+    }
+    image.runs = runs;
+    return image;
+}
+
+lecb::CostumeSpec costume0() {
+    lecb::CostumeSpec spec;
+    for (int c = 0; c < 16; ++c) spec.color_map[size_t(c)] = uint8_t(c);
+    spec.color_map[9] = 33;
+    spec.color_map[10] = 40;
+    spec.images = {verbose(lecb::image_of(6, 5, -3, -5, [](int x, int y) { return uint8_t((x + y) % 4 + 1); })),
+                   verbose(lecb::image_of(4, 4, 1, 2, [](int x, int y) { return uint8_t(x == y ? 10 : 2); })),
+                   verbose(lecb::image_of(3, 7, 0, 0, [](int x, int) { return uint8_t(x + 5); }))};
+    spec.tables = {{lecb::Slot::of(2), lecb::Slot::of(0), lecb::Slot::of(1), lecb::Slot::none()},
+                   {lecb::Slot::of(2)}};
+    return spec;
+}
+
+lecb::CostumeSpec costume1() {
+    lecb::CostumeSpec spec;
+    spec.dott = true;
+    spec.colors = 32;
+    for (int c = 0; c < 32; ++c) spec.color_map[size_t(c)] = uint8_t(100 + c);
+    spec.images = {lecb::image_of(9, 9, 0, 0, [](int x, int y) { return uint8_t((x * 3 + y) % 32); }),
+                   lecb::image_of(2, 40, 5, 5, [](int, int y) { return uint8_t(y / 10 + 20); })};
+    spec.tables = {{lecb::Slot::of(0), lecb::Slot::of(1)}};
+    return spec;
+}
+
+Bytes test_file() {
+    return lecb::lec_file({lecb::Room{{lecb::clut(test_palette())}, {lecb::costume(costume0()), lecb::costume(costume1())}}});
+}
+
+LecFile load(const Bytes &masked) {
+    LecFile lec;
+    Error error;
+    EXPECT_TRUE(adopt_lec_buffer(copy_to_buffer(masked.data(), masked.size()), masked.size(), lec, error));
+    return lec;
+}
+
+// A slot's image: indices, size and offsets.
+struct Picture {
+    uint16_t width = 0, height = 0;
+    int16_t x = 0, y = 0;
+    std::vector<uint8_t> pixels;
+    bool operator==(const Picture &) const = default;
+};
+
+Picture decoded(const LecFile &lec, int costume, int table, int slot) {
+    Costume c;
+    Error error;
+    EXPECT_TRUE(decode_costume_indices(lec.view(), lec.index.entries[size_t(costume)].costume_block, c, error));
+    const ImageSlot &s = c.tables[table].slots[slot];
+    EXPECT_TRUE(s.valid);
+    if (!s.valid) return {};
+    return Picture{s.width, s.height, s.x, s.y, std::vector<uint8_t>(s.pixels, s.pixels + size_t(s.width) * s.height)};
+}
+
+std::vector<CostumeSurvey> survey(const LecFile &lec) {
+    return survey_costumes(lec, std::vector<bool>(size_t(lec.index.count), true));
+}
+
+// A PNG as the exporter writes it: indices with the costume's colours as
+// its palette, entry `transparent` transparent.
+Bytes exported_png(const CostumeSurvey &s, const Picture &p, int transparent = kDefaultTransparentIndex) {
+    ImageSlot slot;
+    slot.width = p.width;
+    slot.height = p.height;
+    slot.pixels = p.pixels.data();
+    slot.valid = true;
+    std::vector<uint8_t> bytes;
+    Error error;
+    EXPECT_TRUE(encode_indexed_png(slot_image(s, slot, transparent), bytes, error));
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+// Any PNG, through libpng: samples row by row at the given depth (16-bit
+// samples big-endian, as PNG stores them).
+struct PngSpec {
+    uint32_t width, height;
+    int colour_type, bit_depth;
+    bool interlaced = false;
+    std::vector<png_color> palette;
+    std::vector<uint8_t> palette_alpha;
+    std::vector<uint8_t> samples;  // packed rows, as png_write_row takes them
+};
+
+void write_to(png_structp png, png_bytep data, png_size_t length) {
+    auto *out = static_cast<Bytes *>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+Bytes write_png(const PngSpec &spec) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        ADD_FAILURE() << "libpng failed";
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, write_to, nullptr);
+    png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.colour_type,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
+    if (!spec.palette_alpha.empty()) {
+        png_set_tRNS(png, info, spec.palette_alpha.data(), int(spec.palette_alpha.size()), nullptr);
+    }
+    png_write_info(png, info);
+    const size_t row_bytes = png_get_rowbytes(png, info);
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (uint32_t y = 0; y < spec.height; ++y) png_write_row(png, spec.samples.data() + y * row_bytes);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// The picture's pixels as 8-bit RGBA from the costume's colours (alpha
+// 255), the form the other writers start from.
+std::vector<uint8_t> rgba_of(const CostumeSurvey &s, const Picture &p) {
+    std::vector<uint8_t> out;
+    for (uint8_t i : p.pixels) out.insert(out.end(), {s.rgb[i].r, s.rgb[i].g, s.rgb[i].b, 255});
+    return out;
+}
+
+struct Outcome {
+    bool ok = false;
+    ImportResult result;
+    std::vector<std::string> refusals;
+    std::string refusal_text() const {
+        std::string t;
+        for (const std::string &r : refusals) t += r + "\n";
+        return t;
+    }
+};
+
+Outcome import(const LecFile &lec, const std::vector<ImageSubmission> &images, const ImageOffsets &offsets = {},
+           ImportOptions options = {}) {
+    Outcome run;
+    run.ok = import_images(lec, images, offsets, options, run.result, run.refusals);
+    EXPECT_EQ(run.ok, run.refusals.empty());
+    if (!run.ok) {
+        EXPECT_TRUE(run.result.file.empty());
+    }
+    return run;
+}
+
+ImageSubmission submit(int costume, int table, int slot, Bytes png) {
+    return ImageSubmission{image_file_name(costume, table, slot, "png"), costume, table, slot, std::move(png)};
+}
+
+class Import : public testing::Test {
+protected:
+    Bytes file = test_file();
+    LecFile lec = load(file);
+    std::vector<CostumeSurvey> surveys = survey(lec);
+
+    // Imports and loads the new file; the test fails when it is refused.
+    LecFile import_ok(const std::vector<ImageSubmission> &images, const ImageOffsets &offsets = {},
+                      ImportOptions options = {}) {
+        Outcome run = import(lec, images, offsets, options);
+        EXPECT_TRUE(run.ok) << run.refusal_text();
+        last = run.result;
+        return load(Bytes(run.result.file.begin(), run.result.file.end()));
+    }
+    ImportResult last;
+};
+
+TEST_F(Import, AnUnchangedExportGivesTheSameFile) {
+    std::vector<ImageSubmission> images;
+    for (int c = 0; c < lec.index.count; ++c) {
+        for (const ImageEntry &e : surveys[size_t(c)].images) {
+            images.push_back(submit(c, e.table, e.slot, exported_png(surveys[size_t(c)], decoded(lec, c, e.table, e.slot))));
+        }
+    }
+    ASSERT_EQ(images.size(), 6u);
+    Outcome run = import(lec, images);
+    ASSERT_TRUE(run.ok) << run.refusal_text();
+    EXPECT_EQ(Bytes(run.result.file.begin(), run.result.file.end()), file);
+    EXPECT_EQ(run.result.images_changed, 0);
+    EXPECT_EQ(import_summary(run.result), "0 images of 0 costumes changed\n");
+}
+
+// The bytes of the new file that differ from the old one's, as positions.
+std::vector<size_t> differing(const Bytes &a, const std::vector<uint8_t> &b) {
+    std::vector<size_t> at;
+    for (size_t k = 0; k < a.size(); ++k) {
+        if (a[k] != b[k]) at.push_back(k);
+    }
+    return at;
+}
+
+TEST_F(Import, AChangedImageFitsInItsOwnRecord) {
+    Picture p = decoded(lec, 0, 0, 2);  // image 1, 4 x 4
+    p.pixels[5] = 3;
+    const LecFile out = import_ok({submit(0, 0, 2, exported_png(surveys[0], p))});
+    EXPECT_EQ(decoded(out, 0, 0, 2), p);
+    for (auto [t, s] : {std::pair{0, 0}, {0, 1}, {1, 0}}) EXPECT_EQ(decoded(out, 0, t, s), decoded(lec, 0, t, s));
+    EXPECT_EQ(decoded(out, 1, 0, 1), decoded(lec, 1, 0, 1));
+    // Only bytes of image 1's record changed.
+    const size_t block = lec.index.entries[0].costume_block;
+    const size_t record = block + lecb::costume_layout(costume0()).image_records[1];
+    const size_t end = record + kImageRecordSize + 16;
+    for (size_t k : differing(file, std::vector<uint8_t>(last.file.begin(), last.file.end()))) {
+        EXPECT_TRUE(k >= record && k < end) << "byte " << k << " outside the record";
+    }
+    EXPECT_EQ(import_summary(last).substr(0, 37), "1 image of 1 costume changed; costume");
+}
+
+// A picture of w x h whose every pixel is a span of its own: w x h bytes of runs.
+Picture striped(uint16_t w, uint16_t h, int16_t x, int16_t y) {
+    Picture p{w, h, x, y, {}};
+    for (int k = 0; k < w * h; ++k) p.pixels.push_back(uint8_t(k % 2 ? 4 : 3));
+    return p;
+}
+
+// The records of costume 0 take 42, 28 and 33 bytes, in that order.
+TEST_F(Import, ImagesThatOutgrowTheirRecordsAreLaidOutAgain) {
+    Picture one_colour = decoded(lec, 0, 0, 2);  // record 1, 4 x 4: 16 pixels in 2 bytes
+    std::fill(one_colour.pixels.begin(), one_colour.pixels.end(), 2);
+    Picture one_colour_0 = decoded(lec, 0, 0, 1);  // record 0, 6 x 5
+    std::fill(one_colour_0.pixels.begin(), one_colour_0.pixels.end(), 2);
+    const struct {
+        const char *how;
+        std::vector<std::pair<std::pair<int, int>, Picture>> changes;
+    } cases[] = {
+        // Record 0 grows to 52 bytes, over record 1's place, which shrinks
+        // and goes after it; record 2 stays.
+        {"into the space of the changed records", {{{0, 1}, striped(5, 8, -3, -5)}, {{0, 2}, one_colour}}},
+        // Record 2 grows to 52 bytes; record 0's space is freed but lies
+        // before the unchanged record 1: all three are laid out again.
+        {"all records again", {{{0, 1}, one_colour_0}, {{0, 0}, striped(5, 8, 0, 0)}}},
+    };
+    for (const auto &c : cases) {
+        std::vector<ImageSubmission> images;
+        for (const auto &[slot, picture] : c.changes) {
+            images.push_back(submit(0, slot.first, slot.second, exported_png(surveys[0], picture)));
+        }
+        const LecFile out = import_ok(images);
+        for (const auto &[slot, picture] : c.changes) EXPECT_EQ(decoded(out, 0, slot.first, slot.second), picture) << c.how;
+        for (int slot = 0; slot < 3; ++slot) {
+            const bool changed = std::any_of(c.changes.begin(), c.changes.end(),
+                                             [&](const auto &ch) { return ch.first == std::pair{0, slot}; });
+            if (!changed) {
+                EXPECT_EQ(decoded(out, 0, 0, slot), decoded(lec, 0, 0, slot)) << c.how << " slot " << slot;
+            }
+        }
+        EXPECT_EQ(decoded(out, 0, 1, 0), decoded(out, 0, 0, 0)) << c.how;  // still one record
+        EXPECT_EQ(decoded(out, 1, 0, 0), decoded(lec, 1, 0, 0)) << c.how;
+        EXPECT_EQ(last.costumes.at(0).capacity, 103u) << c.how;
+    }
+}
+
+TEST_F(Import, ImagesThatDoNotFitAreRefusedWithTheBytesNeededAndHad) {
+    Picture p{60, 60, 0, 0, std::vector<uint8_t>(3600)};
+    for (size_t k = 0; k < p.pixels.size(); ++k) p.pixels[k] = uint8_t(k % 3 + 1);
+    Outcome run = import(lec, {submit(0, 0, 1, exported_png(surveys[0], p))});
+    ASSERT_FALSE(run.ok);
+    EXPECT_NE(run.refusal_text().find("c0_t0_i1.png: costume 0: the costume's images need "), std::string::npos)
+        << run.refusal_text();
+    EXPECT_NE(run.refusal_text().find(" bytes, and it has "), std::string::npos);
+}
+
+TEST_F(Import, ASharedRecordChangesBothSlots) {
+    Picture p = decoded(lec, 0, 1, 0);
+    p.pixels[0] = 1;
+    const LecFile out = import_ok({submit(0, 1, 0, exported_png(surveys[0], p))});
+    EXPECT_EQ(decoded(out, 0, 0, 0), p);
+    EXPECT_EQ(decoded(out, 0, 1, 0), p);
+    EXPECT_NE(import_summary(last).find("c0_t1_i0.png also changes c0_t0_i0 (the same image record)"), std::string::npos)
+        << import_summary(last);
+
+    // Different new pictures for the two slots are refused.
+    Picture q = p;
+    q.pixels[1] = 1;
+    Outcome run = import(lec, {submit(0, 0, 0, exported_png(surveys[0], q)), submit(0, 1, 0, exported_png(surveys[0], p))});
+    EXPECT_FALSE(run.ok);
+    EXPECT_NE(run.refusal_text().find("shares its image record with c0_t0_i0.png, and the two images differ"),
+              std::string::npos)
+        << run.refusal_text();
+}
+
+TEST_F(Import, OffsetsComeFromTheIndexWhenItGivesThem) {
+    ImageOffsets offsets;
+    std::string reason;
+    ASSERT_TRUE(read_image_offsets(R"({"costumes":[{"number":1,"images":[{"table":0,"slot":1,"x":-7,"y":12}]}]})",
+                                   offsets, reason))
+        << reason;
+    Picture p = decoded(lec, 1, 0, 1);
+    const LecFile out = import_ok({submit(1, 0, 1, exported_png(surveys[1], p))}, offsets);
+    p.x = -7;
+    p.y = 12;
+    EXPECT_EQ(decoded(out, 1, 0, 1), p);
+
+    for (const char *bad : {"[]", "{\"costumes\": 3}", "{\"costumes\":[{\"images\":[]}]}",
+                            "{\"costumes\":[{\"number\":0,\"images\":[{\"table\":0,\"slot\":0,\"x\":40000,\"y\":0}]}]}",
+                            "not json"}) {
+        EXPECT_FALSE(read_image_offsets(bad, offsets, reason)) << bad;
+    }
+}
+
+// Every kind of picture an editor saves reads back as the same indices.
+TEST_F(Import, PicturesAreReadByIndexOrByColourWhateverTheirKind) {
+    // Costume 0's image 2 (3 x 7), changed to grey levels 1..6 only
+    // (colour-map entries 1..6 are grey 17..102), for the grey pictures.
+    Picture p = decoded(lec, 0, 0, 1);
+    for (size_t k = 0; k < p.pixels.size(); ++k) p.pixels[k] = uint8_t(1 + k % 6);
+    const CostumeSurvey &s = surveys[0];
+    const std::vector<uint8_t> rgba = rgba_of(s, p);
+    auto samples = [&](const std::function<void(std::vector<uint8_t> &, const uint8_t *px)> &put) {
+        std::vector<uint8_t> out;
+        for (size_t k = 0; k < p.pixels.size(); ++k) put(out, &rgba[4 * k]);
+        return out;
+    };
+    const std::vector<uint8_t> rgb8 = samples([](auto &o, const uint8_t *px) { o.insert(o.end(), px, px + 3); });
+    const std::vector<uint8_t> rgb16 = samples([](auto &o, const uint8_t *px) {
+        for (int c = 0; c < 3; ++c) o.insert(o.end(), {px[c], px[c]});  // v * 257, as editors widen
+    });
+    const std::vector<uint8_t> grey8 = samples([](auto &o, const uint8_t *px) { o.push_back(px[0]); });
+    const std::vector<uint8_t> grey16 = samples([](auto &o, const uint8_t *px) { o.insert(o.end(), {px[0], px[0]}); });
+    // A palette in reverse order: entry 15 - i holds colour i.
+    std::vector<png_color> reversed(16);
+    for (int i = 0; i < 16; ++i) reversed[size_t(15 - i)] = png_color{s.rgb[i].r, s.rgb[i].g, s.rgb[i].b};
+    std::vector<uint8_t> reversed_indices;
+    for (uint8_t i : p.pixels) reversed_indices.push_back(uint8_t(15 - i));
+    // The same, packed at 4 bits.
+    std::vector<uint8_t> packed4;
+    for (size_t y = 0; y < p.height; ++y) {
+        for (size_t x = 0; x < p.width; x += 2) {
+            const uint8_t hi = reversed_indices[y * p.width + x];
+            const uint8_t lo = x + 1 < p.width ? reversed_indices[y * p.width + x + 1] : 0;
+            packed4.push_back(uint8_t(hi << 4 | lo));
+        }
+    }
+    const struct {
+        const char *kind;
+        Bytes png;
+    } cases[] = {
+        {"the exporter's", exported_png(s, p)},
+        {"RGB", write_png({p.width, p.height, PNG_COLOR_TYPE_RGB, 8, false, {}, {}, rgb8})},
+        {"RGBA", write_png({p.width, p.height, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, rgba})},
+        {"RGB, 16 bits", write_png({p.width, p.height, PNG_COLOR_TYPE_RGB, 16, false, {}, {}, rgb16})},
+        {"RGB, interlaced", write_png({p.width, p.height, PNG_COLOR_TYPE_RGB, 8, true, {}, {}, rgb8})},
+        {"grey", write_png({p.width, p.height, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, grey8})},
+        {"grey, 16 bits", write_png({p.width, p.height, PNG_COLOR_TYPE_GRAY, 16, false, {}, {}, grey16})},
+        {"palette in another order",
+         write_png({p.width, p.height, PNG_COLOR_TYPE_PALETTE, 8, false, reversed, {}, reversed_indices})},
+        {"palette in another order, 4 bits, interlaced",
+         write_png({p.width, p.height, PNG_COLOR_TYPE_PALETTE, 4, true, reversed, {}, packed4})},
+    };
+    for (const auto &c : cases) {
+        const LecFile out = import_ok({submit(0, 0, 1, c.png)});
+        EXPECT_EQ(decoded(out, 0, 0, 1), p) << c.kind;
+    }
+}
+
+TEST_F(Import, TransparentPixelsTakeTheTransparentIndex) {
+    Picture p = decoded(lec, 0, 0, 1);
+    std::vector<uint8_t> rgba = rgba_of(surveys[0], p);
+    rgba[3] = 0;  // pixel (0, 0) fully transparent, its colour whatever it was
+    const Bytes png = write_png({p.width, p.height, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, rgba});
+    for (int transparent : {0, 7}) {
+        ImportOptions options;
+        options.transparent = transparent;
+        Picture want = p;
+        want.pixels[0] = uint8_t(transparent);
+        EXPECT_EQ(decoded(import_ok({submit(0, 0, 1, png)}, {}, options), 0, 0, 1), want) << transparent;
+    }
+    ImportOptions none;
+    none.transparent = kNoTransparentIndex;
+    Outcome run = import(lec, {submit(0, 0, 1, png)}, {}, none);
+    EXPECT_NE(run.refusal_text().find("c0_t0_i1.png: pixel (0, 0) is transparent, and no colour-map entry is "
+                                      "transparent (-t none)"),
+              std::string::npos)
+        << run.refusal_text();
+    rgba[3] = 128;
+    run = import(lec, {submit(0, 0, 1, write_png({p.width, p.height, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, rgba}))});
+    EXPECT_NE(run.refusal_text().find("pixel (0, 0) is partly transparent (alpha 128)"), std::string::npos)
+        << run.refusal_text();
+}
+
+// Entries 9 and 10 of costume 0 share one colour.
+TEST_F(Import, ASharedColourKeepsItsEntryOrTakesTheLowest) {
+    Picture p = decoded(lec, 0, 0, 2);  // entry 10 on the diagonal, 2 elsewhere
+    ASSERT_EQ(p.pixels[0], 10);
+    p.pixels[1] = 9;  // was 2: now the shared colour
+    std::vector<uint8_t> rgb;
+    for (uint8_t i : p.pixels) rgb.insert(rgb.end(), {surveys[0].rgb[i].r, surveys[0].rgb[i].g, surveys[0].rgb[i].b});
+    const LecFile out = import_ok({submit(0, 0, 2, write_png({p.width, p.height, PNG_COLOR_TYPE_RGB, 8, false, {}, {}, rgb}))});
+    const Picture got = decoded(out, 0, 0, 2);
+    EXPECT_EQ(got.pixels[0], 10);  // unchanged colour: its entry kept
+    EXPECT_EQ(got.pixels[1], 9);   // changed to the colour: the lowest entry
+    EXPECT_EQ(got.pixels[5], 10);
+}
+
+TEST_F(Import, AColourOutsideTheCostumeIsRefusedWithTheNearest) {
+    Picture p = decoded(lec, 0, 0, 1);
+    std::vector<uint8_t> rgba = rgba_of(surveys[0], p);
+    const size_t at = 4 * (2 * p.width + 1);  // pixel (1, 2)
+    rgba[at] = 20, rgba[at + 1] = 21, rgba[at + 2] = 19;  // near grey 17, entry 1
+    Outcome run = import(lec, {submit(0, 0, 1, write_png({p.width, p.height, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, rgba}))});
+    EXPECT_EQ(run.refusal_text(), "c0_t0_i1.png: pixel (1, 2) is #141513, not one of the costume's colours; the "
+                                  "nearest is #111111 (colour-map entry 1)\n");
+}
+
+TEST_F(Import, BadInputIsRefusedWithItsReason) {
+    Bytes good = exported_png(surveys[0], decoded(lec, 0, 0, 1));
+    Bytes cut(good.begin(), good.begin() + long(good.size() / 2));
+    // A header claiming 60000 x 60000 pixels, the data of a 1 x 1 image.
+    Bytes huge = write_png({1, 1, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, {0}});
+    lecb::put_be32(huge, 16, 60000);
+    lecb::put_be32(huge, 20, 60000);
+    const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), huge.data() + 12, 17));
+    lecb::put_be32(huge, 29, crc);
+    const struct {
+        ImageSubmission image;
+        const char *message;
+    } cases[] = {
+        {submit(0, 0, 1, Bytes{'h', 'e', 'l', 'l', 'o'}), "c0_t0_i1.png: not a PNG image"},
+        {submit(0, 0, 1, cut), "c0_t0_i1.png: the PNG image is cut short"},
+        {submit(0, 0, 1, huge), "c0_t0_i1.png: the image is 60000 x 60000 pixels, more than"},
+        {submit(99, 0, 0, good), "c99_t0_i0.png: costume 99 is not in the file (its costumes are 0 to 1)"},
+        {submit(0, 0, 3, good), "c0_t0_i3.png: costume 0 has no image in slot 3 of table 0"},
+        {submit(0, 15, 0, good), "c0_t15_i0.png: costume 0 has no image in slot 0 of table 15"},
+    };
+    for (const auto &c : cases) {
+        const size_t heap_before = heap_in_use();
+        Outcome run = import(lec, {c.image});
+        EXPECT_FALSE(run.ok);
+        EXPECT_EQ(run.refusal_text().rfind(c.message, 0), 0u) << run.refusal_text();
+        EXPECT_LT(heap_in_use(), heap_before + (size_t{16} << 20)) << c.message;
+    }
+}
+
+TEST(ImageFileNames, OnlyTheExportersNamesAreRead) {
+    const struct {
+        const char *name;
+        bool read;
+        int c, t, i;
+    } cases[] = {
+        {"c3_t0_i12.png", true, 3, 0, 12},     {"c0_t15_i255.png", true, 0, 15, 255},
+        {"c03_t0_i1.png", false, 0, 0, 0},     {"c3_t0_i1.PNG", false, 0, 0, 0},
+        {"c3_t0_i1.png.bak", false, 0, 0, 0},  {"c3_t0.gif", false, 0, 0, 0},
+        {"c3_sheet.png", false, 0, 0, 0},      {"index.json", false, 0, 0, 0},
+        {"c+3_t0_i1.png", false, 0, 0, 0},     {"c3_t0_i1.pcx", false, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        int costume = -1, table = -1, slot = -1;
+        EXPECT_EQ(parse_image_file_name(c.name, "png", costume, table, slot), c.read) << c.name;
+        if (c.read) {
+            EXPECT_EQ(std::tie(costume, table, slot), std::tie(c.c, c.t, c.i)) << c.name;
+        }
+    }
+}
+
+}  // namespace
