@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# The modder's round trip with ImageMagick as the pixel editor: export,
+# edit (draw, save as RGB, as a palette PNG in ImageMagick's own order,
+# interlaced, at 16 bits, crop, enlarge), import, and read the new file
+# back through the decoder (a second export), compared by ImageMagick.
+# Then the command line's refusals: each with its status, and nothing
+# written.
+#   e2e_import.sh VESTREL_EXPORT VESTREL_IMPORT DEMO_LEC
+set -euo pipefail
+EXPORTER=$1
+IMPORTER=$2
+DEMO=$3
+source "$(dirname "$0")/lib.sh"
+need_tools convert compare identify python3
+
+cd "$WORK"
+"$EXPORTER" "$DEMO" -o out -q
+cp -r out pristine
+
+# 1. An unchanged export gives the same file.
+"$IMPORTER" "$DEMO" out -o same.lec -q
+cmp same.lec "$DEMO" || fail "an unchanged export did not give the same file"
+
+# A colour of costume C (colour-map entry E) as rgb(r,g,b), from index.json.
+colour() {
+    /usr/bin/python3 -c 'import json,sys; c=[c for c in json.load(open("out/index.json"))["costumes"] if c["number"]==int(sys.argv[1])][0]; print("rgb(%d,%d,%d)" % tuple(c["color_map"][int(sys.argv[2])]))' "$1" "$2"
+}
+
+# 2. The edits, one image each; the interlaced and the 16-bit image keep
+# their pixels.
+convert pristine/c0_t0_i0.png -fill "$(colour 0 3)" -draw "rectangle 1,1,4,4" PNG24:out/c0_t0_i0.png
+convert pristine/c0_t0_i1.png -fill "$(colour 0 4)" -draw "point 2,2" PNG8:out/c0_t0_i1.png
+convert pristine/c0_t0_i2.png -interlace PNG PNG24:out/c0_t0_i2.png
+convert pristine/c0_t0_i3.png -depth 16 PNG48:out/c0_t0_i3.png
+convert pristine/c0_t1_i1.png -crop 10x10+2+2 +repage PNG24:out/c0_t1_i1.png
+convert pristine/c1_t0_i0.png -crop 10x10+2+2 +repage PNG24:out/c1_t0_i0.png
+convert pristine/c0_t1_i2.png -background "$(colour 0 2)" -gravity center -extent 40x40 PNG24:out/c0_t1_i2.png
+# The kinds asked for: palette, interlaced (the IHDR's interlace byte, at
+# 28), 16 bits.
+[[ "$(identify -format '%[png:IHDR.color-type-orig]' out/c0_t0_i1.png)" == 3 ]] || fail "PNG8 did not write a palette image"
+[[ "$(od -An -tu1 -j28 -N1 out/c0_t0_i2.png | tr -d ' ')" == 1 ]] || fail "no interlaced image"
+[[ "$(identify -format '%[png:IHDR.bit-depth-orig]' out/c0_t0_i3.png)" == 16 ]] || fail "no 16-bit image"
+
+"$IMPORTER" "$DEMO" out -o new.lec 2>summary.txt || fail "the import was refused: $(cat summary.txt)"
+# The interlaced and the 16-bit image hold the pixels they had: read
+# exactly, they are no change.
+grep -q '^5 images of 2 costumes changed; costume 0 uses [0-9]* of its [0-9]* bytes of images; costume 1 uses' summary.txt ||
+    fail "summary: $(cat summary.txt)"
+
+# The new file through the decoder: every edited image as edited, every
+# other image as it was, its offsets unchanged.
+"$EXPORTER" new.lec -o back -q
+for f in out/c*.png; do
+    name=$(basename "$f")
+    diff=$(compare -metric AE "$f" "back/$name" null: 2>&1) || true
+    [[ "$diff" == 0 ]] || fail "$name differs after the round trip: $diff pixels"
+done
+/usr/bin/python3 - <<'PY' || fail "offsets or sizes changed"
+import json
+a = json.load(open("out/index.json"))["costumes"]
+b = json.load(open("back/index.json"))["costumes"]
+for ca, cb in zip(a, b):
+    for ia, ib in zip(ca["images"], cb["images"]):
+        assert (ia["x"], ia["y"]) == (ib["x"], ib["y"]), (ia, ib)
+PY
+
+# 3. New offsets from index.json.
+/usr/bin/python3 - <<'PY'
+import json
+d = json.load(open("out/index.json"))
+d["costumes"][0]["images"][0]["x"] = -40
+json.dump(d, open("out/index.json", "w"))
+PY
+"$IMPORTER" "$DEMO" out -o moved.lec -q
+"$EXPORTER" moved.lec -o moved -q
+/usr/bin/python3 -c 'import json; i=json.load(open("moved/index.json"))["costumes"][0]["images"][0]; assert i["x"] == -40, i' ||
+    fail "index.json's x offset was not taken"
+
+# 4. Refusals: status 1, the image named, nothing written.
+refused() {  # refused PATTERN ARGS...: status 1, PATTERN on standard error, no file written
+    local pattern=$1 status=0
+    shift
+    rm -f refused.lec
+    "$IMPORTER" "$@" 2>err.txt || status=$?
+    [[ $status == 1 ]] || fail "status $status, not 1, for $*: $(cat err.txt)"
+    grep -qF -- "$pattern" err.txt || fail "no '$pattern' for $*: $(cat err.txt)"
+    [[ ! -e refused.lec ]] || fail "refused.lec written for $*"
+}
+rm -rf bad && cp -r pristine bad
+echo "not an image" >bad/c0_t0_i0.png
+refused "c0_t0_i0.png: not a PNG image" "$DEMO" bad -o refused.lec
+cp pristine/c0_t0_i0.png bad/
+head -c 300 pristine/c1_t0_i0.png >bad/c1_t0_i0.png
+refused "c1_t0_i0.png: the PNG image is cut short" "$DEMO" bad -o refused.lec
+cp pristine/c1_t0_i0.png bad/
+convert pristine/c0_t0_i0.png -fill "#123457" -draw "point 3,5" PNG24:bad/c0_t0_i0.png
+refused "c0_t0_i0.png: pixel (3, 5) is #123457, not one of the costume's colours; the nearest is #" "$DEMO" bad -o refused.lec
+cp pristine/c0_t0_i0.png bad/
+# ImageMagick's policy stops at 16,000 pixels a side: Python writes it.
+/usr/bin/python3 - <<'PY'
+import struct, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+rows = b"".join(b"\0" + bytes(70000) for _ in range(2))
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 70000, 2, 8, 0, 0, 0, 0))
+png += chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+open("bad/c0_t0_i0.png", "wb").write(png)
+PY
+refused "c0_t0_i0.png: the image is 70000 x 2 pixels" "$DEMO" bad -o refused.lec
+cp pristine/c0_t0_i0.png bad/
+cp pristine/c0_t0_i0.png bad/c99_t0_i0.png
+refused "c99_t0_i0.png: costume 99 is not in the file" "$DEMO" bad -o refused.lec
+rm bad/c99_t0_i0.png
+cp pristine/c0_t0_i0.png bad/c0_t0_i200.png
+refused "c0_t0_i200.png: costume 0 has no image in slot 200 of table 0" "$DEMO" bad -o refused.lec
+rm bad/c0_t0_i200.png
+
+# The output: never the input, also through a link; never an existing
+# file without --force; a folder that is not there.
+cp "$DEMO" input.lec
+cp input.lec input-before.lec
+ln -s input.lec link.lec
+refused "is the input file" input.lec out -o input.lec
+refused "is the input file" input.lec out -o link.lec --force
+cmp input.lec input-before.lec || fail "the input file changed"
+touch exists.lec
+refused "exists.lec exists; nothing written (--force replaces it)" "$DEMO" pristine -o exists.lec
+refused "cannot write missing/new.lec" "$DEMO" pristine -o missing/new.lec
+[[ ! -e missing ]] || fail "a folder was made for -o"
+
+# 5. Usage errors: status 2.
+for args in "$DEMO pristine" "$DEMO -o x.lec" "$DEMO pristine -o x.lec -t 32" "$DEMO pristine -o x.lec --bogus"; do
+    status=0
+    # shellcheck disable=SC2086  # the words of args are the arguments
+    "$IMPORTER" $args 2>err.txt || status=$?
+    [[ $status == 2 ]] || fail "status $status, not 2, for $args: $(cat err.txt)"
+done
+"$IMPORTER" --help | grep -q "^Usage: vestrel-import" || fail "--help"
+echo "round trip and refusals as expected"
