@@ -11,7 +11,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vestrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${VESTREL_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer and exporter for the costume sprites of LEC resource files")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer, exporter and importer for the costume sprites of LEC resource files")
 set(CPACK_PACKAGE_DESCRIPTION
 "LEC files are the block-structured resource files of a family of
 point-and-click adventure games. Vestrel finds every costume in one, the
@@ -21,7 +21,8 @@ the room that holds it.
 vestrel shows the images of one costume after another in a window, over
 the costume's reference point, and saves them as PCX files. vestrel-export
 writes every costume as PNG or PCX files, with sprite sheets and an index
-of sizes and offsets in JSON, without a display.")
+of sizes and offsets in JSON, without a display. vestrel-import puts
+edited images back into a copy of the LEC file.")
 
 # Debian installs under /usr; the install rules use GNUInstallDirs' relative
 # directories, so they land in /usr/bin, /usr/share/man and so on.

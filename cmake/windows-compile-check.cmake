@@ -1,6 +1,6 @@
 # The libraries below the programs and the command line stay plain C++ that Windows builds: the test
 # windows_compile of a Linux tree with tests compiles the source files of
-# their libraries and of vestrel-export (the Windows platform layer in place
+# their libraries and of vestrel-export and vestrel-import (the Windows platform layer in place
 # of the POSIX one) with the MinGW-w64 cross compiler and the Windows
 # build's definitions, for syntax and types only; `make windows` builds the
 # programs in full. The outside headers are portable C and C++ (zlib,
@@ -16,7 +16,8 @@ endforeach()
 list(TRANSFORM VESTREL_WINDOWS_DEFINITIONS PREPEND -D OUTPUT_VARIABLE flags)
 list(APPEND flags -std=c++20 -fsyntax-only -Wall -Wextra -Wshadow -Werror -I${include})
 set(files "")
-foreach(target vestrel_core vestrel_lec vestrel_encoders vestrel_export vestrel_cli vestrel-export)
+foreach(target vestrel_core vestrel_lec vestrel_encoders vestrel_export vestrel_import vestrel_cli vestrel-export
+               vestrel-import)
   get_target_property(sources ${target} SOURCES)
   # The source files alone: a target also lists headers (the files that
   # vestrel_embed generates).
