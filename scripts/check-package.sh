@@ -2,7 +2,7 @@
 # Proves that the Debian package installs and runs on a clean Debian 12:
 # installs build-package/vestrel_*.deb (from `make package`) with apt-get in
 # a fresh minimal bookworm chroot, so that every library it needs has to
-# come in through its Depends line, then runs both programs there.
+# come in through its Depends line, then runs the programs there.
 #
 # Run by hand, as root, after `make package`; `make test` and CI do not run
 # it, because it downloads a Debian base system (about 40 s the first time)
@@ -130,7 +130,7 @@ echo "== dpkg -s vestrel"
 dpkg -s vestrel | grep -E '^(Status|Version|Depends):'
 check "package installed" test "$(dpkg-query -W -f='${Status}' vestrel)" = "install ok installed"
 
-for program in /usr/bin/vestrel /usr/bin/vestrel-export; do
+for program in /usr/bin/vestrel /usr/bin/vestrel-export /usr/bin/vestrel-import; do
   echo "== ldd $program"
   ldd "$program"
   check "$program finds every library" bash -c "! ldd $program | grep -q 'not found'"
@@ -161,6 +161,12 @@ done
 check "each .png starts with the PNG signature" test "$bad" -eq 0
 check "same files and bytes as the build tree's exporter" bash -c "cd /tmp/out && sha256sum --quiet -c /root/expected.sha256 && [[ \$(find . -type f | wc -l) -eq \$(wc -l </root/expected.sha256) ]]"
 
+echo "== vestrel-import demo.lec /tmp/out -o /tmp/same.lec"
+status=0
+vestrel-import demo.lec /tmp/out -o /tmp/same.lec || status=$?
+check "import exits 0" test "$status" -eq 0
+check "an unchanged export gives back the same file" cmp demo.lec /tmp/same.lec
+
 echo "== vestrel (no arguments, no display)"
 status=0
 env -u DISPLAY vestrel 2>/tmp/vestrel.err >/tmp/vestrel.out || status=$?
@@ -169,8 +175,8 @@ check "vestrel exits 1" test "$status" -eq 1
 check "vestrel prints the syntax on stderr" grep -qx 'Syntax is vestrel <lecfile>' /tmp/vestrel.err
 
 echo "== man pages and desktop entry"
-ls -l /usr/share/man/man1/vestrel.1.gz /usr/share/man/man1/vestrel-export.1.gz /usr/share/applications/vestrel.desktop || true
-for page in vestrel vestrel-export; do
+ls -l /usr/share/man/man1/vestrel.1.gz /usr/share/man/man1/vestrel-export.1.gz /usr/share/man/man1/vestrel-import.1.gz /usr/share/applications/vestrel.desktop || true
+for page in vestrel vestrel-export vestrel-import; do
   check "man page $page.1.gz is whole" bash -c "gzip -t /usr/share/man/man1/$page.1.gz && zcat /usr/share/man/man1/$page.1.gz | grep -q '^\.TH'"
 done
 check "desktop entry runs vestrel" grep -q '^Exec=vestrel ' /usr/share/applications/vestrel.desktop
