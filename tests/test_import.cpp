@@ -486,6 +486,41 @@ TEST_F(Import, BadInputIsRefusedWithItsReason) {
     }
 }
 
+// The last guard before writing: whatever a fault in the layout would do
+// to the new file, the check finds it.
+TEST_F(Import, TheCheckFindsEveryUnintendedDifference) {
+    const size_t block = lec.index.entries[0].costume_block;
+    const lecb::CostumeLayout layout = lecb::costume_layout(costume0());
+    const size_t runs_of_1 = block + layout.image_records[1] + kImageRecordSize;  // slots 2 of table 0
+    const size_t colour_map = block + layout.data_start + 2;
+    const size_t list_of_0 = block + layout.table_lists[0];
+    // Slot 1 of table 0 pointed at image 1's record (stored offsets count
+    // from 2 before the block's offsets in this layout).
+    const uint16_t stored_1 = uint16_t(layout.image_records[1] - 2);
+    const struct {
+        const char *what;
+        size_t at;
+        std::vector<uint8_t> bytes;  // written over the file's at `at`
+        bool written;  // the bytes lie in a range the layout says it wrote
+        const char *fault;
+    } cases[] = {
+        {"a stray byte", runs_of_1, {0x31}, false, "bytes outside the rewritten records changed"},
+        {"an image's pixels", runs_of_1, {0x31}, true, "image c0_t0_i2 differs in the new file"},
+        {"a colour-map entry", colour_map, {7}, true, "costume 0's header changed"},
+        {"a table's offset of an image", list_of_0 + 2, {uint8_t(stored_1 & 0xFF), uint8_t(stored_1 >> 8)}, true,
+         "image c0_t0_i1 differs in the new file"},
+    };
+    for (const auto &c : cases) {
+        std::vector<uint8_t> changed(lec.bytes.get(), lec.bytes.get() + lec.size);
+        ASSERT_NE(0, std::memcmp(&changed[c.at], c.bytes.data(), c.bytes.size())) << c.what;
+        std::copy(c.bytes.begin(), c.bytes.end(), changed.begin() + long(c.at));
+        std::vector<ByteRange> written;
+        if (c.written) written.emplace_back(c.at, c.at + c.bytes.size());
+        EXPECT_EQ(check_new_file(lec, ByteView{changed.data(), changed.size()}, written, {}), c.fault) << c.what;
+    }
+    EXPECT_EQ(check_new_file(lec, lec.view(), {}, {}), "");
+}
+
 TEST(ImageFileNames, OnlyTheExportersNamesAreRead) {
     const struct {
         const char *name;

@@ -56,14 +56,11 @@ bool same_slot(const ImageSlot &a, const ImageSlot &b) {
                                                 std::memcmp(a.pixels, b.pixels, size_t(a.width) * a.height) == 0));
 }
 
-// The check of the new file against the old one: the bytes that were not
-// written are the old bytes, the index is the same, and every costume
-// decodes to the old one but for the changed slots, which hold exactly
-// their new images. A message of what differs, empty when nothing does.
-std::string check_new_file(const LecFile &old, const std::vector<uint8_t> &out, std::vector<ByteRange> written,
-                           const std::map<SlotKey, const Change *> &changed, uint64_t pixel_cap) {
+}  // namespace
+
+std::string check_new_file(const LecFile &old, const ByteView &after, std::vector<ByteRange> written,
+                           const ExpectedImages &changed, uint64_t pixel_cap) {
     const ByteView before = old.view();
-    const ByteView after{out.data(), out.size()};
     if (after.size != before.size) return "the file's size changed";
     std::sort(written.begin(), written.end());
     size_t pos = 0;
@@ -107,9 +104,10 @@ std::string check_new_file(const LecFile &old, const std::vector<uint8_t> &out, 
                 if (c == changed.end()) {
                     good = same_slot(was, is);
                 } else {
-                    const Change &want = *c->second;
+                    const ExpectedImage &want = c->second;
                     good = is.valid && is.width == want.width && is.height == want.height && is.x == want.x &&
-                           is.y == want.y && std::memcmp(is.pixels, want.indices.data(), want.indices.size()) == 0;
+                           is.y == want.y &&
+                           std::memcmp(is.pixels, want.pixels, size_t(want.width) * want.height) == 0;
                 }
                 if (!good) return "image " + image_name(k, t, i) + " differs in the new file";
             }
@@ -117,8 +115,6 @@ std::string check_new_file(const LecFile &old, const std::vector<uint8_t> &out, 
     }
     return "";
 }
-
-}  // namespace
 
 bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &images, const ImageOffsets &offsets,
                    const ImportOptions &options, ImportResult &result, std::vector<std::string> &refusals) {
@@ -152,7 +148,7 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
     // Every change, kept until the check; and each changed slot's change,
     // the slots that share a changed record among them.
     std::vector<std::unique_ptr<Change>> changes;
-    std::map<SlotKey, const Change *> changed_slots;
+    ExpectedImages changed_slots;
     std::unique_ptr<CostumeOutline> outline(new (std::nothrow) CostumeOutline);
     if (!outline) {
         refusals.push_back("not enough memory");
@@ -275,7 +271,9 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
                 if (!costume.tables[t].slots[i].valid) continue;
                 const auto c = by_record.find(costume.tables[t].image_offsets[i]);
                 if (c == by_record.end()) continue;
-                changed_slots[{number, t, i}] = c->second;
+                const Change &change = *c->second;
+                changed_slots[{number, t, i}] =
+                    ExpectedImage{change.width, change.height, change.x, change.y, change.indices.data()};
                 const ImageSubmission &im = *c->second->image;
                 if (im.table != t || im.slot != i) {
                     result.shared.push_back(im.name + " also changes " + image_name(number, t, i) +
@@ -288,7 +286,8 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
         result = ImportResult{};
         return false;
     }
-    const std::string fault = check_new_file(lec, out, written, changed_slots, options.pixel_cap);
+    const std::string fault =
+        check_new_file(lec, ByteView{out.data(), out.size()}, written, changed_slots, options.pixel_cap);
     if (!fault.empty()) {
         result = ImportResult{};
         refusals.push_back("the new file failed its check (" + fault + "); nothing was written");

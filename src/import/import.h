@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/defaults.h"
+#include "import/record_layout.h"
 #include "lec/costume.h"
 #include "lec/lecfile.h"
 
@@ -57,6 +58,20 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
 // "3 images of 2 costumes changed; costume 5 uses 412 of its 460 bytes of
 // images", then a line for each shared record; each line with its line feed.
 std::string import_summary(const ImportResult &result);
+
+// The check of a new file (unmasked) against the old one: the bytes
+// outside the written ranges are the old bytes, the index is the same, and
+// every costume decodes to the old one but for the changed slots, (costume,
+// table, slot), which hold exactly their new images. What differs, as a
+// message; empty when nothing does.
+struct ExpectedImage {
+    uint16_t width = 0, height = 0;
+    int16_t x = 0, y = 0;
+    const uint8_t *pixels = nullptr;  // width x height indices, row by row
+};
+using ExpectedImages = std::map<std::tuple<int, int, int>, ExpectedImage>;
+std::string check_new_file(const LecFile &old, const ByteView &new_file, std::vector<ByteRange> written,
+                           const ExpectedImages &changed, uint64_t pixel_cap = kCostumePixelCap);
 
 // Reads the offsets of an index.json as the exporter writes it:
 // {"costumes": [{"number": N, "images": [{"table", "slot", "x", "y"}, ...]}]}.
