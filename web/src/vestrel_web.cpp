@@ -12,6 +12,7 @@
 // failure, which vw_error then gives with its code and message.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "core/error.h"
 #include "core/file_names.h"
+#include "core/paths.h"
 #include "lec/costume.h"
 #include "export/compose.h"
 #include "export/export_run.h"
@@ -27,6 +29,7 @@
 #include "export/export_options.h"
 #include "export/sheet_data.h"
 #include "export/survey.h"
+#include "import/import.h"
 #include "lec/lecfile.h"
 
 namespace {
@@ -42,6 +45,17 @@ struct OpenFile {
     int shown_number = -1;                // its number, -1 none
 };
 OpenFile page_file;
+
+// The images replaced in the open file, as vestrel-import would put them
+// from a folder: each replacement imports every replaced image into the
+// file as it was opened, so that the bytes saved are vestrel-import's
+// whatever the order of the replacements. The page then shows the new file.
+struct Edits {
+    LecFile original;                    // the file as opened; empty before the first replacement
+    std::vector<ImageSubmission> images;  // the replaced images, one per slot
+    ImportResult result;                  // the last import: the new file, masked, and its summary
+};
+Edits page_edits;
 
 Error last_error;             // the last failure, for vw_error
 std::string text;             // the last text handed out
@@ -202,6 +216,7 @@ EMSCRIPTEN_KEEPALIVE int vw_open(uint8_t *data, double size, const char *name) {
     fresh.costumes = survey_costumes(fresh.lec, std::vector<bool>(size_t(fresh.lec.index.count), true));
     page_run.reset();
     page_file = std::move(fresh);
+    page_edits = Edits{};
     return 1;
 }
 
@@ -386,5 +401,70 @@ EMSCRIPTEN_KEEPALIVE int vw_run_finish() {
 // The failures of the last run, as [{"costume": 3, "message": "..."}]
 // (costume -1 for the run's own).
 EMSCRIPTEN_KEEPALIVE const char *vw_run_failures() { return hand_out(run_failures.dump()); }
+
+// --- Replacing images: the importer on the open file. ---
+
+// Puts the PNG image of size bytes at data (from vw_alloc; taken over)
+// into slot (table, slot) of costume n, with the other images replaced so
+// far, fully transparent pixels taking colour-map entry transparent (-1
+// none). The page then shows the new file. 0 when it is refused: vw_error
+// gives the refusals, one a line, and the file shown stays as it was.
+EMSCRIPTEN_KEEPALIVE int vw_replace_image(int n, int table, int slot, uint8_t *data, double size,
+                                           int transparent) {
+    last_error = Error{};
+    ByteBuffer png(data);
+    if (n < 0 || n >= page_file.lec.index.count) return fail(last_error, "no such costume");
+    Edits &e = page_edits;
+    if (!e.original.bytes) {
+        e.original.bytes = copy_to_buffer(page_file.lec.bytes.get(), page_file.lec.size);
+        if (!e.original.bytes) return fail(last_error, ErrorCode::NoMemory);
+        e.original.size = page_file.lec.size;
+        e.original.index = page_file.lec.index;
+    }
+    std::vector<ImageSubmission> images = e.images;
+    ImageSubmission image{image_file_name(n, table, slot, "png"), n, table, slot,
+                          std::vector<uint8_t>(png.get(), png.get() + size_t(size))};
+    png.reset();
+    const auto same = std::find_if(images.begin(), images.end(),
+                                   [&](const ImageSubmission &i) { return i.name == image.name; });
+    if (same != images.end()) {
+        *same = std::move(image);
+    } else {
+        images.push_back(std::move(image));
+    }
+    ImportOptions options;
+    options.transparent = transparent >= 0 && transparent < 32 ? transparent : kNoTransparentIndex;
+    ImportResult result;
+    std::vector<std::string> refusals;
+    if (!import_images(e.original, images, {}, options, result, refusals)) {
+        std::string reasons;
+        for (const std::string &r : refusals) reasons += (reasons.empty() ? "" : "\n") + r;
+        return fail(last_error, reasons);
+    }
+    OpenFile fresh;
+    if (!adopt_lec_buffer(copy_to_buffer(result.file.data(), result.file.size()), result.file.size(), fresh.lec,
+                          last_error)) {
+        return 0;
+    }
+    fresh.name = page_file.name;
+    fresh.costumes = survey_costumes(fresh.lec, std::vector<bool>(size_t(fresh.lec.index.count), true));
+    page_run.reset();
+    page_file = std::move(fresh);
+    e.images = std::move(images);
+    e.result = std::move(result);
+    return 1;
+}
+
+// What the replacements changed, as vestrel-import says it.
+EMSCRIPTEN_KEEPALIVE const char *vw_replaced_summary() {
+    return hand_out(page_edits.images.empty() ? std::string() : import_summary(page_edits.result));
+}
+
+// The new LEC file, masked, under the open file's name, for vw_bytes; 0
+// when no image was replaced.
+EMSCRIPTEN_KEEPALIVE int vw_save_lec() {
+    if (page_edits.images.empty()) return fail(last_error, "no image was replaced");
+    return hand_out(base_name(page_file.name), std::vector<uint8_t>(page_edits.result.file));
+}
 
 }  // extern "C"
