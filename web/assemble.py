@@ -11,7 +11,8 @@ runs under the policy only by its SHA-256 hash, so the policy names the hash
 of the style sheet and of the script as written into the page; it forbids
 every connection (connect-src 'none'), every other script, style, frame or
 object, and allows images only from data: and blob: URLs, which the page
-makes itself. 'wasm-unsafe-eval' lets the page compile its WebAssembly.
+makes itself, and workers only from blob: URLs (the worker of "Save all",
+made of the page's own script). 'wasm-unsafe-eval' lets the page compile its WebAssembly.
 Each --licence adds a library that the page holds, with its licence text,
 to the page's About section (a <details> element), in the order given.
 """
@@ -55,6 +56,7 @@ def main():
         f"style-src {digest(style)}",
         "img-src data: blob:",
         "connect-src 'none'",
+        "worker-src blob:",
         "base-uri 'none'",
         "form-action 'none'",
     ])

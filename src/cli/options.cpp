@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "core/defaults.h"
 #include "core/error.h"
 
 namespace {
@@ -71,6 +72,14 @@ const CLI::Validator kDecimal(
     },
     "DECIMAL");
 
+// -t: a colour-map index, 0 to 31, or "none".
+const CLI::Validator kTransparentIndex(
+    [](std::string &text) {
+        if (text == "none") return std::string();
+        return (kDecimal & CLI::Range(0, 31))(text);
+    },
+    "INDEX|none");
+
 const CLI::Validator kNotEmpty([](std::string &text) { return text.empty() ? std::string("empty") : std::string(); },
                                "NOT EMPTY");
 
@@ -101,8 +110,9 @@ const OptionSpec kOptions[] = {
      "invalid costume list '{}' (numbers and ranges, as in 0,3,10-12)"},
     {"-f", "--format", "png|pcx", "image format (default: png)", CLI::IsMember({"png", "pcx"}),
      "invalid format '{}' (png or pcx)"},
-    {"-t", "--transparent", "INDEX", "PNG only: colour-map index INDEX (0 to 31) is transparent",
-     kDecimal & CLI::Range(0, 31), "invalid transparent index '{}' (a colour-map index, 0 to 31)"},
+    {"-t", "--transparent", "INDEX",
+     "PNG only: colour-map index INDEX (0 to 31) is transparent\n(default: {default}); none keeps every pixel opaque",
+     kTransparentIndex, "invalid transparent index '{}' (a colour-map index, 0 to 31, or none)"},
     {"-s", "--sheet", nullptr,
      "also one sprite sheet per costume, c<N>_sheet.png, with its\nframe data for sprite tools, c<N>_sheet.json"},
     {"-g", "--gif", nullptr, "also one animated GIF per table with images, c<N>_t<T>.gif"},
@@ -135,7 +145,12 @@ std::string build_usage_text() {
         line += o.long_name;
         if (o.value) line += std::string(" ") + o.value;
         line.resize(std::max(line.size() + 2, kHelpColumn), ' ');
-        for (const char *c = o.help; *c; ++c) {
+        // The default transparent index is stated once, in core/defaults.h.
+        std::string help = o.help;
+        if (const size_t at = help.find("{default}"); at != std::string::npos) {
+            help.replace(at, 9, std::to_string(kDefaultTransparentIndex));
+        }
+        for (const char *c = help.c_str(); *c; ++c) {
             line += *c;
             if (*c == '\n') line += std::string(kHelpColumn, ' ');
         }
@@ -212,7 +227,10 @@ ParseResult parse_options(int argc, char **argv, ExportOptions &options, Error &
     if (given("--output")) options.output_dir = values["--output"];
     if (given("--costume")) parse_costume_list(values["--costume"], options.costumes);
     if (given("--format")) options.format = values["--format"] == "pcx" ? ImageFormat::Pcx : ImageFormat::Png;
-    if (given("--transparent")) options.transparent = std::stoi(values["--transparent"]);
+    if (given("--transparent")) {
+        const std::string &index = values["--transparent"];
+        options.transparent = index == "none" ? kNoTransparentIndex : std::stoi(index);
+    }
     if (given("--fps")) options.fps = std::stoi(values["--fps"]);
     options.sheet = flags["--sheet"];
     options.html = flags["--html"];
@@ -230,8 +248,13 @@ ParseResult parse_options(int argc, char **argv, ExportOptions &options, Error &
     if (options.html && options.format == ImageFormat::Pcx) {
         return usage(error, "--html shows PNG images; it cannot go with --format pcx");
     }
-    if (options.transparent >= 0 && options.format == ImageFormat::Pcx) {
-        return usage(error, "--transparent applies to PNG only; PCX has no transparency");
+    if (options.format == ImageFormat::Pcx) {
+        // The default index is the PNG files'; an index named for PCX
+        // files is a mistake worth telling.
+        if (given("--transparent") && options.transparent != kNoTransparentIndex) {
+            return usage(error, "--transparent applies to PNG only; PCX has no transparency");
+        }
+        options.transparent = kNoTransparentIndex;
     }
     return ParseResult::Run;
 }

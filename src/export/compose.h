@@ -35,9 +35,9 @@ int frame_delay_cs(int fps);
 // where it lies in the sheet's cells, so the GIFs of a costume line up
 // with each other and with its sheet. The palette is the costume's
 // colours in colour-map order, then one entry (bright magenta) for the
-// transparent surroundings, so that colour-map index 0 stays opaque as the
-// viewer paints it; pixels of colour-map index `transparent` (-1 none)
-// become that entry too. Each frame covers its image's box and is disposed
+// transparent surroundings, so that every colour-map index keeps its
+// colour when none is transparent; pixels of colour-map index
+// `transparent` (-1 none) become that entry too. Each frame covers its image's box and is disposed
 // of (restored to the transparent background) before the next. Frames
 // point into the decoded images, or into storage when pixels must change.
 GifAnimation table_animation(const CostumeSurvey &s, const Costume &costume, int row, int transparent, int fps,

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/defaults.h"
 #include "lec/costume.h"
 
 enum class ImageFormat { Png, Pcx };
@@ -17,7 +18,9 @@ struct ExportOptions {
     // -c: inclusive ranges of costume numbers; empty means every costume.
     std::vector<std::pair<int, int>> costumes;
     ImageFormat format = ImageFormat::Png;  // -f
-    int transparent = -1;            // -t: colour-map index, -1 for none
+    // -t: the colour-map index written transparent, kNoTransparentIndex for
+    // none (-t none, and every PCX run: PCX has no transparency).
+    int transparent = kDefaultTransparentIndex;
     bool sheet = false;              // -s: a sheet and its data per costume
     bool gif = false;                // -g: an animated GIF per table with images
     bool html = false;               // --html: a catalogue page, index.html (implies gif)

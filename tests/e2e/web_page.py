@@ -11,11 +11,16 @@ index.json and PNG files; that Page Down passes over the costume without
 images and no key lands on nothing; that the list is one tab stop and the
 focus stays on the control used; that the filter's words all hold; that
 the table plays, is picked by its first image and steps when paused; that the address
-records the image and brings it back after a reload; that the save buttons
+records the image and brings it back after a reload; that the transparent
+colour starts at vestrel-export's default and a click on a swatch sets it,
+the image and the thumbnails following it; that the save buttons
 give vestrel-export's files of the image, the table, the sheet and its
 data, and "Save all" a zip whose files are exactly what
-`vestrel-export FILE --sheet --gif --html` writes, with the page's settings
-and without; that a file named as markup, dropped on the page, is shown as
+`vestrel-export FILE --sheet --gif --html` writes, in one folder named
+after the file, with the page's settings and without; that Save all of a
+large file runs no task over 200 ms, shows its progress without moving the
+page and can be cancelled; that on a touch screen swipes change the image
+and the hints are about touch; that a file named as markup, dropped on the page, is shown as
 text and runs nothing; that a file the loader refuses (random bytes, empty,
 a PNG image, text, a LEC file cut short) is named with what it is and the
 exporter's own message, and leaves the file shown open and usable; that a costume that cannot be
@@ -58,6 +63,7 @@ BROWSER_ARGS = [
 ]
 WAIT = 30  # seconds for any one effect
 HOSTILE = "<img src=x onerror=alert(1)>.lec"
+SWATCH = "1"  # the colour-map index whose swatch the test clicks
 
 
 class Failure(Exception):
@@ -178,13 +184,24 @@ def selection(driver):
     return numbered(d["costume"])[0], int(d["table"]), numbered(d["image"])[0]
 
 
+# Each image pixel as drawn (at the middle of its zoomed square), and what
+# the stage shows there where the image is transparent: the crosshair, or
+# the checkerboard's colour of that 8 x 8 square.
 READ_STAGE = """
 const c = document.getElementById('stage'), z = +c.dataset.zoom, left = +c.dataset.left, top = +c.dataset.top;
-const [w, h] = arguments;
+const cx = +c.dataset.cx, cy = +c.dataset.cy, [w, h] = arguments;
+const style = getComputedStyle(document.documentElement), colour = (name) => {
+  const ctx = document.createElement('canvas').getContext('2d');
+  ctx.fillStyle = style.getPropertyValue(name);
+  ctx.fillRect(0, 0, 1, 1);
+  return Array.from(ctx.getImageData(0, 0, 1, 1).data);
+};
+const chk1 = colour('--chk1'), chk2 = colour('--chk2'), hair = [0xe8, 0x20, 0x8a, 255];
 const px = c.getContext('2d').getImageData(left, top, w * z, h * z).data, out = [];
 for (let y = 0; y < h; y++) for (let x = 0; x < w; x++) {
-  const k = ((y * z + (z >> 1)) * w * z + x * z + (z >> 1)) * 4;
-  out.push([px[k], px[k + 1], px[k + 2], px[k + 3]]);
+  const sx = x * z + (z >> 1), sy = y * z + (z >> 1), X = left + sx, Y = top + sy, k = (sy * w * z + sx) * 4;
+  const under = X === cx || Y === cy ? hair : ((X >> 3) + (Y >> 3)) % 2 ? chk2 : chk1;
+  out.push([[px[k], px[k + 1], px[k + 2], px[k + 3]], under]);
 }
 return out;"""
 
@@ -207,16 +224,19 @@ def check_shown_image(driver, index, native, lec_last):
     last = numbered(data["image"])[1]
     if last < i:
         raise Failure(f"c{c} t{t}: image shows {data['image']!r}, its last slot before the slot shown")
+    # A pixel the file has transparent shows the stage under it.
     expected = [p for row in png_rgba(native[image["file"]]) for p in row]
     drawn = driver.execute_script(READ_STAGE, image["width"], image["height"])
-    bad = [k for k, (a, b) in enumerate(zip(drawn, expected)) if tuple(a) != b]
+    want_drawn = [tuple(under) if want[3] == 0 else want for (_, under), want in zip(drawn, expected)]
+    bad = [k for k, ((a, _), b) in enumerate(zip(drawn, want_drawn)) if tuple(a) != b]
     if len(drawn) != len(expected) or bad:
         k = bad[0] if bad else 0
         raise Failure(f"c{c} t{t} i{i}: {len(bad)} drawn pixels differ from {image['file']}; "
-                      f"pixel ({k % image['width']}, {k // image['width']}) is {drawn[k]}, the file has {expected[k]}")
+                      f"pixel ({k % image['width']}, {k // image['width']}) is {drawn[k][0]}, the file has "
+                      f"{expected[k]}, so it should be {want_drawn[k]}")
     if driver.execute_script("return location.hash") != f"#c{c}/t{t}/i{i}":
         raise Failure(f"the address is {driver.execute_script('return location.hash')!r} for c{c} t{t} i{i}")
-    return c, t, i
+    return sum(1 for p in expected if p[3] == 0)
 
 
 def press(driver, key):
@@ -251,12 +271,18 @@ def browse(driver, index, native, lec_last):
     last = with_images[-1]
     steps += [(Keys.PAGE_DOWN, (last, tables[last][0], slots[last, tables[last][0]][0]))]  # the last: stays
     steps += [(Keys.PAGE_UP, (with_images[-2], tables[with_images[-2]][0], slots[with_images[-2], tables[with_images[-2]][0]][0]))]
-    check_shown_image(driver, index, native, lec_last)
+    # The page starts with the exporter's default transparent colour.
+    setting = Select(driver.find_element(By.ID, "transparent")).first_selected_option.get_attribute("value")
+    if setting != str(index["transparent"]):
+        raise Failure(f"the page's transparent colour starts at {setting}, vestrel-export's default is {index['transparent']}")
+    clear = check_shown_image(driver, index, native, lec_last)
     for key, want in steps:
         press(driver, key)
         wait_for(driver, f"after {key!r} the page does not show c{want[0]} t{want[1]} i{want[2]} "
                  f"(it shows {selection(driver)})", lambda d: selection(d) == want)
-        check_shown_image(driver, index, native, lec_last)
+        clear += check_shown_image(driver, index, native, lec_last)
+    if not clear:
+        raise Failure("no pixel of the images browsed is transparent: the check of the default would prove nothing")
     skipped = sorted(set(range(lec_last + 1)) - set(with_images))
     if not skipped:
         raise Failure("the demo has no costume without images to pass over")
@@ -494,7 +520,8 @@ def set_settings(driver, transparent, fps):
 
 def check_saves(driver, downloads, natives):
     """The image, the table, the sheet and its data one by one, and Save
-    all, with each case's settings, byte for byte."""
+    all, with each case's settings, byte for byte; the zip's files in one
+    folder named after the file."""
     for (transparent, fps), native in natives.items():
         set_settings(driver, transparent, fps)
         c, t, i = selection(driver)
@@ -508,14 +535,70 @@ def check_saves(driver, downloads, natives):
                  lambda d: d.switch_to.active_element.get_attribute("id") == "save-all" and
                  d.find_element(By.ID, "save-all").is_enabled())
         with zipfile.ZipFile(__import__("io").BytesIO(downloaded(downloads, "demo.zip"))) as z:
-            got = {n: z.read(n) for n in z.namelist()}
+            names = z.namelist()
+            outside = [n for n in names if not n.startswith("demo/")]
+            if outside:
+                raise Failure(f"Save all: {outside[:3]} are not in the zip's folder demo/")
+            got = {n.removeprefix("demo/"): z.read(n) for n in names}
         if set(got) != set(native):
             raise Failure(f"Save all ({transparent=}, {fps=}): the zip holds {sorted(set(got) ^ set(native))} "
                           "where vestrel-export's files differ")
         differ = sorted(n for n in native if got[n] != native[n])
         if differ:
             raise Failure(f"Save all ({transparent=}, {fps=}): {differ} differ from vestrel-export's")
-    set_settings(driver, "-1", "10")
+    set_settings(driver, *next(iter(natives)))
+
+
+# The thumbnail of each costume of the list that has one: its number and
+# its pixels as RGBA.
+READ_THUMBS = """
+return Array.from(document.querySelectorAll('#list [role=option]')).map((li, n) => {
+  const c = li.querySelector('.thumb canvas');
+  return c && [n, c.width, c.height, Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data)];
+}).filter(Boolean);"""
+
+
+def thumbnails_differ(driver, index, native):
+    """The thumbnails that differ from the first image of their costume
+    as vestrel-export writes it (a transparent pixel: its alpha alone, as
+    a canvas keeps no colour under alpha 0), or a reason when none is
+    drawn."""
+    thumbs = driver.execute_script(READ_THUMBS)
+    if not thumbs:
+        return ["no thumbnail is drawn"]
+    costumes = {c["number"]: c for c in index["costumes"]}
+    differ = []
+    for n, width, height, data in thumbs:
+        want = [p for row in png_rgba(native[costumes[n]["images"][0]["file"]]) for p in row]
+        got = [tuple(data[k:k + 4]) for k in range(0, len(data), 4)]
+        if len(got) != len(want) or any(g != w and not (g[3] == w[3] == 0) for g, w in zip(got, want)):
+            differ.append(n)
+    return differ
+
+
+def check_transparency(driver, index, natives, lec_last):
+    """The transparent colour: a click on a swatch makes that colour
+    transparent, in the image and the thumbnails as vestrel-export -t
+    writes them; a click on it again makes none transparent; the setting
+    and the swatches say which."""
+    def swatches_say(value):
+        pressed = [b.get_attribute("data-index") for b in driver.find_elements(By.CSS_SELECTOR, "#swatches button")
+                   if b.get_attribute("aria-pressed") == "true"]
+        setting = Select(driver.find_element(By.ID, "transparent")).first_selected_option.get_attribute("value")
+        return setting == value and pressed == ([] if value == "-1" else [value])
+
+    default = str(index["transparent"])
+    wait_for(driver, f"the swatches do not show colour {default} as the transparent one", lambda d: swatches_say(default))
+    wait_for(driver, "the thumbnails are not vestrel-export's first images",
+             lambda d: not thumbnails_differ(d, index, natives[default]))
+    for value in (SWATCH, "-1"):
+        # A click on the swatch: first one not transparent, then the same one again.
+        driver.find_element(By.CSS_SELECTOR, f"#swatches button[data-index='{SWATCH}']").click()
+        wait_for(driver, f"a click on swatch {SWATCH} did not make the setting {value}", lambda d: swatches_say(value))
+        check_shown_image(driver, index, natives[value], lec_last)
+        wait_for(driver, f"with the transparent colour {value}, the thumbnails {thumbnails_differ(driver, index, natives[value])} "
+                 "differ from vestrel-export's", lambda d: not thumbnails_differ(d, index, natives[value]))
+    set_settings(driver, default, "10")
 
 
 def check_address(driver, page, demo, index, native, lec_last):
@@ -532,6 +615,133 @@ def check_address(driver, page, demo, index, native, lec_last):
              f"{driver.execute_script('return location.hash')})",
              lambda d: d.find_element(By.ID, "d-costume").text != "" and selection(d) == want)
     check_shown_image(driver, index, native, lec_last)
+
+
+def big_lec(demo, copies):
+    """The demo with each costume repeated copies times in its room: a file
+    whose Save all is long."""
+    data = bytes(b ^ 0xA7 for b in demo.read_bytes())
+    at = 17 + 5 * data[16]
+    out = bytearray(data[:at])
+    while at < len(data):
+        size = struct.unpack(">I", data[at + 4:at + 8])[0]
+        blocks, pos = [], at + 8
+        while pos < at + size:
+            blocks.append(data[pos:pos + struct.unpack(">I", data[pos + 4:pos + 8])[0]])
+            pos += len(blocks[-1])
+        body = b"".join(b * (copies if b[:4] == b"COST" else 1) for b in blocks)
+        out += b"LFLF" + struct.pack(">I", 8 + len(body)) + body
+        at += size
+    return bytes(b ^ 0xA7 for b in out)
+
+
+# Long tasks of the main thread, as the browser reports them, and where
+# the page's parts lie.
+WATCH_TASKS = """
+window.longTasks = [];
+new PerformanceObserver((list) => { for (const e of list.getEntries()) window.longTasks.push(Math.round(e.duration)); })
+  .observe({type: 'longtask'});"""
+BUSY_TASK = "setTimeout(() => { const end = performance.now() + 300; while (performance.now() < end); }, 0);"
+PLACES = """return ['main', '#save-all', '#list', '#stage'].map((s) => {
+  const r = document.querySelector(s).getBoundingClientRect();
+  return `${s} ${Math.round(r.left)},${Math.round(r.top + scrollY)}`;
+});"""
+
+
+def check_save_all_big(driver, folder, downloads, exporter):
+    """Save all on a large file: a worker makes the zip, so no task of the
+    page runs longer than 200 ms; its progress shows without moving the
+    page; Cancel ends it without a file; run to its end, its zip is
+    vestrel-export's files in one folder named after the file."""
+    big = folder / "big.lec"
+    big.write_bytes(big_lec(folder / "demo.lec", 40))
+    native = export_native(exporter, folder, "big.lec", "native-big", [])
+    open_file(driver, big)
+    wait_for(driver, "the large file did not open", lambda d: d.find_element(By.ID, "file-name").text == "in big.lec")
+    driver.execute_script(WATCH_TASKS)
+    # The observer sees a long task made on purpose: its silence later means something.
+    driver.execute_script(BUSY_TASK)
+    wait_for(driver, "the browser reports no long task", lambda d: d.execute_script("return longTasks.some((t) => t >= 300)"))
+    driver.execute_script("window.longTasks = []")
+    places = driver.execute_script(PLACES)
+    save, cancel = driver.find_element(By.ID, "save-all"), driver.find_element(By.ID, "cancel")
+    save.click()
+    wait_for(driver, "Save all shows no progress with a Cancel button", lambda d: cancel.is_displayed() and
+             "costume" in d.find_element(By.ID, "progress-text").text)
+    moved = [p for p in driver.execute_script(PLACES) if p not in places]
+    if moved:
+        raise Failure(f"while Save all shows its progress, the page moved: {moved}, it was {places}")
+    cancel.click()
+    wait_for(driver, "Cancel did not end Save all", lambda d: save.is_enabled() and not cancel.is_displayed() and
+             "cancelled" in d.find_element(By.ID, "status").text)
+    save.click()
+    wait_for(driver, "Save all did not end", lambda d: save.is_enabled() and
+             d.find_element(By.ID, "status").text.startswith("Saved big.zip"))
+    with zipfile.ZipFile(__import__("io").BytesIO(downloaded(downloads, "big.zip"))) as z:
+        got = {n: z.read(n) for n in z.namelist()}
+    want = {f"big/{n}": data for n, data in native.items()}
+    if got != want:
+        raise Failure(f"Save all of the large file: {sorted(set(got) ^ set(want))[:5]} or their bytes differ from "
+                      "vestrel-export's files in big/")
+    left = sorted(p.name for p in downloads.iterdir())
+    if left:
+        raise Failure(f"besides the zip, the downloads hold {left}: the cancelled Save all saved something")
+    moved = [p for p in driver.execute_script(PLACES) if p not in places]
+    if moved:
+        raise Failure(f"after Save all the page moved: {moved}, it was {places}")
+    long_tasks = driver.execute_script("return longTasks")
+    if any(t > 200 for t in long_tasks):
+        raise Failure(f"while saving all of {len(native)} files, the page ran tasks of {long_tasks} ms (200 at most)")
+    return len(native), max(long_tasks, default=0)
+
+
+# A finger on the stage: a move from (x, y) by (dx, dy), in steps.
+def swipe(driver, element, dx, dy):
+    box = driver.execute_script("const r = arguments[0].getBoundingClientRect(); "
+                                "return [r.left + r.width / 2, r.top + r.height / 2]", element)
+    x, y = box
+    touch = lambda kind, px, py: driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+        "type": kind, "touchPoints": [] if kind == "touchEnd" else [{"x": px, "y": py, "id": 1}]})
+    touch("touchStart", x, y)
+    for k in range(1, 6):
+        touch("touchMove", x + dx * k / 5, y + dy * k / 5)
+    touch("touchEnd", x + dx, y + dy)
+
+
+def check_touch(driver, index):
+    """On a touch screen the hints are about touch, and a swipe to the left
+    on the image shows the next image, to the right the previous one; a
+    swipe up or down does not change it."""
+    costume = next(c for c in index["costumes"] if c.get("images"))
+    table = costume["images"][0]["table"]
+    slots = [x["slot"] for x in costume["images"] if x["table"] == table]
+    driver.find_elements(By.CSS_SELECTOR, "#list [role=option]")[costume["number"]].click()
+    first = (costume["number"], table, slots[0])
+    wait_for(driver, f"a click did not show {first}", lambda d: selection(d) == first)
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": True})
+    try:
+        wait_for(driver, "the touch screen is not one to the page", lambda d: d.execute_script(
+            "return matchMedia('(pointer: coarse)').matches"))
+        wait_for(driver, "on a touch screen the hints are not about touch", lambda d: (
+            d.find_element(By.ID, "keys-title").text, d.find_element(By.CSS_SELECTOR, ".keys ul.for-touch").is_displayed(),
+            d.find_element(By.CSS_SELECTOR, ".keys ul.for-keys").is_displayed()) == ("Touch", True, False))
+        stage = driver.find_element(By.ID, "viewer")
+        driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", stage)
+        # The swipe up does nothing: the one after it goes from slot 1 to 2.
+        for moves, want in ((((-120, 10),), slots[1]), (((-120, -10),), slots[2]), (((120, 0),), slots[1]),
+                            (((10, -150), (-120, 0)), slots[2])):
+            for dx, dy in moves:
+                swipe(driver, stage, dx, dy)
+            wait_for(driver, f"the swipes {moves} did not show image {want} (it shows {selection(driver)})",
+                     lambda d: selection(d) == (costume["number"], table, want))
+    finally:
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    wait_for(driver, "without a touch screen the keys section does not show the keys",
+             lambda d: d.find_element(By.CSS_SELECTOR, ".keys ul.for-keys").is_displayed() and
+             not d.find_element(By.CSS_SELECTOR, ".keys ul.for-touch").is_displayed())
 
 
 # A file dropped on the page: the browser's drop event, carrying the file
@@ -749,9 +959,16 @@ def main(argv):
     try:
         demo = folder / "demo.lec"
         shutil.copy(demo_source, demo)
-        natives = {("-1", "10"): export_native(exporter, folder, "demo.lec", "native", []),
-                   ("0", "20"): export_native(exporter, folder, "demo.lec", "native-t0", ["-t", "0", "--fps", "20"])}
-        native = natives["-1", "10"]
+        # vestrel-export without options and with -t none at another frame
+        # rate, as Save all must give them; and with the swatch clicked.
+        native = export_native(exporter, folder, "demo.lec", "native", [])
+        default = str(json.loads(native["index.json"])["transparent"])
+        natives = {(default, "10"): native,
+                   ("-1", "20"): export_native(exporter, folder, "demo.lec", "native-none", ["-t", "none", "--fps", "20"])}
+        if SWATCH == default:
+            raise Failure(f"the swatch the test clicks, {SWATCH}, is transparent already")
+        by_colour = {default: native, "-1": natives["-1", "20"],
+                     SWATCH: export_native(exporter, folder, "demo.lec", "native-swatch", ["-t", SWATCH])}
         # Files the loader refuses: what the page must call each, and
         # vestrel-export's words for it.
         wrong = {"random.lec": ("not a LEC file", random.Random(19).randbytes(65536)),
@@ -778,8 +995,11 @@ def main(argv):
         check_filter(driver, index)
         check_zoom_and_animation(driver, index, native, lec_last)
         check_tables_and_frames(driver, index)
+        check_transparency(driver, index, by_colour, lec_last)
         check_saves(driver, downloads, natives)
+        check_touch(driver, index)
         check_address(driver, page, demo, index, native, lec_last)
+        big_files, longest = check_save_all_big(driver, folder, downloads, exporter)
         check_broken_costume(driver, exporter, folder, demo)
         check_fresh_start(driver, folder, index)
         check_outside_files(driver, folder)
@@ -803,7 +1023,8 @@ def main(argv):
             driver.quit()
         shutil.rmtree(folder, ignore_errors=True)
     print(f"web_page: ok: {steps} key steps checked pixel by pixel, single saves and Save all identical to "
-          f"vestrel-export's {len(native)} files (two settings), hostile name, {len(refused)} refused files, no request, no error")
+          f"vestrel-export's {len(native)} files (two settings), Save all of {big_files} files with no task over "
+          f"200 ms (longest {longest} ms), swipes, hostile name, {len(refused)} refused files, no request, no error")
     return 0
 
 

@@ -21,6 +21,7 @@
 #include "lec/costume.h"
 #include "lec/palette.h"
 #include "lec/lecfile.h"
+#include "core/defaults.h"
 #include "test_support.h"
 #include "version.h"
 #include "viewer/bitmaps.h"
@@ -277,6 +278,8 @@ TEST_F(ExporterTest, OptionsTable) {
          "      3     2  APAL     MI2          16       0       0\n"
          "total: 2 costumes, 2 tables with images, 3 valid images\n"},
         {"help", {"--help"}, 0, {}, {}, "Usage: vestrel-export [OPTIONS] FILE.lec [FILE.lec ...]\n", true},
+        {"help names the default transparent index", {"--help"}, 0, {}, {},
+         "(default: " + std::to_string(kDefaultTransparentIndex) + "); none keeps every pixel opaque\n", true},
         {"version", {"-V"}, 0, {}, {}, std::string("vestrel-export ") + VESTREL_VERSION + "\n", true},
         {"no file", {"-o", "out"}, 2, {}, {"vestrel-export: no LEC file given\n", "--help"}, ""},
         {"two files that would share a folder", {"LEC", "LEC"}, 2, {}, {"would both write into"}, ""},
@@ -288,7 +291,11 @@ TEST_F(ExporterTest, OptionsTable) {
         {"costume not in the file", {"-c", "2-9", "LEC"}, 2, {},
          {"vestrel-export: costume 4 is not in the file (its costumes are 0 to 3)\n"}, ""},
         {"transparency for PCX", {"-f", "pcx", "-t", "0", "LEC"}, 2, {}, {"PNG only"}, ""},
+        {"no transparency for PCX, as PCX always is", {"-q", "-f", "pcx", "-t", "none", "-o", "out", "-c", "2", "LEC"},
+         0, {"out/c2_t0_i0.pcx", "out/c2_t0_i1.pcx", "out/index.json"}, {}, "", true},
         {"transparent index out of range", {"-t", "32", "LEC"}, 2, {}, {"invalid transparent index '32'"}, ""},
+        {"transparent index neither a number nor none", {"-t", "None", "LEC"}, 2, {},
+         {"invalid transparent index 'None' (a colour-map index, 0 to 31, or none)"}, ""},
         {"json without list", {"--json", "LEC"}, 2, {}, {"--json goes with --list"}, ""},
         {"frame rate too low", {"--fps", "0", "LEC"}, 2, {}, {"invalid frame rate '0' (frames per second, 1 to 50)"}, ""},
         {"frame rate too high", {"-g", "--fps", "51", "LEC"}, 2, {}, {"invalid frame rate '51'"}, ""},
@@ -336,14 +343,14 @@ TEST_F(ExporterTest, OptionsTable) {
 
 // --- Pixels and palettes. ---
 
-// Every PNG pixel has the colour the viewer paints at 32 bits per pixel,
-// opaque; the palette is the colour map through the room palette, in
+// With -t none, every PNG pixel has the colour the viewer paints at 32
+// bits per pixel, opaque; the palette is the colour map through the room palette, in
 // colour-map order. Costume 2's room has no palette: it is painted with
 // the one in force after costume 1, also when only costume 2 is asked for.
 TEST_F(ExporterTest, PngPixelsAndPaletteAreTheViewers) {
     for (int n : {0, 2}) {
         SCOPED_TRACE(n);
-        const Outcome r = exporter({"-q", "-o", "out", "-c", std::to_string(n), lec.string()});
+        const Outcome r = exporter({"-q", "-t", "none", "-o", "out", "-c", std::to_string(n), lec.string()});
         ASSERT_EQ(r.status, 0) << r.err;
         decode_as_viewer(n);
         std::vector<std::string> expected_map;
@@ -375,30 +382,47 @@ TEST_F(ExporterTest, PngPixelsAndPaletteAreTheViewers) {
     }
 }
 
-// -t: exactly the pixels of that colour-map index are transparent, the
-// others keep their colour, opaque.
+// Exactly the pixels of the transparent colour-map index are transparent,
+// the others keep their colour, opaque: index 0 without -t, the one -t
+// names, none with -t none.
 TEST_F(ExporterTest, TransparentIndex) {
-    const Outcome r = exporter({"-q", "-o", "out", "-c", "0", "-t", "10", lec.string()});
-    ASSERT_EQ(r.status, 0) << r.err;
+    struct Case {
+        std::vector<std::string> args;
+        int clear;  // the index written transparent, -1 none
+    };
     const lecb::CostumeSpec spec = costume0();
-    const lecb::Image &img = spec.images[1];  // slot 2 of table 0
-    const Picture p = read_picture(dir / "out" / "c0_t0_i2.png");
-    ASSERT_EQ(p.pixels.size(), img.pixels.size());
-    int clear = 0;
-    for (int y = 0; y < img.height; ++y) {
-        for (int x = 0; x < img.width; ++x) {
-            const uint8_t index = img.pixels[size_t(y) * img.width + size_t(x)];
-            const lecb::Rgb rgb = palette_a()[spec.color_map[index]];
-            const Rgba got = p.at(x, y);
-            if (index == 10) {
-                EXPECT_EQ(got.a, 0) << x << "," << y;
-                ++clear;
-            } else {
-                EXPECT_EQ(got, (Rgba{rgb.r, rgb.g, rgb.b, 255})) << x << "," << y;
+    // Images 0 and 1 of the fixture are slots 0 and 2 of table 0; between
+    // them they hold indices 0 and 10.
+    const std::pair<const char *, const lecb::Image *> files[] = {{"c0_t0_i0.png", &spec.images[0]},
+                                                                  {"c0_t0_i2.png", &spec.images[1]}};
+    for (const Case &c : {Case{{}, kDefaultTransparentIndex}, Case{{"-t", "10"}, 10}, Case{{"-t", "none"}, -1}}) {
+        SCOPED_TRACE(c.args.empty() ? "no -t" : c.args[1]);
+        fs::remove_all(dir / "out");
+        std::vector<std::string> args{"-q", "-o", "out", "-c", "0"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(lec.string());
+        const Outcome r = exporter(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        int clear = 0;
+        for (const auto &[name, img] : files) {
+            const Picture p = read_picture(dir / "out" / name);
+            ASSERT_EQ(p.pixels.size(), img->pixels.size()) << name;
+            for (int y = 0; y < img->height; ++y) {
+                for (int x = 0; x < img->width; ++x) {
+                    const uint8_t index = img->pixels[size_t(y) * img->width + size_t(x)];
+                    const lecb::Rgb rgb = palette_a()[spec.color_map[index]];
+                    const Rgba got = p.at(x, y);
+                    if (index == c.clear) {
+                        EXPECT_EQ(got.a, 0) << name << " " << x << "," << y;
+                        ++clear;
+                    } else {
+                        EXPECT_EQ(got, (Rgba{rgb.r, rgb.g, rgb.b, 255})) << name << " " << x << "," << y;
+                    }
+                }
             }
         }
+        EXPECT_EQ(clear > 0, c.clear >= 0);  // the fixture holds the index made transparent
     }
-    EXPECT_GT(clear, 0);  // the fixture holds index 10
 }
 
 // PCX files, from the exporter's own encoder, are byte for byte what the
@@ -423,7 +447,8 @@ TEST_F(ExporterTest, PcxIsTheViewersFile) {
 // from -3 to 3), the reference point at (4, 3) in each, two columns and
 // two rows: the sheet is 14 x 12 and the images' top left corners lie at
 // (4 - 2, 3 - 3) = (2, 0), (7 + 4 + 1, 3 - 1) = (12, 2) and
-// (4 - 4, 6 + 3 + 2) = (0, 11).
+// (4 - 4, 6 + 3 + 2) = (0, 11). Pixels of colour-map index 0 are
+// transparent, as without -t in every PNG file.
 TEST_F(ExporterTest, SheetCellsLineUpOnTheReferencePoint) {
     const Outcome r = exporter({"-q", "-s", "-o", "out", "-c", "0", lec.string()});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -432,20 +457,30 @@ TEST_F(ExporterTest, SheetCellsLineUpOnTheReferencePoint) {
     ASSERT_EQ(sheet.height, 12);
     decode_as_viewer(0);
     struct Placed {
-        int table, slot, left, top;
+        int table, slot, spec_image, left, top;
     };
-    const Placed placed[] = {{0, 0, 2, 0}, {0, 2, 12, 2}, {2, 0, 0, 11}};
+    const Placed placed[] = {{0, 0, 0, 2, 0}, {0, 2, 1, 12, 2}, {2, 0, 2, 0, 11}};
+    const lecb::CostumeSpec spec = costume0();
     std::vector<bool> covered(size_t(sheet.width * sheet.height), false);
+    int clear = 0;
     for (const Placed &p : placed) {
         const ImageSlot &slot = costume.tables[p.table].slots[p.slot];
+        const lecb::Image &img = spec.images[size_t(p.spec_image)];
         for (int y = 0; y < slot.height; ++y) {
             for (int x = 0; x < slot.width; ++x) {
-                EXPECT_EQ(sheet.at(p.left + x, p.top + y), bitmap_pixel(slot_bitmap(p.table, p.slot), x, y))
-                    << "table " << p.table << " slot " << p.slot << " at " << x << "," << y;
+                const Rgba got = sheet.at(p.left + x, p.top + y);
+                if (img.pixels[size_t(y) * img.width + size_t(x)] == kDefaultTransparentIndex) {
+                    EXPECT_EQ(got.a, 0) << "table " << p.table << " slot " << p.slot << " at " << x << "," << y;
+                    ++clear;
+                } else {
+                    EXPECT_EQ(got, bitmap_pixel(slot_bitmap(p.table, p.slot), x, y))
+                        << "table " << p.table << " slot " << p.slot << " at " << x << "," << y;
+                }
                 covered[size_t((p.top + y) * sheet.width + p.left + x)] = true;
             }
         }
     }
+    EXPECT_GT(clear, 0);  // image 0 holds index 0
     for (int y = 0; y < sheet.height; ++y) {
         for (int x = 0; x < sheet.width; ++x) {
             if (!covered[size_t(y * sheet.width + x)]) {
@@ -548,7 +583,7 @@ TEST_F(ExporterTest, IndexJsonDescribesTheExport) {
     // Colour-map entry 1 of costume 0 is palette index 27, of costume 2
     // index 101; palette A's entry i is (i, 255 - i, 7i mod 256).
     EXPECT_EQ(got,
-              "png None [0, 2, 3]\n"
+              "png 0 [0, 2, 3]\n"
               "0 0 CLUT MI2 16 16 [27, 228, 189] 27\n"
               "  0 0 3 2 -2 -3 c0_t0_i0.png True\n"
               "  0 2 2 4 1 -1 c0_t0_i2.png True\n"
@@ -557,6 +592,21 @@ TEST_F(ExporterTest, IndexJsonDescribesTheExport) {
               "  0 0 5 3 -2 -3 c2_t0_i0.png True\n"
               "  0 1 4 4 0 0 c2_t0_i1.png True\n"
               "3 2 APAL MI2 16 16 [255, 0, 0] 0\n");
+
+    // "transparent" says what the run used: the index -t names, null for
+    // -t none and for PCX files, which have no transparency.
+    const std::pair<std::vector<std::string>, const char *> runs[] = {
+        {{"-t", "7"}, "7\n"}, {{"-t", "none"}, "None\n"}, {{"-f", "pcx"}, "None\n"}};
+    for (const auto &[options, transparent] : runs) {
+        SCOPED_TRACE(options[1]);
+        std::vector<std::string> args{"-q", "--force", "-o", "out", "-c", "0"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(lec.string());
+        ASSERT_EQ(exporter(args).status, 0);
+        EXPECT_EQ(python_json("import json, sys\nprint(json.load(open(sys.argv[1]))['transparent'])\n",
+                              dir / "out" / "index.json"),
+                  transparent);
+    }
 }
 
 }  // namespace
@@ -619,8 +669,9 @@ std::vector<Picture> read_gif_frames(const fs::path &file) {
 // Costume 0's cells are 7 x 6 with the reference point at (4, 3) (see
 // SheetCellsLineUpOnTheReferencePoint). Each frame of a table's GIF shows
 // its image at the reference point plus its offsets, the viewer's colours,
-// and nothing else: the rest is transparent, the previous frame gone. With
-// -t, the pixels of that colour-map index are transparent too.
+// and nothing else: the rest is transparent, the previous frame gone. The
+// pixels of the transparent colour-map index are transparent too: 0
+// without -t, the one -t names, none with -t none.
 TEST_F(ExporterTest, GifFramesAreTheImagesOnTheCell) {
     struct Placed {
         int slot, spec_image, left, top;
@@ -631,11 +682,12 @@ TEST_F(ExporterTest, GifFramesAreTheImagesOnTheCell) {
     };
     const std::vector<Animation> animations = {{0, {{0, 0, 2, 0}, {2, 1, 5, 2}}}, {2, {{0, 2, 0, 5}}}};
     const lecb::CostumeSpec spec = costume0();
-    for (int transparent : {-1, 10}) {
-        SCOPED_TRACE("transparent index " + std::to_string(transparent));
+    const std::pair<const char *, int> cases[] = {{nullptr, kDefaultTransparentIndex}, {"none", -1}, {"10", 10}};
+    for (const auto &[option, transparent] : cases) {
+        SCOPED_TRACE(option ? std::string("-t ") + option : "no -t");
         fs::remove_all(dir / "out");
         std::vector<std::string> args{"-q", "-g", "-o", "out", "-c", "0"};
-        if (transparent >= 0) args.insert(args.end(), {"-t", std::to_string(transparent)});
+        if (option) args.insert(args.end(), {"-t", option});
         args.push_back(lec.string());
         const Outcome r = exporter(args);
         ASSERT_EQ(r.status, 0) << r.err;
@@ -674,9 +726,7 @@ TEST_F(ExporterTest, GifFramesAreTheImagesOnTheCell) {
             }
         }
         release_all();
-        if (transparent >= 0) {
-            EXPECT_GT(cleared, 0);  // the fixture holds that index
-        }
+        EXPECT_EQ(cleared > 0, transparent >= 0);  // the fixture holds that index
     }
 }
 
@@ -709,7 +759,9 @@ TEST_F(ExporterTest, GifDelayAndLooping) {
 // the same tables' frames by name, in slot order (table 0 skips its
 // empty slot 1).
 TEST_F(ExporterTest, SheetDataDescribesTheSheet) {
-    const Outcome r = exporter({"-q", "-s", "--fps", "4", "-o", "out", "-c", "0", lec.string()});
+    // -t none: every pixel of an image keeps the viewer's colour (the
+    // sheet's transparent index is SheetCellsLineUpOnTheReferencePoint's).
+    const Outcome r = exporter({"-q", "-s", "-t", "none", "--fps", "4", "-o", "out", "-c", "0", lec.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string data = python_json(
         "import json, sys\n"

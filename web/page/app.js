@@ -6,6 +6,15 @@
 // the module's messages) goes into the page as text, never as markup.
 "use strict";
 (function () {
+  // This same script runs in the worker that makes the zip of "Save all"
+  // (saveAllWorker): there is no document there.
+  if (typeof document === "undefined") {
+    saveAllWorker();
+    return;
+  }
+  // The page's whole script (the zip writer, the module and this file),
+  // from which that worker is made.
+  const pageScript = document.currentScript ? document.currentScript.textContent : "";
   const $ = (id) => document.getElementById(id);
   const ui = {
     open: $("open"), file: $("file"), progress: $("progress"), progressBar: $("progress-bar"),
@@ -16,7 +25,7 @@
     animation: $("animation"), play: $("play"), saveImage: $("save-image"), saveGif: $("save-gif"),
     saveSheet: $("save-sheet"), saveSheetData: $("save-sheet-data"), saveAll: $("save-all"),
     viewer: $("viewer"), keyHint: $("key-hint"), tables: $("tables"), frameBack: $("frame-back"),
-    frameNext: $("frame-next"), viewerSection: document.querySelector("section.viewer"),
+    frameNext: $("frame-next"), viewerSection: document.querySelector("section.viewer"), cancel: $("cancel"),
     data: {
       costume: $("d-costume"), colors: $("d-colors"), table: $("d-table"), image: $("d-image"), x: $("d-x"),
       y: $("d-y"), width: $("d-width"), height: $("d-height"), layout: $("d-layout"),
@@ -25,7 +34,6 @@
 
   // Canvases larger than this a side are not drawn (browsers refuse them).
   const kCanvasLimit = 16384;
-  const kProgressStep = 8 << 20;  // bytes read between two updates of the progress bar
   const kThumb = 48;
 
   let vw = null;       // the module, once started
@@ -33,6 +41,7 @@
 
   const state = {
     name: "",
+    file: null,         // the file open, as the browser gave it
     costumes: [],       // the listing: one entry per costume
     rows: [],           // each costume's list item
     details: new Map(), // costume -> what vw_costume said of it
@@ -51,6 +60,7 @@
     printErr: (line) => console.warn(line),
   }).then((module) => {
     vw = module;
+    fillTransparent();
     ui.open.disabled = false;
   }, (reason) => {
     showError("This browser could not start the page's WebAssembly: " + reason);
@@ -61,9 +71,6 @@
   // A failure of the module: {"code": ..., "message": ...}.
   const failure = (pointer) => JSON.parse(text(pointer));
   const lastError = () => failure(vw._vw_error()).message;
-  // The failures of the last run of Save all, one line each.
-  const runFailures = () => failure(vw._vw_run_failures())
-    .map((f) => (f.costume >= 0 ? `costume ${f.costume}: ${f.message}` : f.message)).join("\n");
 
   function withString(s, f) {
     const size = vw.lengthBytesUTF8(s) + 1;
@@ -84,14 +91,6 @@
     return copy;
   }
 
-  // Lets the browser draw and take input before going on.
-  function breathe() {
-    return new Promise((resolve) => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => resolve();
-      channel.port2.postMessage(0);
-    });
-  }
   const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
   // --- Messages. ---
@@ -103,8 +102,11 @@
   function showStatus(message) {
     ui.status.textContent = message;
   }
-  function showProgress(fraction, message) {
+  // The progress of reading a file or of Save all (which can be cancelled).
+  function showProgress(fraction, message, cancellable) {
     ui.progress.hidden = fraction === null;
+    document.body.classList.toggle("working", fraction !== null);
+    ui.cancel.hidden = !cancellable;
     if (fraction !== null) ui.progressBar.value = fraction;
     ui.progressText.textContent = message || "";
   }
@@ -150,9 +152,10 @@
   // slices). The buffer's address, 0 when the module had no memory for it,
   // or a rejection when the file could not be read whole, as the desktop
   // loader refuses a short read.
-  async function readIntoModule(file, onProgress) {
+  async function readIntoModule(module, file, onProgress) {
+    const kProgressStep = 8 << 20;  // bytes read between two updates of the progress bar
     const size = file.size;
-    const data = vw._vw_alloc(size);
+    const data = module._vw_alloc(size);
     if (!data) return 0;
     try {
       const reader = file.stream().getReader();
@@ -161,7 +164,7 @@
         const { done, value } = await reader.read();
         if (done) break;
         if (value.length > size - at) throw new DOMException("the file grew while it was read", "NotReadableError");
-        vw.HEAPU8.set(value, data + at);
+        module.HEAPU8.set(value, data + at);
         at += value.length;
         if (onProgress && at - shown >= kProgressStep) {
           onProgress(at);
@@ -171,7 +174,7 @@
       if (at !== size) throw new DOMException("the file shrank while it was read", "NotReadableError");
       if (onProgress) onProgress(at);
     } catch (e) {
-      vw._vw_free(data);
+      module._vw_free(data);
       throw e;
     }
     return data;
@@ -183,7 +186,7 @@
     let data;
     try {
       const part = (done) => (size ? done / size : 1);  // an empty file is read whole at once
-      data = await readIntoModule(file, (done) =>
+      data = await readIntoModule(vw, file, (done) =>
         showProgress(part(done), `Reading ${file.name}: ${Math.round(100 * part(done))} %`));
     } catch (e) {
       // The browser reports a file it cannot read as a DOMException; any
@@ -201,6 +204,7 @@
       return openFailed(file, error.message, await whatFileIs(file, error.code));
     }
     stopAnimation();
+    state.file = file;  // read again by the worker of Save all
     showFile(file.name, JSON.parse(text(vw._vw_listing())));
   }
 
@@ -469,7 +473,7 @@
       const d = detailOf(n);
       if (!d) continue;
       const table = d.tables[0], slot = table.slots[0];
-      const canvas = imageCanvas(n, table.table, slot, -1);
+      const canvas = imageCanvas(n, table.table, slot, transparentIndex());
       if (canvas) state.rows[n].thumb.replaceChildren(canvas);
     }
     thumbsPending = thumbQueue.length > 0;
@@ -610,11 +614,29 @@
     e.preventDefault();
   });
 
+  // On a touch screen, a swipe to the left on the image shows the next
+  // image of the table, to the right the previous one, as Right and Left
+  // do: a move of the finger mostly sideways and long enough.
+  const touchScreen = () => matchMedia("(pointer: coarse)").matches;
+  let swipe = null;
+  ui.viewer.addEventListener("pointerdown", (e) => {
+    swipe = e.pointerType !== "mouse" && e.isPrimary ? { id: e.pointerId, x: e.clientX, y: e.clientY } : null;
+  });
+  ui.viewer.addEventListener("pointercancel", () => { swipe = null; });
+  ui.viewer.addEventListener("pointerup", (e) => {
+    if (!swipe || e.pointerId !== swipe.id) return;
+    const dx = e.clientX - swipe.x, dy = e.clientY - swipe.y;
+    swipe = null;
+    if (state.c < 0 || busy || Math.abs(dx) < 30 || Math.abs(dx) < 2 * Math.abs(dy)) return;
+    moveImage(dx < 0 ? +1 : -1);
+  });
+
   // While a field has the focus, the viewer's keys are the field's: a hint
-  // says so, as a key that does nothing would otherwise puzzle.
+  // says so, as a key that does nothing would otherwise puzzle (not on a
+  // touch screen, where there are no such keys).
   document.addEventListener("focusin", (e) => {
     const field = fieldOf(e.target);
-    const label = field && field !== ui.file && field.closest("label");
+    const label = field && field !== ui.file && !touchScreen() && field.closest("label");
     ui.keyHint.hidden = !label || state.c < 0;
     if (label) ui.keyHint.textContent = `Keys go to the ${label.firstChild.textContent.trim()} field; Esc gives them back to the viewer.`;
   });
@@ -694,10 +716,16 @@
       ctx.imageSmoothingEnabled = false;
       ctx.drawImage(pixels, left, top, slot.width * zoom, slot.height * zoom);
     }
-    // Where the image lies on the canvas, for whoever checks its pixels.
+    // Where the image and the crosshair lie on the canvas, for whoever
+    // checks its pixels.
     canvas.dataset.left = left;
     canvas.dataset.top = top;
     canvas.dataset.zoom = zoom;
+    canvas.dataset.cx = cx;
+    canvas.dataset.cy = cy;
+    // A sideways swipe changes the image unless the image is wider than
+    // its frame, which the swipe then scrolls.
+    ui.viewer.classList.toggle("swipe", ui.viewer.scrollWidth <= ui.viewer.clientWidth);
     canvas.setAttribute("aria-label", `Costume ${state.c}, table ${state.t}, image ${state.i}, at ${zoom}x`);
   }
 
@@ -715,18 +743,49 @@
     set("layout", d.layout);
   }
 
+  // The costume's colours, each a button that makes it the transparent
+  // one (pressed); the pressed one, pressed again, makes none transparent.
+  // One tab stop: Left, Right, Home and End move among them.
   function showSwatches(d) {
+    const clear = transparentIndex(), focused = ui.swatches.contains(document.activeElement)
+      ? Number(document.activeElement.dataset.index) : -1;
     ui.swatches.replaceChildren(...d.swatches.map(([r, g, b], k) => {
-      const swatch = document.createElement("span");
+      const swatch = document.createElement("button");
+      swatch.type = "button";
       swatch.className = "swatch";
-      swatch.setAttribute("role", "listitem");
+      swatch.dataset.index = k;
+      swatch.tabIndex = -1;
       const hex = "#" + [r, g, b].map((v) => v.toString(16).padStart(2, "0")).join("");
-      swatch.style.background = hex;
-      swatch.title = `colour ${k}: ${hex}`;
-      swatch.setAttribute("aria-label", swatch.title);
+      swatch.style.backgroundColor = hex;
+      swatch.setAttribute("aria-label", `colour ${k}: ${hex}`);
+      swatch.setAttribute("aria-pressed", String(k === clear));
+      swatch.title = `colour ${k}: ${hex}` + (k === clear ? ", transparent (press for none)" : " (press to make it transparent)");
       return swatch;
     }));
+    const swatches = ui.swatches.children;
+    const stop = swatches[focused >= 0 && focused < swatches.length ? focused : clear >= 0 && clear < swatches.length ? clear : 0];
+    if (stop) {
+      stop.tabIndex = 0;
+      if (focused >= 0) stop.focus({ preventScroll: true });
+    }
   }
+  ui.swatches.addEventListener("click", (e) => {
+    const swatch = e.target.closest(".swatch");
+    if (!swatch) return;
+    const k = Number(swatch.dataset.index);
+    setTransparent(k === transparentIndex() ? noTransparent : k);
+  });
+  ui.swatches.addEventListener("keydown", (e) => {
+    const swatches = Array.from(ui.swatches.children), k = swatches.indexOf(document.activeElement);
+    if (k < 0 || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+    const to = { ArrowLeft: k - 1, ArrowRight: k + 1, Home: 0, End: swatches.length - 1 }[e.key];
+    if (to === undefined) return;
+    e.preventDefault();
+    e.stopPropagation();  // not the viewer's Left and Right
+    const next = swatches[Math.max(0, Math.min(swatches.length - 1, to))];
+    for (const swatch of swatches) swatch.tabIndex = swatch === next ? 0 : -1;
+    next.focus();
+  });
 
   // A button showing a slot of the selected costume's table at 1x, with a
   // number under it.
@@ -820,12 +879,32 @@
     drawStage();
     startAnimation();
   });
-  ui.transparent.append(...Array.from({ length: 32 }, (_, k) => new Option(String(k), String(k))));
-  ui.transparent.addEventListener("change", () => {
+  // The transparent colour: "none" and the 32 colour-map indices, set at
+  // first to the exporter's default (which the module gives, as the value
+  // that stands for none).
+  let noTransparent = -1;
+  function fillTransparent() {
+    noTransparent = vw._vw_no_transparent();
+    ui.transparent.replaceChildren(new Option("none", String(noTransparent)),
+      ...Array.from({ length: 32 }, (_, k) => new Option(String(k), String(k))));
+    ui.transparent.value = String(vw._vw_default_transparent());
+  }
+  function setTransparent(k) {
+    ui.transparent.value = String(k);
+    transparencyChanged();
+  }
+  // Everything drawn follows the setting: the image, the tables and frames,
+  // the animation and the thumbnails of the list (drawn again as they come
+  // into view).
+  function transparencyChanged() {
     if (state.c < 0) return;
     state.pixels.clear();
     show(true);
-  });
+    state.costumes.forEach((c, n) => {
+      if (hasImages(n) && state.rows[n].thumb.firstChild) thumbs.observe(state.rows[n].thumb);
+    });
+  }
+  ui.transparent.addEventListener("change", transparencyChanged);
 
   // --- The animation: the table's frames on the costume's cell, lined up
   // on the reference point as in the GIF files, at the GIF's delay. ---
@@ -952,66 +1031,155 @@
     if (!on && state.c >= 0) ui.saveSheet.disabled = ui.saveSheetData.disabled = !vw._vw_has_sheet(state.c);
   }
 
-  // The zip's name: the file's, its ".lec" ending replaced.
-  const zipName = () => state.name.replace(/\.lec$/i, "") + ".zip";
+  // The file's name without its ".lec" ending: the zip's name and the
+  // folder that holds its files (as vestrel-export names a file's folder).
+  const fileStem = () => state.name.replace(/(.)\.lec$/i, "$1");
 
-  // "Save all": what vestrel-export FILE --sheet --gif --html writes, one
-  // costume at a time so that the page shows its progress, into one zip
-  // archive (fflate): images and animations stored as they are, being
-  // compressed already, the documents deflated.
+  // "Save all": what vestrel-export FILE --sheet --gif --html writes, in one
+  // zip archive whose files sit in one folder named after the file. A
+  // worker makes it (saveAllWorker), so that the page stays responsive
+  // however large the file; its progress shows, and Cancel ends it.
+  let saving = null;  // the run of Save all, while it goes: { cancel }
+
   async function saveAll() {
-    if (busy || !state.name) return;
+    if (busy || !state.file) return;
     const had = document.activeElement;
     busy = true;
     setSaving(true);
     showError("");
-    const parts = [];
-    let zipError = null, files = 0;
-    const zip = new fflate.Zip((error, chunk) => {
-      if (error) zipError = error;
-      else parts.push(chunk);
-    });
-    vw.onRunFile = (name, bytes) => {
-      const entry = /\.(png|gif)$/.test(name) ? new fflate.ZipPassThrough(name) : new fflate.ZipDeflate(name, { level: 6 });
-      zip.add(entry);
-      entry.push(bytes, true);
-      files += 1;
-      return !zipError;
-    };
+    showProgress(0, "Saving all: starting…", true);
+    ui.cancel.focus({ preventScroll: true });
+    const name = fileStem() + ".zip", folder = fileStem();
     try {
-      const total = vw._vw_run_start(transparentIndex(), framesPerSecond());
-      if (total < 0) throw new Error(runFailures() || lastError());
-      let done = 0, shown = performance.now();
-      showProgress(0, `Saving all: costume 0 of ${total}`);
-      while (vw._vw_run_next()) {
-        done += 1;
-        if (performance.now() - shown > 50) {
-          showProgress(done / total, `Saving all: costume ${done} of ${total}`);
-          await breathe();
-          shown = performance.now();
-        }
+      const result = await runInWorker({ file: state.file, name: state.name, folder,
+                                         transparent: transparentIndex(), fps: framesPerSecond() });
+      if (result.cancelled) {
+        showStatus("Save all cancelled: nothing was saved.");
+      } else if (result.failed !== undefined) {
+        showError(`Not saved: ${result.failed}`);
+      } else {
+        download(name, result.zip);
+        showStatus(`Saved ${name}: ${plural(result.files, "file", "files")} in the folder ${folder}.`);
+        if (result.status !== 0) showError(result.failures || "Some files could not be made.");
       }
-      const status = vw._vw_run_finish();
-      zip.end();
-      if (zipError) throw zipError;
-      const name = zipName();
-      download(name, new Blob(parts, { type: "application/zip" }));
-      showStatus(`Saved ${name}: ${plural(files, "file", "files")}.`);
-      if (status !== 0) showError(runFailures() || "Some files could not be made.");
-    } catch (e) {
-      showError(`Not saved: ${e && e.message ? e.message : e}`);
     } finally {
-      vw.onRunFile = null;
+      // The focus, on Cancel while the run went, goes back where it was.
+      const onCancel = ui.progress.contains(document.activeElement);
       busy = false;
       setSaving(false);
       showProgress(null);
+      if (onCancel) document.activeElement.blur();
       restoreFocus(had, false);
-      // The run decoded costumes of its own: the selected one is drawn from its cache.
     }
   }
+
+  // Runs one Save all in a worker made of the page's own script: resolves
+  // with its result ({ zip, files, status, failures }, { failed } or
+  // { cancelled }).
+  function runInWorker(job) {
+    return new Promise((resolve) => {
+      const url = URL.createObjectURL(new Blob([pageScript], { type: "text/javascript" }));
+      const worker = new Worker(url);
+      const end = (result) => {
+        worker.terminate();
+        URL.revokeObjectURL(url);
+        saving = null;
+        resolve(result);
+      };
+      saving = { cancel: () => end({ cancelled: true }) };
+      worker.onmessage = ({ data }) => {
+        if (data.zip || data.failed !== undefined) end(data);
+        else if (data.packing) showProgress(1, "Saving all: packing the zip…", true);
+        else showProgress(data.total ? data.done / data.total : 1, `Saving all: costume ${data.done} of ${data.total}`, true);
+      };
+      worker.onerror = (e) => {
+        e.preventDefault();
+        end({ failed: e.message || "the page could not start its worker" });
+      };
+      worker.postMessage(job);
+    });
+  }
+  ui.cancel.addEventListener("click", () => {
+    if (saving) saving.cancel();
+  });
   ui.saveAll.addEventListener("click", saveAll);
+
+  // The failures of a run, one line each.
+  function runFailureLines(failures) {
+    return failures.map((f) => (f.costume >= 0 ? `costume ${f.costume}: ${f.message}` : f.message)).join("\n");
+  }
+
+  // The worker of Save all: its own module, into which it reads the file
+  // again (the page's module keeps serving the page), the exporter's run
+  // into a zip, its progress sent every 50 ms and the zip at the end.
+  function saveAllWorker() {
+    self.onmessage = async ({ data: job }) => {
+      try {
+        const vw = await createVestrel({ print: (line) => console.log(line), printErr: (line) => console.warn(line) });
+        const message = (pointer) => JSON.parse(vw.UTF8ToString(pointer)).message;
+        let data;
+        try {
+          data = await readIntoModule(vw, job.file);
+        } catch (e) {
+          if (!(e instanceof DOMException)) throw e;
+          self.postMessage({ failed: message(vw._vw_unreadable()) });
+          return;
+        }
+        if (!data) {
+          self.postMessage({ failed: message(vw._vw_no_memory()) });
+          return;
+        }
+        const size = vw.lengthBytesUTF8(job.name) + 1, name = vw._malloc(size);
+        vw.stringToUTF8(job.name, name, size);
+        const opened = vw._vw_open(data, job.file.size, name);
+        vw._free(name);
+        if (!opened) {
+          self.postMessage({ failed: message(vw._vw_error()) });
+          return;
+        }
+        // Images and animations stored as they are, being compressed
+        // already; the documents deflated.
+        const parts = [];
+        let zipError = null, files = 0;
+        const zip = new fflate.Zip((error, chunk) => {
+          if (error) zipError = error;
+          else parts.push(chunk);
+        });
+        vw.onRunFile = (file, bytes) => {
+          const path = `${job.folder}/${file}`;
+          const entry = /\.(png|gif)$/.test(file) ? new fflate.ZipPassThrough(path) : new fflate.ZipDeflate(path, { level: 6 });
+          zip.add(entry);
+          entry.push(bytes, true);
+          files += 1;
+          return !zipError;
+        };
+        const failures = () => runFailureLines(JSON.parse(vw.UTF8ToString(vw._vw_run_failures())));
+        const total = vw._vw_run_start(job.transparent, job.fps);
+        if (total < 0) {
+          self.postMessage({ failed: failures() || message(vw._vw_error()) });
+          return;
+        }
+        let done = 0, shown = performance.now();
+        self.postMessage({ done, total });
+        while (vw._vw_run_next()) {
+          done += 1;
+          if (performance.now() - shown > 50) {
+            self.postMessage({ done, total });
+            shown = performance.now();
+          }
+        }
+        self.postMessage({ packing: true });
+        const status = vw._vw_run_finish();
+        zip.end();
+        if (zipError) throw zipError;
+        self.postMessage({ zip: new Blob(parts, { type: "application/zip" }), files, status, failures: failures() });
+      } catch (e) {
+        self.postMessage({ failed: e && e.message ? e.message : String(e) });
+      }
+    };
+  }
 
   // For the benchmark (bench/web_bench.py), which times the page's own
   // reading and the module's loader and decoder.
-  window.vestrelPage = { started, module: () => vw, readIntoModule };
+  window.vestrelPage = { started, module: () => vw, readIntoModule: (file) => readIntoModule(vw, file) };
 })();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/defaults.h"
 #include "core/error.h"
 #include "core/file_names.h"
 #include "core/paths.h"
@@ -113,7 +114,7 @@ const char *hand_out(std::string &&t) {
 // The page's settings as the exporter's options: -t and --fps, PNG files.
 ExportOptions page_options(int transparent, int fps) {
     ExportOptions options;
-    options.transparent = transparent >= 0 && transparent < 256 ? transparent : -1;
+    options.transparent = transparent >= 0 && transparent < 256 ? transparent : kNoTransparentIndex;
     options.fps = fps < 1 ? 1 : fps > 50 ? 50 : fps;
     return options;
 }
@@ -196,6 +197,11 @@ EMSCRIPTEN_KEEPALIVE const char *vw_unreadable() {
     fail(last_error, ErrorCode::CannotOpen);
     return hand_out(error_json(last_error));
 }
+
+// The transparent colour-map index of the exporter when none is named,
+// and the value that stands for none: the page's setting starts there.
+EMSCRIPTEN_KEEPALIVE int vw_default_transparent() { return kDefaultTransparentIndex; }
+EMSCRIPTEN_KEEPALIVE int vw_no_transparent() { return kNoTransparentIndex; }
 
 // The last failure, as {"code": "NotLec", "message": "This is not a valid
 // LEC file"}: the code one of the core's (Other for the page's own), the
