@@ -50,9 +50,15 @@ grep -q '^5 images of 2 costumes changed; costume 0 uses [0-9]* of its [0-9]* by
 # The new file through the decoder: every edited image as edited, every
 # other image as it was, its offsets unchanged.
 "$EXPORTER" new.lec -o back -q
+# Colour-map entry 0 is transparent in the exported files, and fully
+# transparent pixels of an edit become entry 0: both pictures are compared
+# on a background of entry 0's colour.
 for f in out/c*.png; do
     name=$(basename "$f")
-    diff=$(compare -metric AE "$f" "back/$name" null: 2>&1) || true
+    background=$(colour "$(echo "$name" | sed 's/^c\([0-9]*\)_.*/\1/')" 0)
+    convert "$f" -background "$background" -alpha remove PNG24:edited.png
+    convert "back/$name" -background "$background" -alpha remove PNG24:decoded.png
+    diff=$(compare -metric AE edited.png decoded.png null: 2>&1) || true
     [[ "$diff" == 0 ]] || fail "$name differs after the round trip: $diff pixels"
 done
 /usr/bin/python3 - <<'PY' || fail "offsets or sizes changed"
