@@ -2,7 +2,7 @@
 """The web page (build-web/vestrel.html) in headless Chromium, used as a
 person would, against the native vestrel-export on the same files.
 
-    web_page.py PAGE VESTREL_EXPORT DEMO.lec
+    web_page.py PAGE VESTREL_EXPORT DEMO.lec VESTREL_IMPORT
 
 Opens file://PAGE, opens the demo through the file input and checks:
 the data shown and every pixel of the drawn image, image by image while
@@ -29,7 +29,10 @@ that nothing scrolls sideways at 1280 and at 390 px; that its About section
 names each library the page holds with its licence text; that axe-core
 finds no accessibility violation in light and dark mode, at 1280 x 900 and
 at 390 x 844, before a file is opened and with one open; and that the page
-made no request and logged no error. Exit status 0 when all holds, 1 with the
+made no request and logged no error. And that an edited PNG replaces the
+image shown (chosen or dropped on the image), the page then showing the
+new file, "Save LEC file" giving vestrel-import's bytes, and a PNG that
+vestrel-import refuses being refused with its message. Exit status 0 when all holds, 1 with the
 first failure named, 2 for a usage error, 77 (skipped) when the page has
 not been built (make web).
 """
@@ -753,14 +756,14 @@ document.body.append(input);"""
 DROP_FILE = """
 const data = new DataTransfer();
 for (const file of document.getElementById('drop-source').files) data.items.add(file);
-document.querySelector('footer, .keys').dispatchEvent(new DragEvent('dragover', {dataTransfer: data, bubbles: true, cancelable: true}));
-document.querySelector('footer, .keys').dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));"""
+document.querySelector(arguments[0]).dispatchEvent(new DragEvent('dragover', {dataTransfer: data, bubbles: true, cancelable: true}));
+document.querySelector(arguments[0]).dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));"""
 
 
-def drop_file(driver, *paths):
+def drop_file(driver, *paths, on="footer, .keys"):
     driver.execute_script("document.getElementById('drop-source')?.remove();" + DROP)
     driver.find_element(By.ID, "drop-source").send_keys("\n".join(str(p) for p in paths))
-    driver.execute_script(DROP_FILE)
+    driver.execute_script(DROP_FILE, on)
 
 
 def check_fresh_start(driver, folder, index):
@@ -846,6 +849,93 @@ axe.run(document, {resultTypes: ['violations']}).then(
                                         v.nodes[0].failureSummary.replace(/\\s+/g, ' '))),
   (e) => done([`axe-core failed: ${e}`]));"""
 DARK_BACKGROUND = "rgb(24, 24, 26)"  # style.css's --bg in dark mode
+
+
+def import_native(importer, demo, folder, out):
+    """vestrel-import of the PNG files in folder into out: its status and
+    what it said."""
+    run = subprocess.run([importer, str(demo), str(folder), "-o", str(out), "--force"], capture_output=True,
+                         text=True, timeout=120)
+    return run.returncode, run.stderr
+
+
+def check_replace(driver, folder, downloads, exporter, importer, demo, default):
+    """An edited PNG (ImageMagick as the editor) chosen for the image shown
+    replaces it: the page shows the new file, and "Save LEC file" gives
+    vestrel-import's bytes; a second one dropped on the image joins it; a
+    PNG of a colour outside the costume is refused with vestrel-import's
+    message and changes nothing."""
+    open_file(driver, demo)
+    set_settings(driver, default, "10")
+    native = export_native(exporter, folder, demo.name, "replace-native", [])
+    colour = "rgb(%d,%d,%d)" % tuple(json.loads(native["index.json"])["costumes"][0]["color_map"][3])
+    edits = {name: folder / "replace" / name for name in ("one", "two", "bad")}
+    for path in edits.values():
+        path.mkdir(parents=True)
+    source = folder / "replace-native"
+    def convert(name, *args, to, kind=""):
+        subprocess.run(["convert", str(source / name), *args, kind + str(to / name)], check=True, timeout=60)
+
+    convert("c0_t0_i1.png", "-fill", colour, "-draw", "rectangle 0,0,23,9", to=edits["one"], kind="PNG24:")
+    shutil.copy(edits["one"] / "c0_t0_i1.png", edits["two"])
+    convert("c0_t0_i2.png", "-crop", "20x30+2+2", "+repage", to=edits["two"])
+    convert("c0_t0_i2.png", "-fill", "#123457", "-draw", "point 3,5", to=edits["bad"], kind="PNG24:")
+    expected = {}
+    for name in ("one", "two"):
+        status, said = import_native(importer, demo, edits[name], folder / f"{name}.lec")
+        if status != 0:
+            raise Failure(f"vestrel-import refused the edit '{name}': {said}")
+        expected[name] = (folder / f"{name}.lec").read_bytes()
+    status, said = import_native(importer, demo, edits["bad"], folder / "bad.lec")
+    if status != 1:
+        raise Failure(f"vestrel-import took the bad edit (status {status})")
+    refusal = said.splitlines()[0].removeprefix("vestrel-import: ")
+
+    def replaced(slot):
+        return lambda d: f"put in as c0_t0_i{slot}.png" in d.find_element(By.ID, "status").text
+
+    def shows(lec, out):
+        """The image shown, checked against vestrel-export's of lec."""
+        (folder / out).mkdir(exist_ok=True)
+        shutil.copy(lec, folder / out / "demo.lec")
+        files = export_native(exporter, folder / out, "demo.lec", "x", ["--force"])
+        index = json.loads(files["index.json"])
+        check_shown_image(driver, index, files, len(index["costumes"]) - 1)
+
+    driver.execute_script("location.hash = '#c0/t0/i1'")
+    wait_for(driver, "the page did not go to c0 t0 i1", lambda d: selection(d) == (0, 0, 1))
+    driver.find_element(By.ID, "replace-file").send_keys(str(edits["one"] / "c0_t0_i1.png"))
+    wait_for(driver, "the chosen PNG was not put in", replaced(1))
+    if selection(driver) != (0, 0, 1):
+        raise Failure(f"after the replacement the page shows {selection(driver)}, not c0 t0 i1")
+    shows(folder / "one.lec", "one-native")
+    driver.find_element(By.ID, "save-lec").click()
+    if downloaded(downloads, "demo.lec") != expected["one"]:
+        raise Failure("Save LEC file after one replacement differs from vestrel-import's file")
+
+    driver.execute_script("location.hash = '#c0/t0/i2'")
+    wait_for(driver, "the page did not go to c0 t0 i2", lambda d: selection(d) == (0, 0, 2))
+    drop_file(driver, edits["two"] / "c0_t0_i2.png", on="#viewer")
+    wait_for(driver, "the PNG dropped on the image was not put in", replaced(2))
+    shows(folder / "two.lec", "two-native")
+    driver.find_element(By.ID, "save-lec").click()
+    if downloaded(downloads, "demo.lec") != expected["two"]:
+        raise Failure("Save LEC file after two replacements differs from vestrel-import's file of both")
+
+    driver.find_element(By.ID, "replace-file").send_keys(str(edits["bad"] / "c0_t0_i2.png"))
+    wait_for(driver, "a PNG of a colour outside the costume was not refused",
+             lambda d: d.find_element(By.ID, "error").is_displayed())
+    error = driver.find_element(By.ID, "error").text
+    if refusal not in error or "the file is as it was" not in error:
+        raise Failure(f"the refusal says {error!r}, not vestrel-import's {refusal!r}")
+    shows(folder / "two.lec", "two-native")
+    driver.find_element(By.ID, "save-lec").click()
+    if downloaded(downloads, "demo.lec") != expected["two"]:
+        raise Failure("after a refused PNG, Save LEC file no longer gives the file before it")
+    # Another file starts without replacements.
+    open_file(driver, demo)
+    wait_for(driver, "Save LEC file stays enabled for a file just opened",
+             lambda d: not d.find_element(By.ID, "save-lec").is_enabled())
 
 
 def check_accessibility(driver, when):
@@ -942,10 +1032,11 @@ def check_logs(driver):
 
 
 def main(argv):
-    if len(argv) != 4:
-        print("usage: web_page.py PAGE VESTREL_EXPORT DEMO.lec", file=sys.stderr)
+    if len(argv) != 5:
+        print("usage: web_page.py PAGE VESTREL_EXPORT DEMO.lec VESTREL_IMPORT", file=sys.stderr)
         return 2
     page, exporter, demo_source = Path(argv[1]).resolve(), str(Path(argv[2]).resolve()), Path(argv[3])
+    importer = str(Path(argv[4]).resolve())
     if not page.is_file():
         # Under CI the page must be there (scripts/test-all.sh builds it):
         # a skip would hide a missing build step.
@@ -1004,6 +1095,7 @@ def main(argv):
         check_fresh_start(driver, folder, index)
         check_outside_files(driver, folder)
         check_refused_files(driver, demo, refused, index, native, lec_last)
+        check_replace(driver, folder, downloads, exporter, importer, demo, default)
         check_about(driver)
         check_layout(driver)
         check_accessibility(driver, "with the demo open")
@@ -1024,7 +1116,8 @@ def main(argv):
         shutil.rmtree(folder, ignore_errors=True)
     print(f"web_page: ok: {steps} key steps checked pixel by pixel, single saves and Save all identical to "
           f"vestrel-export's {len(native)} files (two settings), Save all of {big_files} files with no task over "
-          f"200 ms (longest {longest} ms), swipes, hostile name, {len(refused)} refused files, no request, no error")
+          f"200 ms (longest {longest} ms), swipes, hostile name, {len(refused)} refused files, images replaced as "
+          f"vestrel-import puts them, no request, no error")
     return 0
 
 

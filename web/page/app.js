@@ -26,6 +26,7 @@
     saveSheet: $("save-sheet"), saveSheetData: $("save-sheet-data"), saveAll: $("save-all"),
     viewer: $("viewer"), keyHint: $("key-hint"), tables: $("tables"), frameBack: $("frame-back"),
     frameNext: $("frame-next"), viewerSection: document.querySelector("section.viewer"), cancel: $("cancel"),
+    replaceImage: $("replace-image"), replaceFile: $("replace-file"), saveLec: $("save-lec"),
     data: {
       costume: $("d-costume"), colors: $("d-colors"), table: $("d-table"), image: $("d-image"), x: $("d-x"),
       y: $("d-y"), width: $("d-width"), height: $("d-height"), layout: $("d-layout"),
@@ -49,6 +50,7 @@
     pixels: new Map(),  // "t/i" of the selected costume -> canvas of that image
     c: -1, t: -1, i: -1,
     opened: false,      // a file has been opened since the page loaded
+    edited: false,      // an image of the file open has been replaced
   };
 
   // --- The module. ---
@@ -263,6 +265,7 @@
     state.failed.clear();
     state.pixels.clear();
     state.c = state.t = state.i = -1;
+    state.edited = false;
     document.title = `${name} — Vestrel`;
     ui.fileName.textContent = `in ${name}`;
     ui.filter.value = "";
@@ -294,7 +297,14 @@
   document.addEventListener("drop", (e) => {
     e.preventDefault();
     document.body.classList.remove("dropping");
-    if (e.dataTransfer) openFile(Array.from(e.dataTransfer.files));
+    if (!e.dataTransfer) return;
+    const files = Array.from(e.dataTransfer.files);
+    // A PNG dropped on the image replaces it; anything else opens.
+    if (files.length === 1 && /\.png$/i.test(files[0].name) && state.c >= 0 && ui.viewer.contains(e.target)) {
+      replaceImage(files[0]);
+    } else {
+      openFile(files);
+    }
   });
 
   // --- The list of costumes. ---
@@ -1027,9 +1037,69 @@
   ui.saveSheetData.addEventListener("click", () => saveMade(vw._vw_save_sheet_data(state.c, framesPerSecond())));
 
   function setSaving(on) {
-    for (const b of [ui.open, ui.saveImage, ui.saveGif, ui.saveSheet, ui.saveSheetData, ui.saveAll]) b.disabled = on;
+    for (const b of [ui.open, ui.saveImage, ui.saveGif, ui.saveSheet, ui.saveSheetData, ui.saveAll, ui.replaceImage]) {
+      b.disabled = on;
+    }
+    ui.saveLec.disabled = on || !state.edited;
     if (!on && state.c >= 0) ui.saveSheet.disabled = ui.saveSheetData.disabled = !vw._vw_has_sheet(state.c);
   }
+
+  // --- Replacing images: vestrel-import in the page. ---
+
+  // Puts the PNG file into the file open as the image shown, with the
+  // images replaced before (the module imports them all into the file as
+  // it was opened, so the file saved is vestrel-import's). The page then
+  // shows the new file at the same image; a refused PNG changes nothing.
+  async function replaceImage(file) {
+    if (busy || state.c < 0) return;
+    const had = document.activeElement;
+    const { c, t, i } = state;
+    const slotName = `c${c}_t${t}_i${i}.png`;
+    busy = true;
+    setSaving(true);
+    showError("");
+    try {
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      const data = vw._vw_alloc(bytes.length);
+      if (!data) {
+        showError(`${file.name} was not put in: ${failure(vw._vw_no_memory()).message}`);
+        return;
+      }
+      vw.HEAPU8.set(bytes, data);
+      // The module takes the bytes over, also when it refuses them.
+      if (!vw._vw_replace_image(c, t, i, data, bytes.length, transparentIndex())) {
+        showError(`${file.name} was not put in as ${slotName}; the file is as it was. ${lastError().replace(/\n/g, " ")}`);
+        return;
+      }
+      // Save all reads the file anew: from now on, the new one.
+      vw._vw_save_lec();
+      state.file = new File([takeBytes()], state.name);
+      state.edited = true;
+      stopAnimation();
+      state.costumes = JSON.parse(text(vw._vw_listing())).costumes;
+      state.details.clear();
+      state.failed.clear();
+      state.pixels.clear();
+      buildList();
+      state.c = state.t = state.i = -1;
+      selectCostume(c, t, i);
+      showStatus(`${file.name} put in as ${slotName}: ${text(vw._vw_replaced_summary()).trim().replace(/\n/g, "; ")}. ` +
+                 "“Save LEC file” saves the file.");
+    } catch (e) {
+      showError(`${file.name} was not put in: ${e && e.message ? e.message : e}`);
+    } finally {
+      busy = false;
+      setSaving(false);
+      restoreFocus(had, false);
+    }
+  }
+  ui.replaceImage.addEventListener("click", () => ui.replaceFile.click());
+  ui.replaceFile.addEventListener("change", () => {
+    const [file] = ui.replaceFile.files;
+    ui.replaceFile.value = "";
+    if (file) replaceImage(file);
+  });
+  ui.saveLec.addEventListener("click", () => saveMade(vw._vw_save_lec()));
 
   // The file's name without its ".lec" ending: the zip's name and the
   // folder that holds its files (as vestrel-export names a file's folder).
