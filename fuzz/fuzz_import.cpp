@@ -15,7 +15,9 @@
 // costume colour equal to the picture's (or the transparent entry, where the
 // picture is fully transparent), at the picture's size and the asked
 // offsets; when nothing changed its bytes must be the old file's. When it
-// fails there must be a reason and no file.
+// fails there must be a reason and no file, and the importer's check of
+// its own new file must not be what failed: that is a fault of the
+// encoder or the layout. A slot the file has not must be refused.
 #include <zlib.h>
 
 #include <cstddef>
@@ -40,6 +42,9 @@ namespace {
 // hundred pixels; a 16 Ki-pixel cap still lets pictures far larger than
 // any of them in, and keeps the colour match of a hostile one short.
 constexpr uint64_t kImportPixelCap = uint64_t{1} << 14;
+
+// The refusal of a new file that failed the importer's own check.
+constexpr const char *kCheckFailed = "the new file failed its check";
 
 struct Fixture {
     LecFile lec;
@@ -117,6 +122,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < kImportChoiceBytes) return 0;
     const Fixture &f = fixture();
     const uint8_t choices = data[1];
+    if (data[0] >= kImportBadSlotChoice) {
+        // A slot the file has not: refused, whatever the picture.
+        const ImportSlotKey bad = kImportBadSlots[data[0] - kImportBadSlotChoice];
+        ImageSubmission image{"bad", bad.costume, bad.table, bad.slot,
+                              std::vector<uint8_t>(data + kImportChoiceBytes, data + size)};
+        ImportOptions options;
+        options.pixel_cap = kImportPixelCap;
+        ImportResult result;
+        std::vector<std::string> refusals;
+        if (import_images(f.lec, {image}, {}, options, result, refusals) || refusals.size() != 1) __builtin_trap();
+        return 0;
+    }
     const size_t first = data[0] % f.slots.size();
 
     ImageSubmission image;
@@ -147,6 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<std::string> refusals;
     if (!import_images(f.lec, images, offsets, options, result, refusals)) {
         if (refusals.empty() || !result.file.empty()) __builtin_trap();
+        for (const std::string &r : refusals) {
+            if (r.find(kCheckFailed) != std::string::npos) __builtin_trap();
+        }
         return 0;
     }
     if (!refusals.empty() || result.file.size() != f.lec.size) __builtin_trap();

@@ -153,7 +153,8 @@ Bytes encoded(const IndexedImage &image) {
 // transparency, with one pixel changed to another colour of the costume,
 // with its palette in another order, larger by a column; and for some
 // slots RGB, RGBA, 16-bit, interlaced, 4-bit palette and 1-bit grey
-// versions, new offsets, and the next slot too.
+// versions, new offsets, and the next slot too; then a picture for each
+// slot the file has not.
 std::vector<std::pair<std::string, Bytes>> import_seeds() {
     const Bytes unmasked = import_fixture_file();
     const Bytes masked = mask(unmasked);
@@ -225,6 +226,13 @@ std::vector<std::pair<std::string, Bytes>> import_seeds() {
             }
             ++k;
         }
+    }
+    // Each slot the file has not, with a good picture.
+    const Bytes &good = seeds.front().second;
+    for (uint8_t b = kImportBadSlotChoice; b != 0; ++b) {
+        Bytes framed{b, import_choices(0)};
+        framed.insert(framed.end(), good.begin() + long(kImportChoiceBytes), good.end());
+        seeds.emplace_back("bad_slot_" + std::to_string(b - kImportBadSlotChoice), framed);
     }
     return seeds;
 }
