@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_names.h"
 #include "export/compose.h"
 #include "export/survey.h"
 #include "encoders/png_writer.h"
@@ -174,8 +175,7 @@ std::vector<std::pair<std::string, Bytes>> import_seeds() {
         for (const ImageEntry &e : s.images) {
             const ImageSlot &slot = costume.tables[e.table].slots[e.slot];
             const uint32_t w = slot.width, h = slot.height;
-            const std::string name = "c" + std::to_string(s.number) + "_t" + std::to_string(e.table) + "_i" +
-                                     std::to_string(e.slot);
+            const std::string name = image_name(s.number, e.table, e.slot);
             auto add = [&](const std::string &what, uint8_t choices, const Bytes &png) {
                 Bytes framed{uint8_t(k), choices};
                 append(framed, png);
