@@ -185,7 +185,6 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
         std::map<uint16_t, const Change *> by_record;
         std::vector<const Change *> costume_changes;
         for (const ImageSubmission *im : list) {
-            // Callers other than the command line may pass any numbers.
             const bool has_slot = im->table >= 0 && im->table < kTableCount && im->slot >= 0 &&
                                   im->slot < costume.tables[im->table].image_count &&
                                   costume.tables[im->table].slots[im->slot].valid;
