@@ -67,6 +67,7 @@ const Pair kPairs[] = {
     {"compose_screen / stretch_blit alone", "BM_ComposeScreen", "BM_StretchOnly", 2.0},
     {"export --sheet --gif / PNG encoding alone", "BM_ExportSheetGif1000", "BM_ExportBaseline_PngOnly", 2.0},
     {"export with --html / the same without", "BM_ExportHtml1000", "BM_ExportSheetGif1000", 1.5},
+    {"import 1,008 changed images / export them", "BM_ImportChanged1000", "BM_ImportBaseline_Export1000", 2.0},
 };
 
 }  // namespace

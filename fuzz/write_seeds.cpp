@@ -5,14 +5,26 @@
 //   <directory>/lec     the files alone (fuzz_load, fuzz_decode)
 //   <directory>/viewer  each file followed by key sequences (fuzz_viewer)
 //   <directory>/export  two bytes of choices, then each file (fuzz_export)
+//   <directory>/import  two bytes of choices, then a PNG picture of a slot of
+//                       the importer's fixture file (fuzz_import,
+//                       import_fixture.h)
 //
 //   write_fuzz_seeds <directory>
+#include <png.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/file_names.h"
+#include "export/compose.h"
+#include "export/survey.h"
+#include "encoders/png_writer.h"
+#include "import_fixture.h"
+#include "lec/costume.h"
+#include "lec/lecfile.h"
 #include "lec_builder.h"
 
 using namespace lecb;
@@ -62,6 +74,168 @@ const std::vector<std::pair<std::string, Bytes>> kExportChoices = {
     {"odd_costumes_png_transparent_0", {0xAA, 0x02 | (1 << 3)}},
 };
 
+// --- The importer's seeds. ---
+
+// A PNG image written with libpng as given: colour type, bit depth,
+// interlacing, rows already packed; plte for a palette image, trns for its
+// alpha. Any failure ends the program.
+Bytes libpng_image(uint32_t w, uint32_t h, int colour_type, int depth, bool interlaced,
+                   const std::vector<Bytes> &rows, const std::vector<png_color> &plte = {},
+                   const Bytes &trns = {}) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) std::abort();
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto *to = static_cast<Bytes *>(png_get_io_ptr(p));
+            to->insert(to->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, w, h, depth, colour_type, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!plte.empty()) png_set_PLTE(png, info, plte.data(), int(plte.size()));
+    if (!trns.empty()) png_set_tRNS(png, info, trns.data(), int(trns.size()), nullptr);
+    std::vector<png_bytep> pointers;
+    for (const Bytes &r : rows) pointers.push_back(const_cast<png_bytep>(r.data()));
+    png_set_rows(png, info, pointers.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// The picture of a slot's indices through the costume's colours, written as
+// RGB (8 or 16 bits a sample) or RGBA with entry 0 transparent.
+Bytes colour_image(const CostumeSurvey &s, uint32_t w, uint32_t h, const uint8_t *indices, int depth, bool alpha,
+                   bool interlaced) {
+    const size_t samples = alpha ? 4 : 3, bytes = size_t(depth / 8);
+    std::vector<Bytes> rows(h, Bytes(w * samples * bytes));
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t i = indices[y * w + x];
+            const RgbColor c = s.rgb[i];
+            const uint8_t sample[4] = {c.r, c.g, c.b, uint8_t(i == 0 ? 0 : 255)};
+            for (size_t k = 0; k < samples; ++k) {
+                // 16 bits: the byte twice, which scales back to it exactly.
+                for (size_t b = 0; b < bytes; ++b) rows[y][(x * samples + k) * bytes + b] = sample[k];
+            }
+        }
+    }
+    return libpng_image(w, h, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, depth, interlaced, rows);
+}
+
+// The same indices as a 4-bit palette image of the costume's first 16
+// colours, as a smaller editor's file (indices must be below 16).
+Bytes four_bit_image(const CostumeSurvey &s, uint32_t w, uint32_t h, const uint8_t *indices) {
+    std::vector<Bytes> rows(h, Bytes((w + 1) / 2, 0));
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) rows[y][x / 2] |= uint8_t((indices[y * w + x] & 15) << (x % 2 ? 0 : 4));
+    }
+    std::vector<png_color> plte;
+    for (int i = 0; i < 16; ++i) plte.push_back(png_color{s.rgb[i].r, s.rgb[i].g, s.rgb[i].b});
+    return libpng_image(w, h, PNG_COLOR_TYPE_PALETTE, 4, false, rows, plte);
+}
+
+// A 1-bit grey image, all black: a slot painted over with a black entry.
+Bytes black_grey_image(uint32_t w, uint32_t h) {
+    return libpng_image(w, h, PNG_COLOR_TYPE_GRAY, 1, false, std::vector<Bytes>(h, Bytes((w + 7) / 8, 0)));
+}
+
+Bytes encoded(const IndexedImage &image) {
+    Bytes out;
+    Error error;
+    if (!encode_indexed_png(image, out, error)) std::abort();
+    return out;
+}
+
+// Pictures of every valid slot of the importer's fixture file, each behind
+// its choice bytes: the exporter's image as written (unchanged), without
+// transparency, with one pixel changed to another colour of the costume,
+// with its palette in another order, larger by a column; and for some
+// slots RGB, RGBA, 16-bit, interlaced, 4-bit palette and 1-bit grey
+// versions, new offsets, and the next slot too; then a picture for each
+// slot the file has not.
+std::vector<std::pair<std::string, Bytes>> import_seeds() {
+    const Bytes unmasked = import_fixture_file();
+    const Bytes masked = mask(unmasked);
+    LecFile lec;
+    Error error;
+    if (!adopt_lec_buffer(copy_to_buffer(masked.data(), masked.size()), masked.size(), lec, error)) std::abort();
+    const std::vector<CostumeSurvey> surveys =
+        survey_costumes(lec, std::vector<bool>(size_t(lec.index.count), true));
+    std::vector<std::pair<std::string, Bytes>> seeds;
+    int k = 0;  // the slot's number in survey order: choice byte 0
+    for (const CostumeSurvey &s : surveys) {
+        Costume costume;
+        if (!s.readable ||
+            !decode_costume_indices(lec.view(), lec.index.entries[size_t(s.number)].costume_block, costume, error)) {
+            std::abort();
+        }
+        for (const ImageEntry &e : s.images) {
+            const ImageSlot &slot = costume.tables[e.table].slots[e.slot];
+            const uint32_t w = slot.width, h = slot.height;
+            const std::string name = image_name(s.number, e.table, e.slot);
+            auto add = [&](const std::string &what, uint8_t choices, const Bytes &png) {
+                Bytes framed{uint8_t(k), choices};
+                append(framed, png);
+                seeds.emplace_back(name + "_" + what, framed);
+            };
+            add("exported", import_choices(0), encoded(slot_image(s, slot, 0)));
+            add("opaque", import_choices(-1), encoded(slot_image(s, slot, -1)));
+
+            // One pixel to the next colour of the costume, as an editor would.
+            Bytes changed(slot.pixels, slot.pixels + size_t(w) * h);
+            changed[changed.size() / 2] = uint8_t((changed[changed.size() / 2] + 1) % s.colors);
+            ImageSlot edited = slot;
+            edited.pixels = changed.data();
+            add("one_pixel", import_choices(0), encoded(slot_image(s, edited, 0)));
+
+            // The palette reversed, the indices with it.
+            Bytes reversed(changed.size());
+            for (size_t i = 0; i < changed.size(); ++i) reversed[i] = uint8_t(s.colors - 1 - changed[i]);
+            IndexedImage other = slot_image(s, edited, -1);
+            for (uint32_t y = 0; y < h; ++y) other.rows[y] = reversed.data() + size_t(y) * w;
+            for (int i = 0; i < s.colors; ++i) other.palette[size_t(i)] = s.rgb[s.colors - 1 - i];
+            add("palette_reversed", import_choices(-1), encoded(other));
+
+            // A column wider, the new column entry 1.
+            Bytes wider;
+            for (uint32_t y = 0; y < h; ++y) {
+                wider.insert(wider.end(), slot.pixels + size_t(y) * w, slot.pixels + size_t(y + 1) * w);
+                wider.push_back(1);
+            }
+            ImageSlot grown = slot;
+            grown.width = uint16_t(w + 1);
+            grown.pixels = wider.data();
+            add("wider_new_offsets", import_choices(0, kImportNewOffsets), encoded(slot_image(s, grown, 0)));
+
+            if (k % 3 == 0) {
+                add("rgb", import_choices(-1), colour_image(s, w, h, changed.data(), 8, false, false));
+                add("rgba", import_choices(0), colour_image(s, w, h, changed.data(), 8, true, false));
+                add("rgb16_interlaced", import_choices(-1), colour_image(s, w, h, changed.data(), 16, false, true));
+                add("one_pixel_next_slot_too", import_choices(0, kImportNextSlotToo),
+                    encoded(slot_image(s, edited, 0)));
+            }
+            if (k % 3 == 1) {
+                add("rgba16_interlaced", import_choices(0), colour_image(s, w, h, changed.data(), 16, true, true));
+                add("black_grey_1bit", import_choices(-1), black_grey_image(w, h));
+                Bytes low(changed);
+                for (uint8_t &p : low) p &= 15;
+                add("palette_4bit", import_choices(-1), four_bit_image(s, w, h, low.data()));
+            }
+            ++k;
+        }
+    }
+    // Each slot the file has not, with a good picture.
+    const Bytes &good = seeds.front().second;
+    for (uint8_t b = kImportBadSlotChoice; b != 0; ++b) {
+        Bytes framed{b, import_choices(0)};
+        framed.insert(framed.end(), good.begin() + long(kImportChoiceBytes), good.end());
+        seeds.emplace_back("bad_slot_" + std::to_string(b - kImportBadSlotChoice), framed);
+    }
+    return seeds;
+}
 
 }  // namespace
 
@@ -161,7 +335,8 @@ int main(int argc, char **argv) {
             ++failed;
         }
     };
-    for (const char *sub : {"lec", "viewer", "export"}) mkdir((dir + "/" + sub).c_str(), 0777);
+    for (const char *sub : {"lec", "viewer", "export", "import"}) mkdir((dir + "/" + sub).c_str(), 0777);
+    for (const auto &[name, bytes] : import_seeds()) put("import", name, bytes);
     for (const auto &[name, bytes] : seeds) {
         put("lec", name + ".lec", bytes);
         // The viewer's framing: the keys, then their count.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the four libFuzzer targets with clang (ASan + UBSan), writes their
+# Builds the five libFuzzer targets with clang (ASan + UBSan), writes their
 # seed corpora, runs each target once over its seeds and then fuzzes it for
 # FUZZ_TIME seconds, one target at a time. Fails on any finding (crash,
 # sanitizer report, broken invariant, hang, oversized allocation); the
@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_TIME:-60}
 build=build-fuzz
 jobs=${JOBS:-2}
-targets=(fuzz_load fuzz_decode fuzz_viewer fuzz_export)
+targets=(fuzz_load fuzz_decode fuzz_viewer fuzz_export fuzz_import)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" >/dev/null
@@ -27,7 +27,7 @@ rm -rf "$seeds"
 mkdir -p "$seeds" "$build/findings"
 "$build/write_fuzz_seeds" "$seeds"
 # Each target's seeds, in the framing it reads (fuzz/write_seeds.cpp).
-declare -A seed_dir=([fuzz_load]=lec [fuzz_decode]=lec [fuzz_viewer]=viewer [fuzz_export]=export)
+declare -A seed_dir=([fuzz_load]=lec [fuzz_decode]=lec [fuzz_viewer]=viewer [fuzz_export]=export [fuzz_import]=import)
 
 # Limits that turn a hang or a runaway allocation into a finding. The
 # targets lower the decoder's pixel cap to 64 Ki pixels (fuzz_support.h):
