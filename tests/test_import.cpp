@@ -476,6 +476,9 @@ TEST_F(Import, BadInputIsRefusedWithItsReason) {
         {submit(99, 0, 0, good), "c99_t0_i0.png: costume 99 is not in the file (its costumes are 0 to 1)"},
         {submit(0, 0, 3, good), "c0_t0_i3.png: costume 0 has no image in slot 3 of table 0"},
         {submit(0, 15, 0, good), "c0_t15_i0.png: costume 0 has no image in slot 0 of table 15"},
+        // No file name gives these, but the page's calls could.
+        {ImageSubmission{"table -1", 0, -1, 0, good}, "table -1: costume 0 has no image in slot 0 of table -1"},
+        {ImageSubmission{"slot -1", 0, 0, -1, good}, "slot -1: costume 0 has no image in slot -1 of table 0"},
     };
     for (const auto &c : cases) {
         const size_t heap_before = heap_in_use();
