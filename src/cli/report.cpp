@@ -2,16 +2,23 @@
 
 #include <cstdio>
 
+// The progress line is wiped with spaces, not with the terminal's "erase
+// to the end of the line" (ESC [ K): Windows' classic console prints that
+// as it is, and spaces wipe the line on every terminal alike.
+std::string progress_wipe(size_t width) { return "\r" + std::string(width, ' ') + "\r"; }
+
 void StderrLog::clear_progress() {
-    if (!progress_shown_) return;
-    std::fputs("\r\033[K", stderr);
-    progress_shown_ = false;
+    if (progress_width_ == 0) return;
+    std::fputs(progress_wipe(progress_width_).c_str(), stderr);
+    progress_width_ = 0;
 }
 
 void StderrLog::show_progress(long n, long total) {
-    std::fprintf(stderr, "\rcostume %ld of %ld", n, total);
+    // The count only grows, so each line covers the one before it.
+    const std::string line = "costume " + std::to_string(n) + " of " + std::to_string(total);
+    std::fprintf(stderr, "\r%s", line.c_str());
     std::fflush(stderr);
-    progress_shown_ = true;
+    progress_width_ = line.size();
 }
 
 void StderrLog::failure(int costume, const std::string &message) {

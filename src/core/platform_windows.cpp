@@ -9,6 +9,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 
@@ -20,6 +21,19 @@ std::wstring wide(const std::string &utf8) {
     std::wstring out(size_t(n > 0 ? n : 0), L'\0');
     if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
     return out;
+}
+
+std::string utf8(const std::wstring &text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+bool is_console(DWORD which) {
+    DWORD mode;
+    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
 }
 
 // The errno value closest to a Windows error code.
@@ -105,6 +119,43 @@ void use_binary_standard_streams() {
     std::fflush(stderr);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+}
+
+unsigned use_utf8_console() {
+    if (!is_console(STD_OUTPUT_HANDLE) && !is_console(STD_ERROR_HANDLE)) return 0;
+    const UINT current = GetConsoleOutputCP();
+    if (current == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return 0;
+    return current;
+}
+
+void restore_console(unsigned code_page) {
+    if (code_page != 0) SetConsoleOutputCP(code_page);
+}
+
+std::string native_separators(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::vector<std::string> expand_wildcards(const std::string &argument) {
+    if (argument.find_first_of("*?") == std::string::npos) return {argument};
+    // The folder part is kept as written: the matches are named as the
+    // argument would name them.
+    const size_t cut = argument.find_last_of("/\\:");
+    const std::string folder = cut == std::string::npos ? "" : argument.substr(0, cut + 1);
+    if (folder.find_first_of("*?") != std::string::npos) return {argument};
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW(wide(argument).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(folder + utf8(found.cFileName));
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    if (names.empty()) return {argument};
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
