@@ -9,11 +9,29 @@
 #   scripts/startup-soak.sh [STARTS]          500 by default, on build/
 #   BUILD=dir scripts/startup-soak.sh [STARTS] another build directory
 #   VESTREL=path LEC=path ...                  another program or file
+#
+#   scripts/startup-soak.sh --wine [STARTS]   vestrel.exe under Wine, 200 by
+#                                             default (build-windows/release)
+# Under Wine (in its own prefix and X server, scripts/wine-env.sh) every
+# fourth start is on a copy of the demo cut short: the viewer opens its
+# window, fails to load the file, shows its message box, which gets
+# Return, and must end with status 1; the others show the demo and get
+# Escape. A start that does not end within E2E_TIMEOUT is a hang. Wine
+# keeps one desktop for all the starts, as a user's session does.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-STARTS=${1:-500}
+WINE_MODE=
+if [[ ${1:-} == --wine ]]; then
+    WINE_MODE=1
+    shift
+fi
+STARTS=${1:-$([[ -n $WINE_MODE ]] && echo 200 || echo 500)}
 BUILD=${BUILD:-$root/build}
-VESTREL=${VESTREL:-$BUILD/vestrel}
+if [[ -n $WINE_MODE ]]; then
+    VESTREL=${VESTREL:-$root/build-windows/release/vestrel.exe}
+else
+    VESTREL=${VESTREL:-$BUILD/vestrel}
+fi
 LEC=${LEC:-$BUILD/demo.lec}
 E2E_TIMEOUT=${E2E_TIMEOUT:-60}
 [[ -x "$VESTREL" ]] || { echo "no viewer at $VESTREL (build it first, or set VESTREL)" >&2; exit 2; }
@@ -24,6 +42,10 @@ LEC=$(realpath "$LEC")
 
 source "$root/tests/e2e/lib.sh"
 need_tools Xvfb xdotool xwininfo import
+if [[ -n $WINE_MODE ]]; then
+    # shellcheck source=wine-env.sh
+    source "$root/scripts/wine-env.sh"
+fi
 
 # The load runs in background loops of this script; they are ended by
 # their process ids before the library's cleanup ends the X server.
@@ -44,15 +66,30 @@ soak_cleanup() {
     (exit $status)
     cleanup
 }
+if [[ -n $WINE_MODE ]]; then
+    soak_cleanup() {
+        local status=$?
+        set +e
+        stop_load
+        (exit $status)
+        _wine_env_exit
+    }
+fi
 trap soak_cleanup EXIT
 
-install_xmessage_stub
-start_xvfb 800x600
+if [[ -n $WINE_MODE ]]; then
+    wine_setup
+    SCREEN_W=${WINE_SCREEN_SIZE%x*} SCREEN_H=${WINE_SCREEN_SIZE#*x}
+else
+    install_xmessage_stub
+    start_xvfb 800x600
+    SCREEN_W=800 SCREEN_H=600
+fi
 
-# The pointer: a new place on the screen (800 x 600, the window covering
-# its top left 640 x 480) as fast as xdotool goes.
+# The pointer: a new place on the screen (the window covers its top left
+# 640 x 480 on Linux, the middle of Wine's desktop) as fast as xdotool goes.
 (while kill -0 "$XVFB_PID" 2>/dev/null; do
-    xdotool mousemove $((RANDOM % 800)) $((RANDOM % 600)) 2>/dev/null || true
+    xdotool mousemove $((RANDOM % SCREEN_W)) $((RANDOM % SCREEN_H)) 2>/dev/null || true
 done) &
 LOAD_PIDS+=($!)
 # Another client: walks the whole window tree and reads back the whole
@@ -94,6 +131,101 @@ finish() {
     VIEWER_PID=
     [[ $status -eq 0 ]] || report_failure "$n" "ended with status $status"
 }
+
+# --- Under Wine. The viewer's window and its message box are no X
+# windows of their own: they are found in the desktop's picture, by its
+# middle, which shows the desktop's background while neither is up.
+if [[ -n $WINE_MODE ]]; then
+    CUT=$WORK/cut.lec
+    head -c $(($(stat -c %s "$LEC") * 3 / 5)) "$LEC" >"$CUT"
+    read -r CX CY < <(wine_centred_origin 0 0)
+    # middle_is "desktop"|"window"|"box": what the desktop's middle shows
+    # (the viewer's picture is black there, its message box is not).
+    middle_is() {
+        local background middle
+        shot "$WORK/soak.png" 2>/dev/null || return 1
+        background=$(pixel "$WORK/soak.png" 5 5)
+        middle=$(pixel "$WORK/soak.png" "$CX" "$CY")
+        case $1 in
+            desktop) [[ $middle == "$background" ]] ;;
+            window) [[ $middle != "$background" ]] ;;
+            box) [[ $middle != "$background" && $middle != 000000 ]] ;;
+        esac
+    }
+    # await WHAT: true once the middle shows WHAT, false when the viewer
+    # ended or E2E_TIMEOUT passed first.
+    await() {
+        local deadline=$((SECONDS + E2E_TIMEOUT))
+        until middle_is "$1"; do
+            kill -0 "$VIEWER_PID" 2>/dev/null && ((SECONDS < deadline)) || return 1
+            sleep 0.1
+        done
+    }
+    # finish_wine N KEY STATUS: presses KEY (again every 5 s while the
+    # viewer runs: a key that comes while it starts up is lost) and waits
+    # for it to end with STATUS, within E2E_TIMEOUT.
+    finish_wine() {
+        local n=$1 key=$2 want=$3 deadline=$((SECONDS + E2E_TIMEOUT)) next=0
+        while kill -0 "$VIEWER_PID" 2>/dev/null; do
+            if ((SECONDS >= deadline)); then
+                kill -KILL "$VIEWER_PID" 2>/dev/null || true
+                wait "$VIEWER_PID" 2>/dev/null || true
+                VIEWER_PID=
+                report_failure "$n" "did not end within ${E2E_TIMEOUT}s after $key (a hang)"
+                wine_idle
+                return
+            fi
+            if ((SECONDS >= next)); then
+                xdotool windowfocus "$WINDOW" 2>/dev/null || true
+                xdotool key --clearmodifiers "$key" 2>/dev/null || true
+                next=$((SECONDS + 5))
+            fi
+            sleep 0.05
+        done
+        local status=0
+        wait "$VIEWER_PID" || status=$?
+        VIEWER_PID=
+        # timeout's status: the viewer outlived WINE_TIMEOUT.
+        if ((status == 124)); then
+            report_failure "$n" "did not end within ${WINE_TIMEOUT}s (a hang)"
+        elif ((status != want)); then
+            report_failure "$n" "ended with status $status, not $want"
+        fi
+    }
+    started=$SECONDS
+    for ((n = 1; n <= STARTS; ++n)); do
+        file=$LEC key=Escape want=0 shows=window
+        if ((n % 4 == 0)); then file=$CUT key=Return want=1 shows=box; fi
+        wine_start "$WORK" "$VESTREL" "$file"
+        wine_find_desktop >/dev/null
+        if ! await "$shows"; then
+            if kill -0 "$VIEWER_PID" 2>/dev/null; then
+                report_failure "$n" "no $shows within ${E2E_TIMEOUT}s"
+                kill -KILL "$VIEWER_PID" 2>/dev/null || true
+                wait "$VIEWER_PID" 2>/dev/null || true
+                VIEWER_PID=
+                wine_idle
+            else
+                status=0
+                wait "$VIEWER_PID" || status=$?
+                VIEWER_PID=
+                report_failure "$n" "ended with status $status before its $shows showed"
+            fi
+            continue
+        fi
+        finish_wine "$n" "$key" "$want"
+        # The desktop again, before the next start looks for a window.
+        deadline=$((SECONDS + E2E_TIMEOUT))
+        until ! xdotool search --onlyvisible --name "^$WINE_DESKTOP_NAME\$" >/dev/null 2>&1 || middle_is desktop; do
+            ((SECONDS < deadline)) || { report_failure "$n" "the desktop kept the viewer's picture"; break; }
+            sleep 0.1
+        done
+        ((n % 20 == 0)) && echo "$n starts, $failures failed ($((SECONDS - started)) s)"
+    done
+    echo "$STARTS starts under Wine, $failures failed ($((SECONDS - started)) s)"
+    [[ $failures -eq 0 ]]
+    exit
+fi
 
 started=$SECONDS
 for ((n = 1; n <= STARTS; ++n)); do

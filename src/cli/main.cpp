@@ -27,8 +27,10 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
+// Text that may hold names in any letters goes out through write_text,
+// which a console shows in those letters.
 int usage_error(const std::string &error) {
-    std::fprintf(stderr, "vestrel-export: %s\nTry 'vestrel-export --help' for more information.\n", error.c_str());
+    write_text(stderr, "vestrel-export: " + error + "\nTry 'vestrel-export --help' for more information.\n");
     return kUsageStatus;
 }
 
@@ -159,7 +161,7 @@ int run(const ExportOptions &options) {
                 listings.push_back(listing_json(in.costumes, source.file));
                 file_status = all_readable(in.costumes) ? 0 : 1;
             } else if (options.list) {
-                if (several) std::printf("%s%s:\n", k ? "\n" : "", source.file.c_str());
+                if (several) write_text(stdout, (k ? "\n" : "") + source.file + ":\n");
                 std::fputs(listing_text(in.costumes).c_str(), stdout);
                 file_status = all_readable(in.costumes) ? 0 : 1;
             } else {
@@ -237,8 +239,5 @@ int run_program(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     use_binary_standard_streams();
-    const unsigned console_code_page = use_utf8_console();
-    const int status = run_program(argc, argv);
-    restore_console(console_code_page);
-    return status;
+    return run_program(argc, argv);
 }

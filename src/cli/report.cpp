@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/platform.h"
+
 // The progress line is wiped with spaces, not with the terminal's "erase
 // to the end of the line" (ESC [ K): Windows' classic console prints that
 // as it is, and spaces wipe the line on every terminal alike.
@@ -26,10 +28,11 @@ void StderrLog::failure(int costume, const std::string &message) {
     std::string prefix = "vestrel-export: ";
     if (!file_.empty()) prefix += file_ + ": ";
     if (costume >= 0) prefix += "costume " + std::to_string(costume) + ": ";
-    std::fprintf(stderr, "%s%s\n", prefix.c_str(), message.c_str());
+    // Names in any letters: through write_text, which a console shows.
+    write_text(stderr, prefix + message + "\n");
 }
 
 void StderrLog::summary(const std::string &line) {
     clear_progress();
-    std::fprintf(stderr, "%s\n", line.c_str());
+    write_text(stderr, line + "\n");
 }

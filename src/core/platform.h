@@ -53,16 +53,12 @@ void remove_file_quietly(const std::string &path);
 // listing redirected to a file would differ from the one Linux writes.
 void use_binary_standard_streams();
 
-// When standard output or error is a console window (Windows), makes UTF-8
-// its output code page, so that names in any letters read as written
-// there, and returns the code page it had; files and pipes get the same
-// bytes either way. 0 when nothing changed, and always elsewhere: a POSIX
-// terminal takes the bytes as they are.
-unsigned use_utf8_console();
-// Gives the console its code page back (from use_utf8_console; 0 does
-// nothing). The console outlives the program: the command prompt and the
-// programs run after it read their bytes in that code page.
-void restore_console(unsigned code_page);
+// Writes UTF-8 text to stream (standard output or error). When the stream
+// is a console window (Windows), the text goes through the console's
+// wide-character API, so that names in any letters read as written there
+// whatever the console's code page; files and pipes get the bytes as they
+// are, as on every other system.
+void write_text(FILE *stream, const std::string &utf8);
 
 // path with the system's own separator: on Windows every slash turned into
 // a backslash, for the names in messages; elsewhere path as it is.

@@ -53,9 +53,7 @@ void remove_file_quietly(const std::string &path) {
 
 void use_binary_standard_streams() {}  // POSIX streams never translate
 
-unsigned use_utf8_console() { return 0; }
-
-void restore_console(unsigned) {}
+void write_text(FILE *stream, const std::string &utf8) { std::fputs(utf8.c_str(), stream); }
 
 std::string native_separators(std::string path) { return path; }
 

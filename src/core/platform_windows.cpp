@@ -31,11 +31,6 @@ std::string utf8(const std::wstring &text) {
     return out;
 }
 
-bool is_console(DWORD which) {
-    DWORD mode;
-    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
-}
-
 // The errno value closest to a Windows error code.
 int errno_of(DWORD error) {
     switch (error) {
@@ -121,15 +116,18 @@ void use_binary_standard_streams() {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
-unsigned use_utf8_console() {
-    if (!is_console(STD_OUTPUT_HANDLE) && !is_console(STD_ERROR_HANDLE)) return 0;
-    const UINT current = GetConsoleOutputCP();
-    if (current == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return 0;
-    return current;
-}
-
-void restore_console(unsigned code_page) {
-    if (code_page != 0) SetConsoleOutputCP(code_page);
+void write_text(FILE *stream, const std::string &utf8) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+        std::fputs(utf8.c_str(), stream);
+        return;
+    }
+    // What the stream holds comes first.
+    std::fflush(stream);
+    const std::wstring text = wide(utf8);
+    DWORD written;
+    WriteConsoleW(handle, text.data(), DWORD(text.size()), &written, nullptr);
 }
 
 std::string native_separators(std::string path) {
