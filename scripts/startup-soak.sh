@@ -11,13 +11,19 @@
 #   VESTREL=path LEC=path ...                  another program or file
 #
 #   scripts/startup-soak.sh --wine [STARTS]   vestrel.exe under Wine, 200 by
-#                                             default (build-windows/release)
+#                                             default (build-windows/release);
+#                                             CUT_EVERY=N: the cut file every
+#                                             Nth start (4; 0 never);
+#                                             SOAK_SHOTS=dir: the desktop's
+#                                             picture of a start that showed
+#                                             nothing
 # Under Wine (in its own prefix and X server, scripts/wine-env.sh) every
-# fourth start is on a copy of the demo cut short: the viewer opens its
+# fourth start (CUT_EVERY) is on a copy of the demo cut short: the viewer opens its
 # window, fails to load the file, shows its message box, which gets
 # Return, and must end with status 1; the others show the demo and get
-# Escape. A start that does not end within E2E_TIMEOUT is a hang. Wine
-# keeps one desktop for all the starts, as a user's session does.
+# Escape. A start that does not end within E2E_TIMEOUT is a hang. Each
+# start finds no Wine program running, as after a double-click on the
+# program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 WINE_MODE=
@@ -93,10 +99,12 @@ fi
 done) &
 LOAD_PIDS+=($!)
 # Another client: walks the whole window tree and reads back the whole
-# screen, over and over, so the server is rarely idle.
+# screen, over and over, so the server is rarely idle. (Under Wine the
+# script's own pictures of the desktop read the screen; two of
+# ImageMagick's import at once can wait on each other for ever.)
 (while kill -0 "$XVFB_PID" 2>/dev/null; do
     xwininfo -root -tree >/dev/null 2>&1 || true
-    import -window root miff:- >/dev/null 2>&1 || true
+    [[ -n $WINE_MODE ]] || import -window root miff:- >/dev/null 2>&1 || true
 done) &
 LOAD_PIDS+=($!)
 
@@ -136,18 +144,22 @@ finish() {
 # windows of their own: they are found in the desktop's picture, by its
 # middle, which shows the desktop's background while neither is up.
 if [[ -n $WINE_MODE ]]; then
+    CUT_EVERY=${CUT_EVERY:-4}
     CUT=$WORK/cut.lec
     head -c $(($(stat -c %s "$LEC") * 3 / 5)) "$LEC" >"$CUT"
     read -r CX CY < <(wine_centred_origin 0 0)
-    # middle_is "desktop"|"window"|"box": what the desktop's middle shows
+    # middle_is "window"|"box": what the desktop's middle shows
     # (the viewer's picture is black there, its message box is not).
     middle_is() {
         local background middle
-        shot "$WORK/soak.png" 2>/dev/null || return 1
+        # The desktop's X window of the moment (Wine makes a new one when
+        # a program starts after the last one ended).
+        WINDOW=$(xdotool search --onlyvisible --name "^$WINE_DESKTOP_NAME\$" 2>/dev/null | head -n1) || true
+        [[ -n $WINDOW ]] || return 1
+        timeout 20 import -window "$WINDOW" "$WORK/soak.png" 2>/dev/null || return 1
         background=$(pixel "$WORK/soak.png" 5 5)
         middle=$(pixel "$WORK/soak.png" "$CX" "$CY")
         case $1 in
-            desktop) [[ $middle == "$background" ]] ;;
             window) [[ $middle != "$background" ]] ;;
             box) [[ $middle != "$background" && $middle != 000000 ]] ;;
         esac
@@ -177,6 +189,10 @@ if [[ -n $WINE_MODE ]]; then
             fi
             if ((SECONDS >= next)); then
                 xdotool windowfocus "$WINDOW" 2>/dev/null || true
+                # Wine's desktop leaves the box inactive (the viewer's window
+                # that would have passed it the focus is gone): a click on
+                # its text makes it take the key.
+                [[ $key != Return ]] || xdotool mousemove --window "$WINDOW" "$CX" "$CY" click 1 2>/dev/null || true
                 xdotool key --clearmodifiers "$key" 2>/dev/null || true
                 next=$((SECONDS + 5))
             fi
@@ -195,12 +211,12 @@ if [[ -n $WINE_MODE ]]; then
     started=$SECONDS
     for ((n = 1; n <= STARTS; ++n)); do
         file=$LEC key=Escape want=0 shows=window
-        if ((n % 4 == 0)); then file=$CUT key=Return want=1 shows=box; fi
+        if ((CUT_EVERY > 0 && n % CUT_EVERY == 0)); then file=$CUT key=Return want=1 shows=box; fi
         wine_start "$WORK" "$VESTREL" "$file"
-        wine_find_desktop >/dev/null
         if ! await "$shows"; then
             if kill -0 "$VIEWER_PID" 2>/dev/null; then
                 report_failure "$n" "no $shows within ${E2E_TIMEOUT}s"
+                if [[ -n ${SOAK_SHOTS:-} ]]; then cp "$WORK/soak.png" "$SOAK_SHOTS/start-$n.png" 2>/dev/null || true; fi
                 kill -KILL "$VIEWER_PID" 2>/dev/null || true
                 wait "$VIEWER_PID" 2>/dev/null || true
                 VIEWER_PID=
@@ -214,12 +230,10 @@ if [[ -n $WINE_MODE ]]; then
             continue
         fi
         finish_wine "$n" "$key" "$want"
-        # The desktop again, before the next start looks for a window.
-        deadline=$((SECONDS + E2E_TIMEOUT))
-        until ! xdotool search --onlyvisible --name "^$WINE_DESKTOP_NAME\$" >/dev/null 2>&1 || middle_is desktop; do
-            ((SECONDS < deadline)) || { report_failure "$n" "the desktop kept the viewer's picture"; break; }
-            sleep 0.1
-        done
+        # The viewer has ended: its desktop and Wine's server are ended
+        # too, at once (Wine would end them a while later; a start into a
+        # desktop that is closing finds no display to open).
+        wine_idle
         ((n % 20 == 0)) && echo "$n starts, $failures failed ($((SECONDS - started)) s)"
     done
     echo "$STARTS starts under Wine, $failures failed ($((SECONDS - started)) s)"
