@@ -1,5 +1,5 @@
-// The exporter's output paths: folder and name joined with a slash on
-// every system, so that messages read the same; the folder's own end kept
+// The exporter's output paths: folder and name joined with the system's
+// separator (a backslash on Windows); the folder's own end kept
 // as given; a file's name found after either separator on Windows, and
 // after a drive ("C:demo.lec") there.
 #include <gtest/gtest.h>
@@ -25,17 +25,18 @@ TEST(Paths, JoinPath) {
     std::vector<PathCase> cases = {
         {".", "c0.png", "c0.png"},
         {"", "c0.png", "c0.png"},
-        {"out", "c0.png", "out/c0.png"},
         {"out/", "c0.png", "out/c0.png"},
-        {"out/sub", "c0.png", "out/sub/c0.png"},
         {"/", "c0.png", "/c0.png"},
-        {"..", "c0.png", "../c0.png"},
         {"./", "c0.png", "./c0.png"},
-        {"sortie \xc3\xa9", "index.json", "sortie \xc3\xa9/index.json"},
     };
+    const std::string sep = kWindows ? "\\" : "/";
+    cases.insert(cases.end(), {{"out", "c0.png", "out" + sep + "c0.png"},
+                               {"out/sub", "c0.png", "out/sub" + sep + "c0.png"},
+                               {"..", "c0.png", ".." + sep + "c0.png"},
+                               {"sortie \xc3\xa9", "index.json", "sortie \xc3\xa9" + sep + "index.json"}});
     if (kWindows) {
         cases.insert(cases.end(), {{"out\\", "c0.png", "out\\c0.png"},
-                                   {"out\\sub", "c0.png", "out\\sub/c0.png"},
+                                   {"out\\sub", "c0.png", "out\\sub\\c0.png"},
                                    {"C:\\", "c0.png", "C:\\c0.png"},
                                    {"C:", "c0.png", "C:c0.png"}});
     } else {
@@ -61,6 +62,24 @@ TEST(Paths, BaseName) {
         cases.push_back({"games\\demo.lec", "games\\demo.lec"});
     }
     for (const auto &[path, name] : cases) EXPECT_EQ(base_name(path), name) << path;
+}
+
+// Names that Windows and macOS take for one: the capitals of ASCII,
+// Latin-1, Latin Extended-A, Greek and Cyrillic folded; what has no case
+// in these ranges, and bytes that are no UTF-8, kept.
+TEST(Paths, FoldCase) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Demo.LEC", "demo.lec"},
+        {"\xc3\x89T\xc3\x89 \xc3\x98\xc3\x97", "\xc3\xa9t\xc3\xa9 \xc3\xb8\xc3\x97"},  // ÉTÉ Ø× -> été ø×
+        {"\xc3\x9f\xc3\xbf", "\xc3\x9f\xc3\xbf"},                                      // ßÿ: no capitals
+        {"\xc5\xb8\xc4\x80\xc4\xb9\xc5\x8a\xc5\xbd", "\xc3\xbf\xc4\x81\xc4\xba\xc5\x8b\xc5\xbe"},  // ŸĀĹŊŽ
+        {"\xc4\x81\xc4\xba\xc5\x89", "\xc4\x81\xc4\xba\xc5\x89"},               // āĺŉ: small already
+        {"\xce\x91\xce\xa3\xce\xa9", "\xce\xb1\xcf\x83\xcf\x89"},               // ΑΣΩ
+        {"\xd0\x81\xd0\x96\xd0\xaf", "\xd1\x91\xd0\xb6\xd1\x8f"},               // ЁЖЯ
+        {"\xe6\x97\xa5\xe6\x9c\xac", "\xe6\x97\xa5\xe6\x9c\xac"},               // 日本
+        {"A\xff" "B\xc3", "a\xff" "b\xc3"},                                             // no UTF-8
+    };
+    for (const auto &[name, folded] : cases) EXPECT_EQ(fold_case(name), folded) << name;
 }
 
 }  // namespace

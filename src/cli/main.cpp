@@ -27,8 +27,10 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
+// Text that may hold names in any letters goes out through write_text,
+// which a console shows in those letters.
 int usage_error(const std::string &error) {
-    std::fprintf(stderr, "vestrel-export: %s\nTry 'vestrel-export --help' for more information.\n", error.c_str());
+    write_text(stderr, "vestrel-export: " + error + "\nTry 'vestrel-export --help' for more information.\n");
     return kUsageStatus;
 }
 
@@ -62,24 +64,28 @@ std::string folder_of(const std::string &path) {
     return utf8_string(extension == ".lec" ? file.stem() : file.filename());
 }
 
-// The output folder of each file; false with the reason in error when two
-// files would share one, or a name leaves no folder.
+// The output folder of each file, with the system's separators; false with
+// the reason in error when two files would share one, or a name leaves no
+// folder. Names that differ only in case share one: they are one folder
+// on Windows and macOS, and a run that goes there from Linux too (a
+// shared drive, a copy) must not mix two files' images in it.
 bool plan_folders(const ExportOptions &options, std::vector<std::string> &folders, Error &error) {
     folders.clear();
     if (options.files.size() == 1) {
-        folders.push_back(options.output_dir);
+        folders.push_back(native_separators(options.output_dir));
         return true;
     }
     std::map<std::string, std::string> owner;
     for (const std::string &file : options.files) {
         const std::string folder = folder_of(file);
         if (folder.empty() || folder == "." || folder == "..") return fail(error, "'" + file + "' names no folder to write into");
-        const auto [at, fresh] = owner.emplace(folder, file);
+        const std::string path = native_separators(join_path(options.output_dir, folder));
+        const auto [at, fresh] = owner.emplace(fold_case(folder), file);
         if (!fresh) {
-            return fail(error, "'" + at->second + "' and '" + file + "' would both write into " +
-                                   join_path(options.output_dir, folder));
+            return fail(error, "'" + native_separators(at->second) + "' and '" + native_separators(file) +
+                                   "' would both write into " + path);
         }
-        folders.push_back(join_path(options.output_dir, folder));
+        folders.push_back(path);
     }
     return true;
 }
@@ -138,10 +144,13 @@ int run(const ExportOptions &options) {
         if (!progress) inputs[k] = load_input(options.files[k], options);
         InputFile &in = inputs[k];
         const ExportSource source{in.lec, options.files[k], folders[k]};
-        log.set_file(several ? source.file : "");
+        log.set_file(several ? native_separators(source.file) : "");
         int file_status = 0;
         if (in.usage_failure) return usage_error(in.failure);
         if (!in.usable) {
+            // A file that cannot be used is named even when it is the only
+            // one: "Cannot open LEC file" alone does not say which was meant.
+            log.set_file(native_separators(source.file));
             log.failure(-1, in.failure);
             file_status = 1;
         } else {
@@ -152,7 +161,7 @@ int run(const ExportOptions &options) {
                 listings.push_back(listing_json(in.costumes, source.file));
                 file_status = all_readable(in.costumes) ? 0 : 1;
             } else if (options.list) {
-                if (several) std::printf("%s%s:\n", k ? "\n" : "", source.file.c_str());
+                if (several) write_text(stdout, (k ? "\n" : "") + source.file + ":\n");
                 std::fputs(listing_text(in.costumes).c_str(), stdout);
                 file_status = all_readable(in.costumes) ? 0 : 1;
             } else {
@@ -175,12 +184,38 @@ int run(const ExportOptions &options) {
     return status;
 }
 
-}  // namespace
+#ifdef _WIN32
+// A backslash right before a closing quote keeps the quote, in the command
+// prompt's reading of a command line: -o "C:\My Sprites\" --sheet arrives
+// as the one argument 'C:\My Sprites" --sheet'. No Windows name holds a
+// quote, so an argument that does is that mistake; the hint shows the
+// name without the backslash.
+bool quote_in_name(const ExportOptions &options, Error &error) {
+    std::vector<std::string> names = options.files;
+    names.push_back(options.output_dir);
+    for (const std::string &name : names) {
+        const size_t quote = name.find('"');
+        if (quote == std::string::npos) continue;
+        fail(error, "'" + name + "' holds a quote: a backslash right before a closing quote keeps the quote and "
+                                 "joins what follows; write \"" + name.substr(0, quote) + "\" without that backslash");
+        return true;
+    }
+    return false;
+}
+#endif
 
-int main(int argc, char **argv) {
-    use_binary_standard_streams();
+int run_program(int argc, char **argv) {
     ExportOptions options;
     Error error;
+#ifdef _WIN32
+    // Windows programs print their help for /? as well.
+    for (int k = 1; k < argc; ++k) {
+        if (std::string(argv[k]) == "/?") {
+            std::fputs(usage_text(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+    }
+#endif
     switch (parse_options(argc, argv, options, error)) {
         case ParseResult::Help: std::fputs(usage_text(), stdout); return std::fflush(stdout) == 0 ? 0 : 1;
         case ParseResult::Version:
@@ -189,5 +224,20 @@ int main(int argc, char **argv) {
         case ParseResult::UsageError: return usage_error(error.line());
         case ParseResult::Run: break;
     }
+#ifdef _WIN32
+    if (quote_in_name(options, error)) return usage_error(error.line());
+#endif
+    std::vector<std::string> files;
+    for (const std::string &argument : options.files) {
+        for (std::string &file : expand_wildcards(argument)) files.push_back(std::move(file));
+    }
+    options.files = std::move(files);
     return run(options);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    use_binary_standard_streams();
+    return run_program(argc, argv);
 }

@@ -2,16 +2,25 @@
 
 #include <cstdio>
 
+#include "core/platform.h"
+
+// The progress line is wiped with spaces, not with the terminal's "erase
+// to the end of the line" (ESC [ K): Windows' classic console prints that
+// as it is, and spaces wipe the line on every terminal alike.
+std::string progress_wipe(size_t width) { return "\r" + std::string(width, ' ') + "\r"; }
+
 void StderrLog::clear_progress() {
-    if (!progress_shown_) return;
-    std::fputs("\r\033[K", stderr);
-    progress_shown_ = false;
+    if (progress_width_ == 0) return;
+    std::fputs(progress_wipe(progress_width_).c_str(), stderr);
+    progress_width_ = 0;
 }
 
 void StderrLog::show_progress(long n, long total) {
-    std::fprintf(stderr, "\rcostume %ld of %ld", n, total);
+    // The count only grows, so each line covers the one before it.
+    const std::string line = "costume " + std::to_string(n) + " of " + std::to_string(total);
+    std::fprintf(stderr, "\r%s", line.c_str());
     std::fflush(stderr);
-    progress_shown_ = true;
+    progress_width_ = line.size();
 }
 
 void StderrLog::failure(int costume, const std::string &message) {
@@ -19,10 +28,11 @@ void StderrLog::failure(int costume, const std::string &message) {
     std::string prefix = "vestrel-export: ";
     if (!file_.empty()) prefix += file_ + ": ";
     if (costume >= 0) prefix += "costume " + std::to_string(costume) + ": ";
-    std::fprintf(stderr, "%s%s\n", prefix.c_str(), message.c_str());
+    // Names in any letters: through write_text, which a console shows.
+    write_text(stderr, prefix + message + "\n");
 }
 
 void StderrLog::summary(const std::string &line) {
     clear_progress();
-    std::fprintf(stderr, "%s\n", line.c_str());
+    write_text(stderr, line + "\n");
 }

@@ -10,10 +10,73 @@ namespace fs = std::filesystem;
 
 std::string join_path(const std::string &dir, const std::string &name) {
     if (dir == ".") return name;
-    // A slash, where path's operator/ would put the system's own separator
-    // (a backslash on Windows): the names in the messages are the same on
-    // every system, and Windows takes either.
-    return fs_path(dir).has_filename() ? dir + "/" + name : dir + name;
+    if (!fs_path(dir).has_filename()) return dir + name;
+    return dir + char(fs::path::preferred_separator) + name;
+}
+
+namespace {
+
+// The code point of the UTF-8 sequence at text[at], and its length in n;
+// -1 for a byte that starts no sequence of two or three bytes (ASCII, the
+// four-byte sequences and broken ones stay as they are).
+long decode_utf8(const std::string &text, size_t at, size_t &n) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(at);
+    n = lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    if (n == 0 || at + n > text.size()) return -1;
+    long code = lead & (n == 2 ? 0x1F : 0x0F);
+    for (size_t k = 1; k < n; ++k) {
+        if ((byte(at + k) & 0xC0) != 0x80) return -1;
+        code = code << 6 | (byte(at + k) & 0x3F);
+    }
+    return code;
+}
+
+void append_utf8(std::string &out, long code) {
+    if (code < 0x800) {
+        out += char(0xC0 | code >> 6);
+    } else {
+        out += char(0xE0 | code >> 12);
+        out += char(0x80 | (code >> 6 & 0x3F));
+    }
+    out += char(0x80 | (code & 0x3F));
+}
+
+// The small letter of a capital of the ranges fold_case names.
+long small_letter(long c) {
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+        (c >= 0x410 && c <= 0x42F)) {
+        return c + 0x20;
+    }
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    // Latin Extended-A pairs its capitals and small letters: even/odd, and
+    // odd/even from U+0139 to U+0148 and U+0179 to U+017E.
+    const bool odd_pairs = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
+        if (c == 0x178) return 0xFF;
+        if ((c % 2 == 1) == odd_pairs) return c + 1;
+    }
+    return c;
+}
+
+}  // namespace
+
+std::string fold_case(const std::string &utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t at = 0; at < utf8.size();) {
+        const char c = utf8[at];
+        size_t n = 0;
+        const long code = decode_utf8(utf8, at, n);
+        if (code < 0) {
+            out += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+            ++at;
+        } else {
+            append_utf8(out, small_letter(code));
+            at += n;
+        }
+    }
+    return out;
 }
 
 std::string base_name(const std::string &path) {

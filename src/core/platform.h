@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // A std::filesystem path from a UTF-8 string (a path made from a plain
 // std::string would take the system's code page on Windows).
@@ -51,6 +52,25 @@ void remove_file_quietly(const std::string &path);
 // Windows they would otherwise turn every line feed into CR LF, and a
 // listing redirected to a file would differ from the one Linux writes.
 void use_binary_standard_streams();
+
+// Writes UTF-8 text to stream (standard output or error). When the stream
+// is a console window (Windows), the text goes through the console's
+// wide-character API, so that names in any letters read as written there
+// whatever the console's code page; files and pipes get the bytes as they
+// are, as on every other system.
+void write_text(FILE *stream, const std::string &utf8);
+
+// path with the system's own separator: on Windows every slash turned into
+// a backslash, for the names in messages; elsewhere path as it is.
+std::string native_separators(std::string path);
+
+// The files a command-line argument names. Windows' command prompt hands
+// "*.lec" over as it is typed, so there a name holding * or ? is matched
+// against the files of its folder (in the order of their names, folders
+// left out); one that matches nothing stays as it was, to be reported as
+// a file that cannot be opened. Elsewhere the shell has done this already:
+// the argument alone.
+std::vector<std::string> expand_wildcards(const std::string &argument);
 
 // True when standard error is a terminal (the progress line goes only there).
 bool stderr_is_terminal();

@@ -53,6 +53,12 @@ void remove_file_quietly(const std::string &path) {
 
 void use_binary_standard_streams() {}  // POSIX streams never translate
 
+void write_text(FILE *stream, const std::string &utf8) { std::fputs(utf8.c_str(), stream); }
+
+std::string native_separators(std::string path) { return path; }
+
+std::vector<std::string> expand_wildcards(const std::string &argument) { return {argument}; }
+
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) != 0; }
 
 // Faulting the pages of a large buffer in one by one during the read and

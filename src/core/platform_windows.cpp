@@ -9,6 +9,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 
@@ -19,6 +20,14 @@ std::wstring wide(const std::string &utf8) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
     std::wstring out(size_t(n > 0 ? n : 0), L'\0');
     if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::string utf8(const std::wstring &text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
     return out;
 }
 
@@ -105,6 +114,46 @@ void use_binary_standard_streams() {
     std::fflush(stderr);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+}
+
+void write_text(FILE *stream, const std::string &utf8) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+        std::fputs(utf8.c_str(), stream);
+        return;
+    }
+    // What the stream holds comes first.
+    std::fflush(stream);
+    const std::wstring text = wide(utf8);
+    DWORD written;
+    WriteConsoleW(handle, text.data(), DWORD(text.size()), &written, nullptr);
+}
+
+std::string native_separators(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::vector<std::string> expand_wildcards(const std::string &argument) {
+    if (argument.find_first_of("*?") == std::string::npos) return {argument};
+    // The folder part is kept as written: the matches are named as the
+    // argument would name them.
+    const size_t cut = argument.find_last_of("/\\:");
+    const std::string folder = cut == std::string::npos ? "" : argument.substr(0, cut + 1);
+    if (folder.find_first_of("*?") != std::string::npos) return {argument};
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW(wide(argument).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(folder + utf8(found.cFileName));
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    if (names.empty()) return {argument};
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }

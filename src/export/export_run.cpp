@@ -14,6 +14,9 @@ const char *image_extension(const ExportOptions &options) {
     return options.format == ImageFormat::Png ? "png" : "pcx";
 }
 
+// Said after the write that stops a run.
+const char *const kRunStopped = "nothing more written of this file";
+
 // A sheet is held to the decoder's cap on a costume's pixels.
 bool sheet_fits(const CostumeSurvey &s, const ExportOptions &options) { return s.sheet.pixels() <= options.pixel_cap; }
 
@@ -124,10 +127,16 @@ bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, cons
     std::vector<uint8_t> bytes;
     bool sheet_ok = true, sheet_planned = false;
     for (const PlannedFile &file : costume_files(s, options)) {
-        const bool written = encode(s, costume, file, options, bytes, error) && out.write(file.name, bytes, error);
-        if (!written) {
+        bool written = false;
+        if (!encode(s, costume, file, options, bytes, error)) {
             log.failure(s.number, "cannot write " + out.where(file.name) + ": " + error.line());
             ok = false;
+        } else if (!out.write(file.name, bytes, error)) {
+            log.failure(s.number, "cannot write " + out.where(file.name) + ": " + error.line() + "; " + kRunStopped);
+            result.write_failed = true;
+            ok = false;
+        } else {
+            written = true;
         }
         switch (file.kind) {
             case OutputKind::Image:
@@ -143,6 +152,7 @@ bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, cons
                 break;
             default: break;
         }
+        if (result.write_failed) break;
     }
     result.sheet_written = sheet_planned && sheet_ok;
     result.exported = true;
@@ -188,6 +198,10 @@ void ExportRun::next() {
     CostumeSurvey &s = costumes_[k];
     if (!s.readable) return;
     if (!export_costume(source_.lec, costume_, s, options_, results_[k], out_, log_)) ok_ = false;
+    if (results_[k].write_failed) {
+        stopped_ = true;
+        position_ = costumes_.size();
+    }
     if (results_[k].exported) ++exported_;
     if (results_[k].sheet_written) ++sheets_;
     animations_ += long(results_[k].animations.size());
@@ -199,6 +213,7 @@ int ExportRun::finish() {
 
     // The run's own files come last: they describe what was written.
     for (const PlannedFile &file : plan_) {
+        if (stopped_) break;
         std::string text;
         if (file.kind == OutputKind::Index) {
             text = index_json(costumes_, results_, source_.file, options_);

@@ -18,6 +18,7 @@ struct CostumeResult {
     bool sheet_written = false;   // the sheet and its data
     std::vector<std::pair<int, std::string>> animations;  // table, GIF file
     std::string error;            // why it could not be decoded, when it could not
+    bool write_failed = false;    // a file could not be written: the run stops there
 };
 
 // One file a run writes, by its name in the run's folder.
@@ -86,7 +87,10 @@ struct ExportSource {
 // Decodes the surveyed costume of lec into costume once and encodes its
 // files (costume_files) as options say, handing each to out. False when
 // anything failed (each failure told to log); the images written have
-// their file set.
+// their file set. The first file out cannot take ends it, with one
+// message that says so, and sets result.write_failed: a folder that takes
+// no file takes none of the next either, and a message per file would
+// bury the reason under thousands of lines.
 bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, const ExportOptions &options,
                     CostumeResult &result, OutputWriter &out, ExportLog &log);
 
@@ -109,9 +113,11 @@ public:
     // True when every selected costume has had its turn.
     bool done() const;
     // The next selected costume: exported when it is readable (an
-    // unreadable one was reported after the survey).
+    // unreadable one was reported after the survey). After a file that
+    // could not be written, the run is done: nothing more is written.
     void next();
-    // index.json (and index.html), then the summary line unless quiet.
+    // index.json (and index.html) unless a write failed, then the summary
+    // line unless quiet.
     // The exit status: 0, or 1 when anything failed.
     int finish();
 
@@ -128,6 +134,7 @@ private:
     std::vector<CostumeResult> results_;
     size_t position_ = 0;  // the next costume to look at
     bool ok_ = true;
+    bool stopped_ = false;  // a file could not be written
     long exported_ = 0, images_ = 0, sheets_ = 0, animations_ = 0;
 };
 

@@ -135,11 +135,12 @@ def export_native(exporter, folder, lec_name, out, extra):
 
 
 def exporter_message(exporter, path):
-    """What vestrel-export says of a file it cannot read, without its name."""
+    """What vestrel-export says of a file it cannot read, without the
+    program's name and the file's."""
     run = subprocess.run([exporter, "-l", path.name], cwd=path.parent, capture_output=True, text=True, timeout=60)
     if run.returncode == 0:
         raise Failure(f"vestrel-export read {path.name}, which should not be a LEC file")
-    return run.stderr.strip().removeprefix("vestrel-export: ")
+    return run.stderr.strip().removeprefix("vestrel-export: ").removeprefix(path.name + ": ")
 
 
 # --- The page. ---

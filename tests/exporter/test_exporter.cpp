@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -309,8 +311,9 @@ TEST_F(ExporterTest, OptionsTable) {
         {"a signed number", {"-t", "+1", "LEC"}, 2, {}, {"invalid transparent index '+1'"}, ""},
         {"a leading zero", {"-q", "-t", "09", "-o", "out", "-c", "0", "LEC"}, 0,
          {"out/c0_t0_i0.png", "out/c0_t0_i2.png", "out/c0_t2_i0.png", "out/index.json"}, {}, "", true},
-        {"missing file", {"nothing.lec"}, 1, {}, {"vestrel-export: Cannot open LEC file\n"}, ""},
-        {"not a LEC file", {"notlec.lec"}, 1, {"notlec.lec"}, {"vestrel-export: This is not a valid LEC file\n"}, ""},
+        {"missing file", {"nothing.lec"}, 1, {}, {"vestrel-export: nothing.lec: Cannot open LEC file\n"}, ""},
+        {"not a LEC file", {"notlec.lec"}, 1, {"notlec.lec"},
+         {"vestrel-export: notlec.lec: This is not a valid LEC file\n"}, ""},
         {"output directory is a file", {"-o", "notlec.lec/out", "-c", "0", "LEC"}, 1, {"notlec.lec"},
          {"cannot create directory notlec.lec/out"}, ""},
     };
@@ -538,6 +541,39 @@ TEST_F(ExporterTest, ExistingFilesNeedForce) {
                                                 "out/index.json"}));
     EXPECT_EQ(read_picture(dir / "out" / "c0_t2_i0.png").width, 1);
     EXPECT_NE(read_file(dir / "out" / "index.json"), "old");
+}
+
+// A folder that takes no file: the first write that fails ends the run
+// with one message (not one per file), and nothing more is tried, not
+// even index.json. A read-only mount refuses root too.
+TEST_F(ExporterTest, UnwritableFolderStopsAtTheFirstWrite) {
+    const fs::path ro = dir / "ro";
+    fs::create_directory(ro);
+    if (mount("tmpfs", ro.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a read-only tmpfs here: " << std::strerror(errno);
+    }
+    const Outcome r = exporter({"-q", "-s", "-g", "-o", "ro", lec.string()});
+    const Outcome listed = run_program("/bin/ls", {"-A", "ro"}, dir);
+    umount2(ro.c_str(), MNT_DETACH);
+    EXPECT_EQ(r.status, 1);
+    // The malformed costume's line, then the one failed write.
+    EXPECT_EQ(r.err, std::string(kMalformed) +
+                         "vestrel-export: costume 0: cannot write ro/c0_t0_i0.png: Read-only file system; "
+                         "nothing more written of this file\n");
+    EXPECT_EQ(listed.out, "");
+}
+
+// On a terminal the progress line is wiped with spaces before the summary
+// (no terminal escape, which Windows' classic console would print as it is).
+TEST_F(ExporterTest, ProgressLineIsWipedWithSpaces) {
+    const Outcome r = run_program("/usr/bin/script", {"-qec", std::string(EXPORTER_BIN) + " -o out -c 0,2 " + lec.string(),
+                                                      "/dev/null"}, dir);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("\rcostume 1 of 2\rcostume 2 of 2\r" + std::string(14, ' ') +
+                         "\r5 images of 2 costumes written to out\r\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
 }
 
 // --- JSON. ---
@@ -877,6 +913,9 @@ TEST_F(ExporterTest, SeveralFiles) {
     fs::create_directories(dir / "elsewhere");
     ASSERT_TRUE(lecb::write_file(dir / "elsewhere" / "test.lec", second));
     ASSERT_TRUE(lecb::write_file(dir / "bad.lec", Bytes{'h', 'e', 'l', 'l', 'o'}));
+    ASSERT_TRUE(lecb::write_file(dir / "Test.lec", second));
+    ASSERT_TRUE(lecb::write_file(dir / "\xc3\x89T\xc3\x89.lec", second));  // ÉTÉ
+    ASSERT_TRUE(lecb::write_file(dir / "\xc3\xa9t\xc3\xa9.lec", second));  // été
     const std::set<std::string> inputs = written();
 
     struct Case {
@@ -893,6 +932,12 @@ TEST_F(ExporterTest, SeveralFiles) {
          {}},
         {"the same name in two directories", {"-o", "out", "test.lec", "second.LEC", "elsewhere/test.lec"}, 2, {},
          {"'test.lec' and 'elsewhere/test.lec' would both write into out/test"}},
+        // One folder on Windows and macOS: refused on every system, as a
+        // run on Linux may write to such a disk.
+        {"names that differ only in case", {"-o", "out", "test.lec", "Test.lec"}, 2, {},
+         {"'test.lec' and 'Test.lec' would both write into out/Test"}},
+        {"names that differ only in the case of letters outside ASCII",
+         {"-o", "out", "\xc3\x89T\xc3\x89.lec", "\xc3\xa9t\xc3\xa9.lec"}, 2, {}, {"would both write into"}},
         {"a bad file among good ones", {"-q", "-c", "0", "-o", "out", "test.lec", "bad.lec", "second.LEC"}, 1,
          {"out/test/c0_t0_i0.png", "out/test/c0_t0_i2.png", "out/test/c0_t2_i0.png", "out/test/index.json",
           "out/second/c0_t0_i0.png", "out/second/c0_t0_i1.png", "out/second/index.json"},

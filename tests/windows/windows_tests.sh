@@ -8,6 +8,13 @@
 #      and status that the Linux build writes, on the demo file and on
 #      generated files (good and malformed), also from a folder whose name
 #      holds letters outside ASCII;
+#      Messages name paths with backslashes, as Windows writes them (the
+#      Linux messages are compared with their slashes turned);
+#   2b. what a Windows user types at the command prompt: wildcards that
+#      the program matches itself, /? for the help, the quote that a
+#      trailing backslash keeps ("C:\My Sprites\"); on a console, names in
+#      any letters whatever its code page; and the programs' icon, version
+#      and manifest;
 #   3. vestrel.exe opens the demo in a window whose picture is the Linux
 #      viewer's, pixel for pixel, before and after Page Down and Right; F10
 #      writes the Linux viewer's PCX file of that image, byte for byte, in
@@ -83,7 +90,9 @@ run_both() {
     local ok=0
     [[ $ls == "$ws" ]] || { echo "  status: Linux $ls, Windows $ws"; ok=1; }
     cmp -s "$WORK/linux.out" "$WORK/win.out" || { echo "  standard output differs:"; diff "$WORK/linux.out" "$WORK/win.out" | head -n 10; ok=1; }
-    cmp -s "$WORK/linux.err" "$WORK/win.err" || { echo "  standard error differs:"; diff "$WORK/linux.err" "$WORK/win.err" | head -n 10; ok=1; }
+    # Paths in messages have the system's separator.
+    tr '/' '\\' <"$WORK/linux.err" >"$WORK/linux.err.win"
+    cmp -s "$WORK/linux.err.win" "$WORK/win.err" || { echo "  standard error differs:"; diff "$WORK/linux.err.win" "$WORK/win.err" | head -n 10; ok=1; }
     diff -r "$linux" "$win" >"$WORK/diff.txt" || { echo "  files differ:"; head -n 10 "$WORK/diff.txt"; ok=1; }
     return $ok
 }
@@ -98,10 +107,61 @@ check "${#gen[@]} generated files at once, good and malformed" run_both gen -o o
 check "the generated files' listing" run_both genlist --list --json "${gen[@]}"
 check "a usage error" run_both usage --fps 0 demo.lec
 check "a missing file" run_both missing nothing.lec
+check "paths in messages" run_both paths -o out/sub -c 0 demo.lec sub/nothing.lec
 mkdir -p "$inputs/été 日本"
 mv "$inputs/demo.lec" "$inputs/été 日本/démo 日本.lec"
 check "a folder and a file named in letters outside ASCII" \
     run_both utf8 "été 日本/démo 日本.lec" -o "sortie é" --sheet --gif --html
+
+# --- 2b. The command prompt's conventions. ---
+echo "== vestrel-export.exe as the command prompt runs it"
+cd "$WORK/win/utf8"
+# run_win ARGS...: the Windows exporter here; its status in win_status.
+run_win() {
+    win_status=0
+    timeout "$WINE_TIMEOUT" wine "$EXPORT_WIN" "$@" >"$WORK/win.out" 2>"$WORK/win.err" || win_status=$?
+}
+# cmd passes *.lec as it is typed: the program matches it, in the order of
+# the names, as bash does for the Linux build.
+wildcards() {
+    (cd "$WORK/win/gen" && "$EXPORT_LINUX" --list gen00*.lec >"$WORK/linux.out" 2>/dev/null) || true
+    (cd "$WORK/win/gen" && run_win --list 'gen00*.lec')
+    cmp -s "$WORK/linux.out" "$WORK/win.out" || { diff "$WORK/linux.out" "$WORK/win.out" | head; return 1; }
+    grep -q '^gen001.lec:$' "$WORK/win.out"
+}
+check "wildcards matched by the program" wildcards
+help_switch() {
+    "$EXPORT_LINUX" --help >"$WORK/linux.out"
+    run_win /?
+    [[ $win_status == 0 ]] && cmp "$WORK/linux.out" "$WORK/win.out"
+}
+check "/? prints the help" help_switch
+# -o "C:\My Sprites\" --sheet reaches the program as one argument that ends
+# in a quote and holds the rest of the line.
+quote_hint() {
+    run_win démo.lec -o 'C:\My Sprites" --sheet'
+    [[ $win_status == 2 ]] || { echo "  status $win_status"; return 1; }
+    grep -qF "write \"C:\\My Sprites\" without that backslash" "$WORK/win.err" || { cat "$WORK/win.err"; return 1; }
+}
+check "a hint for the backslash before a closing quote" quote_hint
+# On a console (Wine makes one of a terminal) whose code page is 437, as a
+# command prompt's often is, a name outside ASCII reads as written. The
+# console's own escapes (cursor, colours) are taken out of what it shows.
+console_utf8() {
+    local shown
+    mkdir -p "$WORK/console"
+    cp "$EXPORT_WIN" "$WORK/console/vestrel-export.exe"
+    shown=$(cd "$WORK/console" && LC_ALL=C.UTF-8 timeout "$WINE_TIMEOUT" \
+        script -qec "wine cmd /c 'chcp 437 & vestrel-export.exe été日本.lec'" /dev/null |
+        sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r') || true
+    [[ $shown == *"vestrel-export: été日本.lec: Cannot open LEC file"* ]] || { printf '  shown: %q\n' "$shown"; return 1; }
+}
+check "a console shows names in UTF-8" console_utf8
+version=$(sed -n 's/^#define VESTREL_VERSION "\(.*\)"$/\1/p' "$WINTREE/generated/version.h")
+for exe in "$EXPORT_WIN" "$VIEWER_WIN"; do
+    check "$(basename "$exe"): icon, version $version, manifest" python3 "$repo/tests/windows/pe_resources.py" "$exe" "$version"
+done
+cd "$repo"
 
 # --- 3. The viewer. ---
 echo "== vestrel.exe in a window"
