@@ -55,14 +55,23 @@ const char kUsage[] =
     "Exit status: 0 when NEW.lec is written, 1 when anything is refused (nothing is\n"
     "written), 2 for a usage error.\n";
 
+// Messages go through write_text, so that a console shows names in any
+// letters; paths in them with the system's separator.
+void say(const std::string &line) { write_text(stderr, "vestrel-import: " + line + "\n"); }
+
 int usage_error(const std::string &message) {
-    std::fprintf(stderr, "vestrel-import: %s\nTry 'vestrel-import --help' for more information.\n", message.c_str());
+    say(message + "\nTry 'vestrel-import --help' for more information.");
     return kUsageStatus;
 }
 
 int refused(const std::string &message) {
-    std::fprintf(stderr, "vestrel-import: %s\n", message.c_str());
+    say(message);
     return kRefusedStatus;
+}
+
+int print_help() {
+    std::fputs(kUsage, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 // The whole of a file, at most max_size bytes. False with the reason.
@@ -96,21 +105,22 @@ int run(const Options &o) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path input = fs_path(o.lec), output = fs_path(o.output);
+    const std::string output_name = native_separators(o.output), folder_name = native_separators(o.folder);
     if (fs::exists(output, ec)) {
-        if (fs::equivalent(input, output, ec)) return refused(o.output + " is the input file; vestrel-import never writes it");
-        if (!o.force) return refused(o.output + " exists; nothing written (--force replaces it)");
+        if (fs::equivalent(input, output, ec)) return refused(output_name + " is the input file; vestrel-import never writes it");
+        if (!o.force) return refused(output_name + " exists; nothing written (--force replaces it)");
     }
     LecFile lec;
     Error error;
-    if (!read_lec_file(o.lec.c_str(), lec, error)) return refused(o.lec + ": " + error.line());
+    if (!read_lec_file(o.lec.c_str(), lec, error)) return refused(native_separators(o.lec) + ": " + error.line());
 
     std::vector<ImageSubmission> images;
     ImageOffsets offsets;
     bool has_index = false;
     const fs::path folder = fs_path(o.folder);
-    if (!fs::is_directory(folder, ec)) return refused(o.folder + ": not a folder");
+    if (!fs::is_directory(folder, ec)) return refused(folder_name + ": not a folder");
     fs::directory_iterator it(folder, ec), end;
-    if (ec) return refused(o.folder + ": " + ec.message());
+    if (ec) return refused(folder_name + ": " + ec.message());
     for (; it != end; it.increment(ec)) {
         const std::string name = utf8_string(it->path().filename());
         if (name == "index.json") has_index = true;
@@ -119,7 +129,7 @@ int run(const Options &o) {
         image.name = name;
         images.push_back(std::move(image));
     }
-    if (ec) return refused(o.folder + ": " + ec.message());
+    if (ec) return refused(folder_name + ": " + ec.message());
     std::sort(images.begin(), images.end(), [](const ImageSubmission &a, const ImageSubmission &b) {
         return std::tie(a.costume, a.table, a.slot) < std::tie(b.costume, b.table, b.slot);
     });
@@ -143,13 +153,15 @@ int run(const Options &o) {
         ImportOptions options;
         options.transparent = o.transparent;
         if (import_images(lec, images, offsets, options, result, refusals)) {
-            if (!write_file_whole(o.output, result.file, error)) return refused("cannot write " + o.output + ": " + error.line());
-            if (!o.quiet) std::fputs(import_summary(result).c_str(), stderr);
+            if (!write_file_whole(o.output, result.file, error)) {
+                return refused("cannot write " + output_name + ": " + error.line());
+            }
+            if (!o.quiet) write_text(stderr, import_summary(result));
             return 0;
         }
     }
-    for (const std::string &line : refusals) std::fprintf(stderr, "vestrel-import: %s\n", line.c_str());
-    std::fprintf(stderr, "vestrel-import: nothing written\n");
+    for (const std::string &line : refusals) say(line);
+    say("nothing written");
     return kRefusedStatus;
 }
 
@@ -157,6 +169,12 @@ int run(const Options &o) {
 
 int main(int argc, char **argv) {
     use_binary_standard_streams();
+#ifdef _WIN32
+    // Windows programs print their help for /? as well.
+    for (int k = 1; k < argc; ++k) {
+        if (std::string(argv[k]) == "/?") return print_help();
+    }
+#endif
     CLI::App app;
     app.set_help_flag();
     app.allow_extras();
@@ -181,10 +199,7 @@ int main(int argc, char **argv) {
     for (const std::string &extra : app.remaining()) {
         if (extra != "--") return usage_error("unknown option '" + extra + "'");
     }
-    if (help) {
-        std::fputs(kUsage, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
+    if (help) return print_help();
     if (version) {
         std::printf("vestrel-import %s\n", VESTREL_VERSION);
         return std::fflush(stdout) == 0 ? 0 : 1;
@@ -205,5 +220,15 @@ int main(int argc, char **argv) {
     if (o.output.empty()) return usage_error("no output file given (-o NEW.lec)");
     o.lec = positional[0];
     o.folder = positional[1];
+#ifdef _WIN32
+    // The command prompt keeps the quote after a backslash: -o "C:\Out\"
+    // arrives with a quote in it, which no Windows name holds.
+    for (const std::string *name : {&o.lec, &o.folder, &o.output}) {
+        const size_t quote = name->find('"');
+        if (quote == std::string::npos) continue;
+        return usage_error("'" + *name + "' holds a quote: a backslash right before a closing quote keeps the quote; "
+                           "write \"" + name->substr(0, quote) + "\" without that backslash");
+    }
+#endif
     return run(o);
 }
