@@ -15,6 +15,8 @@
 #      trailing backslash keeps ("C:\My Sprites\"); on a console, names in
 #      any letters whatever its code page; and the programs' icon, version
 #      and manifest;
+#   2c. vestrel-import.exe puts edited images back as the Linux build does,
+#      byte for byte, and refuses what it refuses with the same words;
 #   3. vestrel.exe opens the demo in a window whose picture is the Linux
 #      viewer's, pixel for pixel, before and after Page Down and Right; F10
 #      writes the Linux viewer's PCX file of that image, byte for byte, in
@@ -157,8 +159,49 @@ console_utf8() {
     [[ $shown == *"vestrel-export: été日本.lec: Cannot open LEC file"* ]] || { printf '  shown: %q\n' "$shown"; return 1; }
 }
 check "a console shows names in UTF-8" console_utf8
+cd "$repo"
+
+# --- 2c. The importer, byte for byte. ---
+echo "== vestrel-import.exe against the Linux build"
+IMPORT_LINUX=$NATIVE/vestrel-import
+IMPORT_WIN=$WINTREE/vestrel-import.exe
+imports=$WORK/imports
+mkdir -p "$imports"
+cp "$DEMO" "$imports/demo.lec"
+(cd "$imports" && "$EXPORT_LINUX" demo.lec -o same -q)
+cp -r "$imports/same" "$imports/edited"
+cp -r "$imports/same" "$imports/refused"
+# ImageMagick as the editor: an image partly painted over in one of the
+# costume's colours and saved as RGB, one cropped; and one with a colour
+# that the costume does not have.
+colour=$(python3 -c 'import json, sys; print("rgb(%d,%d,%d)" % tuple(json.load(open(sys.argv[1]))["costumes"][0]["color_map"][3]))' \
+    "$imports/same/index.json")
+convert "$imports/same/c0_t0_i1.png" -fill "$colour" -draw "rectangle 0,0,23,9" "PNG24:$imports/edited/c0_t0_i1.png"
+convert "$imports/same/c0_t0_i2.png" -crop 20x30+2+2 +repage "$imports/edited/c0_t0_i2.png"
+convert "$imports/same/c0_t0_i2.png" -fill "#123457" -draw "point 3,5" "PNG24:$imports/refused/c0_t0_i2.png"
+# import_both FOLDER STATUS: both importers put FOLDER's images into
+# demo.lec; the status (as given), standard error and the file written
+# (none after a refusal) must be the same.
+import_both() {
+    local folder=$1 want=$2 ls=0 ws=0
+    rm -f "$imports/linux.lec" "$imports/win.lec"
+    (cd "$imports" && "$IMPORT_LINUX" demo.lec "$folder" -o linux.lec 2>"$WORK/linux.err") || ls=$?
+    (cd "$imports" && timeout "$WINE_TIMEOUT" wine "$IMPORT_WIN" demo.lec "$folder" -o win.lec 2>"$WORK/win.err") || ws=$?
+    [[ $ls == "$want" && $ws == "$want" ]] || { echo "  status: Linux $ls, Windows $ws, not $want"; cat "$WORK/win.err"; return 1; }
+    cmp -s "$WORK/linux.err" "$WORK/win.err" || { echo "  standard error differs:"; diff "$WORK/linux.err" "$WORK/win.err" | head; return 1; }
+    if [[ $want == 0 ]]; then
+        cmp "$imports/linux.lec" "$imports/win.lec"
+    else
+        [[ ! -e $imports/linux.lec && ! -e $imports/win.lec ]] || { echo "  a file was written"; return 1; }
+    fi
+}
+import_unchanged() { import_both same 0 && cmp "$imports/win.lec" "$DEMO"; }
+check "an unchanged export gives the same file" import_unchanged
+check "edited images, as on Linux" import_both edited 0
+check "a colour outside the costume, refused as on Linux" import_both refused 1
+
 version=$(sed -n 's/^#define VESTREL_VERSION "\(.*\)"$/\1/p' "$WINTREE/generated/version.h")
-for exe in "$EXPORT_WIN" "$VIEWER_WIN"; do
+for exe in "$EXPORT_WIN" "$VIEWER_WIN" "$IMPORT_WIN"; do
     check "$(basename "$exe"): icon, version $version, manifest" python3 "$repo/tests/windows/pe_resources.py" "$exe" "$version"
 done
 cd "$repo"
