@@ -6,8 +6,7 @@
 #      build-windows/test);
 #   3. a Linux build of the same sources to compare with (preset
 #      windows-native, build-windows/native): vestrel, vestrel-export,
-#      vestrel-import, the
-#      demo file and generated LEC files;
+#      vestrel-import, the demo file and generated LEC files;
 #   4. tests/windows/windows_tests.sh in a fresh Wine prefix and X server.
 # Environment: JOBS (default 2).
 set -euo pipefail
