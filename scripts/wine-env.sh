@@ -135,8 +135,8 @@ wine_centred_origin() {
 }
 
 # Waits for a message box (MessageBox, allegro_message) and presses
-# Return, its OK button; once more if the program has not ended a while
-# later. Windows centres the box in the desktop, so it is up once the
+# Return, its OK button, again until the program ends (below). Windows
+# centres the box in the desktop, so it is up once the
 # desktop's middle differs from its painted background. Its title is the
 # program's window title (the .exe's name if none was set); it is no X
 # window of its own, so it is found by the picture, not by its name.
@@ -152,10 +152,21 @@ wine_dismiss_message_box() {
         [[ "$background" != 000000 && "$(pixel "$WORK/box.png" "$cx" "$cy")" != "$background" ]]
     }
     wait_until "the message box" box_up
-    xdotool key --clearmodifiers Return
-    local resend=$((SECONDS + E2E_TIMEOUT / 3))
-    while kill -0 "$VIEWER_PID" 2>/dev/null && ((SECONDS < resend)); do sleep 0.1; done
-    if kill -0 "$VIEWER_PID" 2>/dev/null; then xdotool key --clearmodifiers Return || true; fi
+    # The box can be drawn before it takes keys (before it is the active
+    # window of Wine's desktop; on a busy machine a Return was lost that
+    # way and the program waited for ever). So until the program ends, or
+    # for E2E_TIMEOUT, Return again every few seconds, after a click on the
+    # box's middle (its text) that makes it the active window. A Return
+    # after the box has closed goes to no window of the program.
+    local deadline=$((SECONDS + E2E_TIMEOUT)) next=0
+    while kill -0 "$VIEWER_PID" 2>/dev/null && ((SECONDS < deadline)); do
+        if ((SECONDS >= next)); then
+            ((next == 0)) || xdotool mousemove "$cx" "$cy" click 1 || true
+            xdotool key --clearmodifiers Return || true
+            next=$((SECONDS + 5))
+        fi
+        sleep 0.1
+    done
 }
 
 # Run as a command: COMMAND gets the environment, then all is removed.
