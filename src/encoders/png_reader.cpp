@@ -1,5 +1,7 @@
 #include "encoders/png_reader.h"
 
+#include "encoders/png_failure.h"
+
 #include <png.h>
 
 #include <cstdio>
@@ -16,17 +18,9 @@ struct Reading {
     size_t size;
     size_t pos = 0;
     bool cut = false;
-    char error[256] = {};
+    PngFailure failure;
     std::vector<png_bytep> rows;
 };
-
-void on_error(png_structp png, png_const_charp message) {
-    auto *reading = static_cast<Reading *>(png_get_error_ptr(png));
-    std::snprintf(reading->error, sizeof reading->error, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void on_warning(png_structp, png_const_charp) {}
 
 void on_read(png_structp png, png_bytep to, png_size_t length) {
     auto *reading = static_cast<Reading *>(png_get_io_ptr(png));
@@ -55,14 +49,14 @@ enum class Outcome { Read, Failed, TooLarge };
 // libpng reports errors by longjmp: nothing with a destructor is made in
 // this function after setjmp, so that the jump skips no clean-up.
 Outcome decode(Reading &reading, uint32_t max_side, uint64_t max_pixels, PngPicture &out) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, on_error, on_warning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading.failure, on_png_error, on_png_warning);
     if (!png) {
-        std::snprintf(reading.error, sizeof reading.error, "out of memory");
+        reading.failure.set("out of memory");
         return Outcome::Failed;
     }
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
-        if (!info) std::snprintf(reading.error, sizeof reading.error, "out of memory");
+        if (!info) reading.failure.set("out of memory");
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         return Outcome::Failed;
     }
@@ -130,5 +124,5 @@ bool read_png(const uint8_t *data, size_t size, uint32_t max_side, uint64_t max_
     }
     out = PngPicture{};
     if (reading.cut) return fail(error, "the PNG image is cut short");
-    return fail(error, std::string("the PNG image is damaged (") + reading.error + ")");
+    return fail(error, std::string("the PNG image is damaged (") + reading.failure.text + ")");
 }

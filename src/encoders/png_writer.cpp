@@ -8,21 +8,14 @@
 
 #include "core/error.h"
 #include "core/whole_file.h"
+#include "encoders/png_failure.h"
 
 namespace {
 
 struct Encoding {
     std::vector<uint8_t> *out;
-    char error[256];
+    PngFailure failure;
 };
-
-void on_error(png_structp png, png_const_charp message) {
-    auto *encoding = static_cast<Encoding *>(png_get_error_ptr(png));
-    std::snprintf(encoding->error, sizeof encoding->error, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void on_warning(png_structp, png_const_charp) {}
 
 // Called from libpng's C code: a failed allocation must not throw through
 // it, so it becomes libpng's own error, outside the handler.
@@ -42,14 +35,14 @@ void on_flush(png_structp) {}
 // libpng reports errors by longjmp: nothing with a destructor is made in
 // this function after setjmp, so that the jump skips no clean-up.
 bool encode(const IndexedImage &image, Encoding &encoding, int compression_level) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, on_error, on_warning);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding.failure, on_png_error, on_png_warning);
     if (!png) {
-        std::snprintf(encoding.error, sizeof encoding.error, "out of memory");
+        encoding.failure.set("out of memory");
         return false;
     }
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
-        if (!info) std::snprintf(encoding.error, sizeof encoding.error, "out of memory");
+        if (!info) encoding.failure.set("out of memory");
         png_destroy_write_struct(&png, info ? &info : nullptr);
         return false;
     }
@@ -85,7 +78,7 @@ bool encode_indexed_png(const IndexedImage &image, std::vector<uint8_t> &out, Er
     }
     out.clear();
     Encoding encoding{&out, {}};
-    if (!encode(image, encoding, compression_level)) return fail(error, encoding.error);
+    if (!encode(image, encoding, compression_level)) return fail(error, encoding.failure.text);
     return true;
 }
 
