@@ -14,14 +14,5 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT -m32)
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
-# Allegro's i386 runtime installs beside the 64-bit one, but its -dev
-# package does not (it is not multi-arch): the headers are the same for
-# both, and the library is the runtime's file. pkg-config finds the i386
-# .pc files of the other libraries and a description of Allegro written
-# here.
-set(vestrel_i386_pc ${CMAKE_BINARY_DIR}/i386-pkgconfig)
-file(WRITE ${vestrel_i386_pc}/allegro.pc
-  "Name: allegro\nDescription: Allegro 4.4, the i386 runtime\nVersion: 4.4.3\n"
-  "Libs: -l:liballeg.so.4.4\nCflags:\n")
-set(ENV{PKG_CONFIG_LIBDIR} "${vestrel_i386_pc}:/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig")
-set(ENV{PKG_CONFIG_PATH} "")
+# pkg-config reads the i386 .pc files, and Allegro's from cmake/i386
+# (the preset sets PKG_CONFIG_LIBDIR).

@@ -34,17 +34,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         uint64_t decoded = 0;
         for (int32_t i = 0; i < lec.index.count && i < kCostumeBudget && decoded < kDecodeBudget; ++i) {
             const CostumeEntry &entry = lec.index.entries[i];
-            if (!load_room_palette(lec.view(), entry.palette_block, palette, error)) continue;
-            if (!decode_costume_indices(lec.view(), entry.costume_block, costume, error, kFuzzPixelCap)) continue;
+            const bool has_palette = load_room_palette(lec.view(), entry.palette_block, palette, error);
+            fuzz_note(has_palette);
+            if (!has_palette) continue;
+            fuzz_note_bytes(palette.entries, sizeof palette.entries);
+            const bool decoded_one = decode_costume_indices(lec.view(), entry.costume_block, costume, error,
+                                                            kFuzzPixelCap);
+            fuzz_note(decoded_one ? 0 : uint64_t(error.code));
+            if (!decoded_one) continue;
+            fuzz_note(uint64_t(costume.mode));
+            fuzz_note(uint64_t(costume.color_count));
+            fuzz_note_bytes(costume.color_map, size_t(costume.color_count));
             // Every valid slot below a table's count holds its image, every
             // pixel a colour-map index of the costume or the unpainted mark.
             for (const CostumeTable &table : costume.tables) {
                 if (table.image_count < 0 || table.image_count > kSlotsPerTable) __builtin_trap();
+                fuzz_note(uint64_t(table.image_count));
                 for (int s = 0; s < table.image_count; ++s) {
                     const ImageSlot &slot = table.slots[s];
+                    fuzz_note(slot.valid);
                     if (!slot.valid) continue;
                     if (!slot.pixels) __builtin_trap();
                     const size_t pixels = size_t(slot.width) * slot.height;
+                    fuzz_note(uint64_t(slot.width) | uint64_t(slot.height) << 16 |
+                              uint64_t(uint16_t(slot.x)) << 32 | uint64_t(uint16_t(slot.y)) << 48);
+                    fuzz_note_bytes(slot.pixels, pixels);
                     for (size_t p = 0; p < pixels; ++p) {
                         if (slot.pixels[p] >= costume.color_count && slot.pixels[p] != kUnpaintedIndex) __builtin_trap();
                     }

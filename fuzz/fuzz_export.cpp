@@ -48,6 +48,8 @@ public:
     bool prepare(Error &) override { return true; }
     bool write(const std::string &name, const std::vector<uint8_t> &bytes, Error &) override {
         if (name.empty() || bytes.empty()) __builtin_trap();
+        fuzz_note_bytes(name.data(), name.size());
+        fuzz_note_bytes(bytes.data(), bytes.size());
         return true;
     }
     std::string where(const std::string &name) const override { return name; }
@@ -56,7 +58,10 @@ public:
 // A failure is an expected outcome: its reason is dropped.
 class Silent : public ExportLog {
 public:
-    void failure(int, const std::string &) override {}
+    void failure(int costume, const std::string &reason) override {
+        fuzz_note(uint64_t(costume));
+        fuzz_note_bytes(reason.data(), reason.size());
+    }
     void summary(const std::string &) override {}
 };
 constexpr size_t kImageBudget = 8;
@@ -120,9 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             // The survey read the same outline: the decode cannot refuse it.
             if (!results[k].exported) __builtin_trap();
         }
-        index_json(costumes, results, "fuzz.lec", options);
-        json_text(listing_json(costumes, "fuzz.lec"));
-        listing_text(costumes);
+        const std::string index = index_json(costumes, results, "fuzz.lec", options);
+        const std::string listing = json_text(listing_json(costumes, "fuzz.lec")) + listing_text(costumes);
+        fuzz_note_bytes(index.data(), index.size());
+        fuzz_note_bytes(listing.data(), listing.size());
     }
     return 0;
 }

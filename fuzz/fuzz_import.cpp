@@ -162,7 +162,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     ImportResult result;
     std::vector<std::string> refusals;
-    if (!import_images(f.lec, images, offsets, options, result, refusals)) {
+    const bool imported = import_images(f.lec, images, offsets, options, result, refusals);
+    fuzz_note(imported);
+    for (const std::string &r : refusals) fuzz_note_bytes(r.data(), r.size() + 1);
+    fuzz_note_bytes(result.file.data(), result.file.size());
+    fuzz_note(uint64_t(result.images_changed));
+    if (!imported) {
         if (refusals.empty() || !result.file.empty()) __builtin_trap();
         for (const std::string &r : refusals) {
             if (r.find(kCheckFailed) != std::string::npos) __builtin_trap();

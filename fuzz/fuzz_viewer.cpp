@@ -68,6 +68,11 @@ void check_selection() {
     }
 }
 
+// The picture a bitmap holds, row by row, for the replay's answer.
+void note_bitmap(const BITMAP *bmp) {
+    for (int y = 0; y < bmp->h; ++y) fuzz_note_bytes(bmp->line[y], size_t(bmp->w) * 4);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -91,14 +96,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     viewer_reset();
     if (fuzz_load(data, file_size, loaded_file)) {
         for (size_t k = 0;; ++k) {
-            if (viewer_flags.need_load && !viewer_load_costume()) break;
+            if (viewer_flags.need_load && !viewer_load_costume()) {
+                fuzz_note(~uint64_t{0});
+                break;
+            }
             check_selection();
+            fuzz_note(uint64_t(selection.costume_index) | uint64_t(selection.table_index) << 24 |
+                      uint64_t(selection.image_index) << 32);
             if (viewer_flags.need_redraw) {
                 // The stretch onto the window does not depend on the input
                 // and took nine tenths of the time: only the last screen of
                 // a run is stretched, every one is drawn.
                 if (k == key_count) {
                     compose_screen(back_buffer, selection, window);
+                    note_bitmap(window);
                 } else {
                     draw_back_buffer(back_buffer, selection);
                 }

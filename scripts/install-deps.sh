@@ -2,7 +2,10 @@
 # Installs the Debian packages a command of this project needs, and only
 # those that are missing (apt-get update first when anything is).
 #   install-deps.sh run    build and open the viewer
-#   install-deps.sh test   build and run every test, fuzz and benchmark
+#   install-deps.sh test   build and run every test, fuzz and benchmark; the
+#                          32-bit tree's multilib compilers, Debian's i386
+#                          libraries (dpkg's i386 architecture is added for
+#                          them) and qemu-user, which runs its programs
 #   install-deps.sh package  build the Debian package (dpkg-shlibdeps, which
 #                          CPack runs for the Depends line, needs dpkg-dev
 #                          and file)
@@ -18,7 +21,9 @@ set -euo pipefail
 run_pkgs=(g++ cmake make pkg-config liballegro4-dev libpng-dev libgif-dev nlohmann-json3-dev libcli11-dev x11-utils)
 test_pkgs=("${run_pkgs[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
            clang libclang-rt-14-dev python3 tidy chromium chromium-driver python3-selenium nodejs npm
-           g++-mingw-w64-x86-64 emscripten dpkg-dev patch bzip2 xz-utils)
+           g++-mingw-w64-x86-64 emscripten dpkg-dev patch bzip2 xz-utils
+           g++-multilib qemu-user libpng-dev:i386 libgif-dev:i386 zlib1g-dev:i386 libgtest-dev:i386
+           liballegro4.4:i386)
 package_pkgs=("${run_pkgs[@]}" dpkg-dev file)
 windows_pkgs=("${run_pkgs[@]}" g++-mingw-w64-x86-64 dpkg-dev patch bzip2 xz-utils wine wine64
               xvfb xauth xdotool imagemagick python3)
@@ -54,11 +59,20 @@ install_npm() {
   fi
 }
 
+# A package without an architecture is the machine's own (or one for all
+# architectures): with its i386 copy installed too, a plain query would
+# answer for both.
+native=$(dpkg --print-architecture)
+installed() {
+  local status=""
+  [[ $1 == *:* ]] || status=$(dpkg-query -W -f='${Status}' "$1:$native" 2>/dev/null || true)
+  [[ -n $status ]] || status=$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)
+  [[ $status == "install ok installed" ]]
+}
 missing=()
 for p in "${pkgs[@]}"; do
   if [[ -n "${by_command[$p]:-}" ]] && command -v "${by_command[$p]}" >/dev/null; then continue; fi
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 if [[ ${#missing[@]} -gt 0 ]]; then
   sudo=()
@@ -67,6 +81,9 @@ if [[ ${#missing[@]} -gt 0 ]]; then
     sudo=(sudo)
   fi
   echo "Installing: ${missing[*]}"
+  if [[ "${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo[@]}" dpkg --add-architecture i386
+  fi
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
