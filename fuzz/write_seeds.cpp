@@ -325,28 +325,10 @@ int main(int argc, char **argv) {
              Room{{}, {dott, mi2}}});
     }
 
-    // Sizes near 2^32. Each takes a position past the end of the file,
-    // where a build whose sizes have 32 bits would come round to an earlier
-    // block: a block after ROOM back onto ROOM (which walks on for ever),
-    // a PALS onto an APAL before it, a ROOM onto its LFLF.
-    {
-        const Bytes cost = costume(base_costume(false, 16));
-        Bytes back_to_room = lec_unmasked({Room{{}, {other("SCRP", 2)}}});
-        put_be32(back_to_room, find_tag(back_to_room, "LFLF") + 4, 0xFFFFFFF0u);
-        put_be32(back_to_room, find_tag(back_to_room, "SCRP") + 4,
-                 uint32_t(0x100000000ull - (find_tag(back_to_room, "SCRP") - find_tag(back_to_room, "ROOM"))));
-        seeds.emplace_back("size_wraps_to_room", back_to_room);
-
-        Bytes to_earlier_apal = lec_unmasked({Room{{other("RMHD", 6), apal(pal), pals(pal)}, {cost}}});
-        const size_t at = find_tag(to_earlier_apal, "PALS");
-        put_be32(to_earlier_apal, at + 20,
-                 uint32_t(0x100000000ull - (at + 16 - find_tag(to_earlier_apal, "APAL"))));
-        seeds.emplace_back("pals_wraps_to_earlier_apal", to_earlier_apal);
-
-        Bytes room_to_lflf = lec_unmasked({Room{{clut(pal)}, {cost}}});
-        put_be32(room_to_lflf, find_tag(room_to_lflf, "ROOM") + 4, 0xFFFFFFF8u);
-        seeds.emplace_back("room_size_wraps_to_lflf", room_to_lflf);
-    }
+    // Sizes that lead past 4 GiB, which a 32-bit walk would take round to
+    // an earlier block.
+    seeds.emplace_back("size_wraps_to_earlier_room", size_wraps_to_earlier_room());
+    seeds.emplace_back("pals_wraps_to_earlier_apal", pals_wraps_to_earlier_apal(costume(base_costume(false, 16))));
 
     int failed = 0, written = 0;
     auto put = [&](const std::string &sub, const std::string &name, const Bytes &bytes) {

@@ -146,32 +146,11 @@ std::vector<LoadCase> load_cases() {
              return f;
          },
          nullptr, 2, {{0, "CLUT", 0}, {1, "APAL", 0}}},
-        // Sizes near 2^32 take a position past the end of the file, never
+        // Sizes that lead past 4 GiB lead past the end of the file, never
         // round to an earlier block, whatever the width of the machine's
-        // sizes: a 32-bit build must answer as a 64-bit one.
-        {"PalsWhoseApalPositionWouldWrapToAnEarlierApal",
-         [=] {
-             Bytes f = lec_unmasked({Room{{other("RMHD"), apal(pal), pals(pal)}, {cost()}}});
-             const size_t at = find_tag(f, "PALS");
-             put_be32(f, at + 20, uint32_t(0x100000000ull - (at + 16 - find_tag(f, "APAL"))));
-             return f;
-         },
-         nullptr, 1, {{0, nullptr, 0}}},
-        {"RoomBlockWhoseSizeWouldWrapToItsRoom",
-         [=] {
-             Bytes f = lec_unmasked({Room{{other("RMHD"), clut(pal)}, {cost()}}});
-             put_be32(f, find_tag(f, "ROOM") + 4, 0xFFFFFFF8u);
-             put_be32(f, find_tag(f, "RMHD") + 4, 0xFFFFFFF8u);
-             return f;
-         },
-         nullptr, 0},
-        {"RoomSizeWouldWrapToItsLflf",
-         [] {
-             Bytes f = lec_unmasked({clut_room({cost()})});
-             put_be32(f, find_tag(f, "ROOM") + 4, 0xFFFFFFF8u);
-             return f;
-         },
-         nullptr, 0},
+        // sizes: a 32-bit build answers as a 64-bit one.
+        {"PalsWhoseApalPositionWouldWrapToAnEarlierApal", [] { return pals_wraps_to_earlier_apal(cost()); }, nullptr,
+         1, {{0, nullptr, 0}}},
         {"MoreThan1024CostumesAllKept",
          [] {
              return lec_unmasked({clut_room(std::vector<Bytes>(700, cost())),
@@ -260,14 +239,7 @@ std::vector<LoadCase> load_cases() {
              return f;
          },
          kBadLflf},
-        {"BlockAfterRoomWhoseSizeWouldWrapToTheRoom",
-         [] {
-             Bytes f = lec_unmasked({clut_room({other("SCRP"), cost()})});
-             put_be32(f, find_tag(f, "LFLF") + 4, 0xFFFFFFF0u);
-             put_be32(f, find_tag(f, "SCRP") + 4, uint32_t(0x100000000ull - (find_tag(f, "SCRP") - find_tag(f, "ROOM"))));
-             return f;
-         },
-         kBadLflf},
+        {"BlockWhoseSizeWouldWrapToAnEarlierRoom", [] { return size_wraps_to_earlier_room(); }, kBadLflf},
         {"LflfRunningPastTheEnd",
          [] {
              Bytes f = lec_unmasked({clut_room({cost()})});

@@ -96,10 +96,16 @@ Outcome decode(Reading &reading, uint32_t max_side, uint64_t max_pixels, PngPict
     }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    const size_t row_bytes = size_t(width) * (out.indexed ? 1 : 4);
-    if (png_get_rowbytes(png, info) != row_bytes) png_error(png, "unexpected row size");
-    if (!grow(out.pixels, row_bytes * height) || !grow(reading.rows, height)) png_error(png, "out of memory");
-    for (uint32_t y = 0; y < height; ++y) reading.rows[y] = out.pixels.data() + size_t(y) * row_bytes;
+    // The sizes in 64 bits: the caller's limits may allow an image larger
+    // than a 32-bit machine can address, which must be its lack of memory,
+    // not a product that wraps to a smaller buffer.
+    const uint64_t row_bytes = uint64_t{width} * (out.indexed ? 1 : 4);
+    if (uint64_t{png_get_rowbytes(png, info)} != row_bytes) png_error(png, "unexpected row size");
+    if (row_bytes * height > out.pixels.max_size() || !grow(out.pixels, size_t(row_bytes * height)) ||
+        !grow(reading.rows, height)) {
+        png_error(png, "out of memory");
+    }
+    for (uint32_t y = 0; y < height; ++y) reading.rows[y] = out.pixels.data() + size_t(y * row_bytes);
     png_read_image(png, reading.rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);

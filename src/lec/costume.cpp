@@ -39,6 +39,7 @@
 #include "lec/costume.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -48,9 +49,10 @@ namespace {
 
 // Reads and validates everything but the pixels. False (with nothing
 // reported) when the costume must be refused.
-bool read_outline(const ByteView &file, size_t block, CostumeOutline &outline, uint64_t pixel_cap) {
+// Its positions are 64-bit, as the byte reader's (lec/byte_reader.h).
+bool read_outline(const ByteView &file, uint64_t block, CostumeOutline &outline, uint64_t pixel_cap) {
     if (!file.tag_is(block, "COST")) return false;
-    const bool dott = file.has(block + 12, 2) && file.data[block + 12] == 'C' && file.data[block + 13] == 'O';
+    const bool dott = file.has(block + 12, 2) && file.u8_at(block + 12) == 'C' && file.u8_at(block + 13) == 'O';
     outline.mode = dott ? CostumeMode::DOTT : CostumeMode::MI2;
     const size_t data_start = costume_data_start(outline.mode);
     const uint16_t base = costume_offset_base(outline.mode);
@@ -58,10 +60,12 @@ bool read_outline(const ByteView &file, size_t block, CostumeOutline &outline, u
     uint8_t format;
     if (!file.u8(block + data_start + 1, format)) return false;
     outline.color_count = (format & 1) ? 32 : 16;
-    const size_t map_at = block + data_start + 2;
-    const size_t tables_at = block + costume_table_offsets_at(outline.mode, outline.color_count);
+    const uint64_t map_at = block + data_start + 2;
+    const uint64_t tables_at = block + costume_table_offsets_at(outline.mode, outline.color_count);
     if (!file.has(tables_at, 2 * kTableCount)) return false;
-    std::memcpy(outline.color_map, file.data + map_at, outline.color_count);
+    // The colour map lies before the table offsets, which are inside.
+    assert(file.has(map_at, size_t(outline.color_count)));
+    std::memcpy(outline.color_map, file.data + size_t(map_at), size_t(outline.color_count));
     for (int t = 0; t < kTableCount; ++t) {
         outline.table_offsets[t] = static_cast<uint16_t>(file.le16_at(tables_at + 2 * t) + base);
     }
@@ -78,11 +82,11 @@ bool read_outline(const ByteView &file, size_t block, CostumeOutline &outline, u
             SlotOutline &slot = outline.slots[t][i];
             slot = SlotOutline{};
             uint16_t stored;
-            if (!file.le16(block + outline.table_offsets[t] + 2 * size_t(i), stored)) continue;
+            if (!file.le16(block + outline.table_offsets[t] + 2 * uint64_t(i), stored)) continue;
             const uint16_t offset = static_cast<uint16_t>(stored + base);
             if (offset <= base) continue;  // stored 0 and the top values: no image
             slot.offset = offset;
-            const size_t record = block + offset;
+            const uint64_t record = block + offset;
             if (!file.has(record, kImageRecordSize)) continue;
             slot.width = file.le16_at(record);
             slot.height = file.le16_at(record + 2);
@@ -207,19 +211,21 @@ bool decode_costume_indices(const ByteView &file, BlockLocation costume_block, C
 
     // outline_costume checked every valid slot's record and held the
     // pixels under the cap: the store is sized once, before anything of
-    // the costume changes.
-    size_t total = 0;
+    // the costume changes. A cap beyond what the machine can address (a
+    // 32-bit one) leaves a total it cannot hold: no memory for it.
+    uint64_t total = 0;
     for (int t = 0; t < kTableCount; ++t) {
         for (int i = 0; i < outline.image_count[t]; ++i) {
             const SlotOutline &p = outline.slots[t][i];
-            if (p.valid) total += size_t(p.width) * p.height;
+            if (p.valid) total += uint64_t(p.width) * p.height;
         }
     }
     forget_pixels(costume);
     try {
+        if (total > costume.pixel_store.max_size()) throw std::bad_alloc();
         // The store keeps its memory from one decode into the same costume
         // to the next.
-        costume.pixel_store.assign(total, uint8_t(kUnpaintedIndex));
+        costume.pixel_store.assign(size_t(total), uint8_t(kUnpaintedIndex));
     } catch (const std::bad_alloc &) {
         for (CostumeTable &table : costume.tables) table.image_count = 0;
         return fail(error, ErrorCode::NoMemory);
@@ -245,6 +251,9 @@ bool decode_costume_indices(const ByteView &file, BlockLocation costume_block, C
             slot.x = p.x;
             slot.y = p.y;
             slot.pixels = next;
+            // The outline found the record's 12 bytes inside the file: the
+            // run data's start is at most its end.
+            assert(file.has(uint64_t(costume_block) + p.offset, kImageRecordSize));
             costume.runs_read += paint_runs(file, costume_block + p.offset + kImageRecordSize, next, p.width,
                                             p.height, outline.color_count);
             next += size_t(p.width) * p.height;

@@ -25,9 +25,16 @@
 // checked to lie wholly inside the file and to have a size of at least 8
 // (a smaller one would stand still or walk backwards), and a bad one is
 // reported with the message of the level where it is met.
+//
+// A block may claim more than the block that holds it, or than the file:
+// the walk steps on by the size as given and the next header is read, or
+// the level ends, where the sum leads. The walk's positions are 64-bit
+// (lec/byte_reader.h), so that a size near 2^32 leads past the end of the
+// file on every build, never round to an earlier block.
 #include "lec/lecfile.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -48,26 +55,33 @@ constexpr size_t kPalsInnerSizeOffset = 20;
 
 // Reads the header at pos when it lies wholly inside the file and its size
 // can step forward (at least its own 8 bytes).
-bool read_header(const ByteView &file, size_t pos, BlockHeader &out) {
+bool read_header(const ByteView &file, uint64_t pos, BlockHeader &out) {
     if (!file.has(pos, kBlockHeaderSize)) return false;
-    std::memcpy(out.tag, file.data + pos, 4);
+    std::memcpy(out.tag, file.data + size_t(pos), 4);
     out.size = file.be32_at(pos + 4);
     return out.size >= kBlockHeaderSize;
 }
 
 bool tag_equals(const BlockHeader &h, const char tag[4]) { return std::memcmp(h.tag, tag, 4) == 0; }
 
+// The position of a tag that read_header or tag_is found inside the file,
+// as a location in the buffer.
+BlockLocation location_in_file(const ByteView &file, uint64_t pos) {
+    assert(file.has(pos, 4) && "read_header or tag_is found its tag inside the file");
+    (void)file;
+    return static_cast<BlockLocation>(pos);
+}
+
 // The palette block of the ROOM block at room, whose size is room_size.
 // kNoBlock when the room has none. False on a malformed block inside ROOM.
-bool find_room_palette(const ByteView &file, size_t room, uint32_t room_size,
-                       BlockLocation &palette) {
+bool find_room_palette(const ByteView &file, uint64_t room, uint32_t room_size, BlockLocation &palette) {
     palette = kNoBlock;
-    size_t candidate = room + kBlockHeaderSize;
+    uint64_t candidate = room + kBlockHeaderSize;
     while (candidate - room < room_size) {
         BlockHeader h;
         if (!read_header(file, candidate, h)) return false;
         if (tag_equals(h, "CLUT")) {
-            palette = candidate;
+            palette = location_in_file(file, candidate);
             return true;
         }
         if (tag_equals(h, "PALS")) {
@@ -75,9 +89,9 @@ bool find_room_palette(const ByteView &file, size_t room, uint32_t room_size,
             // past the file's end, is a PALS block without its APAL block.
             uint32_t inner_size;
             if (file.be32(candidate + kPalsInnerSizeOffset, inner_size)) {
-                size_t apal = candidate + kPalsInnerOffset + inner_size;
+                const uint64_t apal = candidate + kPalsInnerOffset + inner_size;
                 if (file.tag_is(apal, "APAL")) {
-                    palette = apal;
+                    palette = location_in_file(file, apal);
                     return true;
                 }
             }
@@ -98,13 +112,13 @@ ErrorCode walk_rooms(const ByteView &file, OnCostume on_costume) {
     const unsigned room_count = file.u8_at(kRoomCountOffset);
     // The first LFLF follows the last room entry directly; the LOFF size
     // is not consulted. Room entries that run past the end are LOFF's fault.
-    size_t lflf = kFirstRoomEntry + kRoomEntrySize * room_count;
+    uint64_t lflf = kFirstRoomEntry + kRoomEntrySize * room_count;
     if (lflf > file.size) return ErrorCode::BadLoff;
 
     for (unsigned room = 0; room < room_count; ++room) {
         BlockHeader lflf_header;
         if (!read_header(file, lflf, lflf_header) || !tag_equals(lflf_header, "LFLF")) return ErrorCode::BadLflf;
-        const size_t room_block = lflf + kBlockHeaderSize;
+        const uint64_t room_block = lflf + kBlockHeaderSize;
         BlockHeader room_header;
         if (!read_header(file, room_block, room_header) || !tag_equals(room_header, "ROOM")) return ErrorCode::BadRoom;
         BlockLocation palette;
@@ -113,11 +127,13 @@ ErrorCode walk_rooms(const ByteView &file, OnCostume on_costume) {
                                  : file.tag_is(palette, "CLUT") ? PaletteKind::Clut
                                                                 : PaletteKind::Apal;
         // Costume scan: the blocks directly inside LFLF after ROOM.
-        size_t candidate = room_block + room_header.size;
+        uint64_t candidate = room_block + room_header.size;
         while (candidate - lflf < lflf_header.size) {
             BlockHeader h;
             if (!read_header(file, candidate, h)) return ErrorCode::BadLflf;
-            if (tag_equals(h, "COST")) on_costume(CostumeEntry{candidate, palette, int32_t(room), kind});
+            if (tag_equals(h, "COST")) {
+                on_costume(CostumeEntry{location_in_file(file, candidate), palette, int32_t(room), kind});
+            }
             candidate += h.size;
         }
         lflf += lflf_header.size;

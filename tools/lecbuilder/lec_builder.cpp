@@ -195,6 +195,24 @@ Bytes mask(Bytes b) {
 
 Bytes lec_file(const std::vector<Room> &rooms) { return mask(lec_unmasked(rooms)); }
 
+Bytes size_wraps_to_earlier_room() {
+    Bytes f = lec_unmasked({Room{{block("RMHD", Bytes(6, 0x11))}, {}}, Room{{}, {block("SCRP", Bytes{1, 2})}}});
+    const size_t first_room = find_tag(f, "ROOM"), second_lflf = find_tag(f, "LFLF", 1);
+    const size_t second_room = find_tag(f, "ROOM", 1), scrp = find_tag(f, "SCRP");
+    put_be32(f, first_room + 4, uint32_t(second_room - first_room));
+    put_be32(f, second_lflf + 4, 0xFFFFFFF0u);
+    put_be32(f, scrp + 4, uint32_t(0x100000000ull - (scrp - first_room)));
+    return f;
+}
+
+Bytes pals_wraps_to_earlier_apal(const Bytes &cost) {
+    const Palette pal = ramp_palette();
+    Bytes f = lec_unmasked({Room{{block("RMHD", Bytes(6, 0x11)), apal(pal), pals(pal)}, {cost}}});
+    const size_t at = find_tag(f, "PALS");
+    put_be32(f, at + 20, uint32_t(0x100000000ull - (at + 16 - find_tag(f, "APAL"))));
+    return f;
+}
+
 bool write_file(const std::string &path, const Bytes &b) {
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) return false;

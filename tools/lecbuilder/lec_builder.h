@@ -105,6 +105,21 @@ Bytes lec_file(const std::vector<Room> &rooms);
 
 bool write_file(const std::string &path, const Bytes &b);
 
+// --- Files whose sizes lead past 4 GiB. ---
+// Each block size here, added to its block's start, goes past the end of
+// the file by nearly 4 GiB; a walk whose positions have 32 bits comes
+// round to an earlier block instead. Both are unmasked files.
+//
+// Two rooms. The second LFLF claims nearly 4 GiB, and the block after its
+// ROOM a size that leads 4 GiB past the first ROOM, which reaches over
+// the second LFLF's header to the second ROOM: walked in 32 bits, a walk
+// without end; in 64 bits, a header past the end of the file.
+Bytes size_wraps_to_earlier_room();
+// One room with an APAL block of its own and then a PALS block whose S
+// leads 4 GiB past that APAL; then a COST with the given bytes. Walked in
+// 32 bits, the room's palette would be that APAL; in 64 bits it has none.
+Bytes pals_wraps_to_earlier_apal(const Bytes &cost);
+
 // A palette of distinct colours (entry i = (i, 255 - i, (i * 7) & 255)).
 Palette ramp_palette();
 
