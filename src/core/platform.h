@@ -44,6 +44,21 @@ FILE *create_unique_file(const std::string &prefix, std::string &name);
 // False with errno set.
 bool replace_file(const std::string &from, const std::string &to);
 
+// Writes what the system still holds in memory of an open file out to the
+// disk itself, and returns when the disk has it (the stream's own buffer
+// must have been flushed first). Until then a power loss can leave the
+// file empty or cut, even after the program was told it was written.
+// False with errno set.
+bool flush_to_disk(FILE *file);
+
+// Writes the folder that holds path out to the disk, so that a name just
+// renamed into it survives a power loss. True as well where the system or
+// the file system has no such flush for a folder (Windows, where
+// replace_file writes the rename through itself; a mount that answers that
+// it cannot); false with errno set for a real failure, an input/output
+// error of the disk.
+bool flush_folder_of(const std::string &path);
+
 // Removes a file; errno is kept as it was, for a caller that reports an
 // earlier failure.
 void remove_file_quietly(const std::string &path);

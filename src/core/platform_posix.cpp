@@ -2,6 +2,7 @@
 // Emscripten provides for the browser).
 #include "core/platform.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -44,6 +45,31 @@ FILE *create_unique_file(const std::string &prefix, std::string &name) {
 }
 
 bool replace_file(const std::string &from, const std::string &to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+
+bool flush_to_disk(FILE *file) { return fsync(fileno(file)) == 0; }
+
+// A rename changes the folder, not the file: the new name is on the disk
+// only once the folder is, and the folder is flushed through a descriptor
+// of its own.
+bool flush_folder_of(const std::string &path) {
+    const std::filesystem::path parent = fs_path(path).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : utf8_string(parent);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder that may be written but not read (mode -wx) cannot be
+    // opened for this: nothing here can flush it, which is no fault of
+    // the disk.
+    if (fd < 0) return errno == EACCES;
+    const bool flushed = fsync(fd) == 0;
+    const int reason = errno;
+    close(fd);
+    if (flushed) return true;
+    // The answers of a file system that has no flush for a folder: EINVAL
+    // and ENOTSUP from those that do not implement it, EROFS from some
+    // read-only mounts, EBADF from systems that refuse it on a descriptor
+    // opened for reading (a folder opens no other way).
+    errno = reason;
+    return reason == EINVAL || reason == ENOTSUP || reason == EOPNOTSUPP || reason == EROFS || reason == EBADF;
+}
 
 void remove_file_quietly(const std::string &path) {
     const int saved = errno;

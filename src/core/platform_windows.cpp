@@ -1,6 +1,7 @@
 // The platform layer on Windows. Paths arrive as UTF-8 and go to the
 // system as wide-character strings; files are replaced with MoveFileExW,
-// since a plain rename refuses to replace an existing file there.
+// since a plain rename refuses to replace an existing file there, and
+// written through to the disk with it.
 #include "core/platform.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -97,11 +98,32 @@ FILE *create_unique_file(const std::string &prefix, std::string &name) {
     return nullptr;
 }
 
+// MOVEFILE_WRITE_THROUGH: the call does not return until the move is on
+// the disk. Windows has no flush for a folder (flush_folder_of below); NTFS
+// keeps the rename in its journal, and this flag is how a program asks for
+// the move to be written out before it goes on.
 bool replace_file(const std::string &from, const std::string &to) {
-    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
     errno = errno_of(GetLastError());
     return false;
 }
+
+bool flush_to_disk(FILE *file) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return false;
+    }
+    if (FlushFileBuffers(handle)) return true;
+    errno = errno_of(GetLastError());
+    return false;
+}
+
+// A folder's handle cannot be flushed as a file's can; replace_file has
+// written the rename through already.
+bool flush_folder_of(const std::string &) { return true; }
 
 void remove_file_quietly(const std::string &path) {
     const int saved = errno;

@@ -37,7 +37,11 @@ bool WholeFile::open(const std::string &path, Error &error) {
 }
 
 bool WholeFile::commit(Error &error) {
-    bool ok = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
+    // The data goes to the disk before the rename: a system that wrote the
+    // rename first and lost power before the data would leave an empty or
+    // cut file under the final name, the very file this writer is there to
+    // prevent. A flush that fails is a failed write like any other.
+    bool ok = std::fflush(stream_) == 0 && std::ferror(stream_) == 0 && flush_to_disk(stream_);
     int reason = ok ? 0 : errno;
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
@@ -47,6 +51,19 @@ bool WholeFile::commit(Error &error) {
     }
     if (ok && replace_file(temp_, path_)) {
         temp_.clear();  // renamed: nothing left to remove
+        // Then the folder, which holds the new name. A real failure here
+        // (an input/output error; a file system without such a flush is no
+        // failure at all) is still not a failed write: the whole file is in
+        // place under its name and the old one is gone, which cannot be
+        // undone, while a failure must mean that the old file was left as
+        // it was. Nor is there a warning to give below the programs
+        // (core/error.h): a caller hears of failures only. What is lost is
+        // the certainty that the rename outlives a power loss, which could
+        // then bring back the old file, but whole, never a cut one: the new
+        // file's data was flushed before the rename. A disk in that state
+        // will most likely fail the flush of the next file's data, which is
+        // reported.
+        flush_folder_of(path_);
         return true;
     }
     if (ok) reason = errno;

@@ -7,6 +7,10 @@
 // leaves a cut file under a real name and never spoils a file that was
 // there before; an existing file is replaced only by a whole one.
 //
+// The file's data is flushed to the disk itself before the rename, and the
+// folder after it: a power loss at any moment leaves either the old file
+// or the new one, whole, under the name.
+//
 // A failure fills the caller's Error (core/error.h) with the system's
 // reason, for example "No space left on device".
 #pragma once
@@ -29,9 +33,10 @@ public:
     // Creates the temporary file for path; false with the reason in error.
     bool open(const std::string &path, Error &error);
     FILE *stream() const { return stream_; }
-    // Flushes, closes and renames over the final name. False after a
-    // failure (the temporary file removed, the reason in error) when any of
-    // it failed.
+    // Flushes to the disk, closes and renames over the final name, then
+    // flushes the folder. False after a failure (the temporary file
+    // removed, the reason in error) when any step before the rename
+    // failed; after the rename the file is written, and true.
     bool commit(Error &error);
 
 private:
