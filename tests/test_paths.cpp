@@ -71,6 +71,7 @@ TEST(Paths, FoldCase) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"Demo.LEC", "demo.lec"},
         {"\xc3\x89T\xc3\x89 \xc3\x98\xc3\x97", "\xc3\xa9t\xc3\xa9 \xc3\xb8\xc3\x97"},  // ÉTÉ Ø× -> été ø×
+        {"\xc3\x80\xc3\x9e", "\xc3\xa0\xc3\xbe"},  // ÀÞ: the first and last capitals of Latin-1
         {"\xc3\x9f\xc3\xbf", "\xc3\x9f\xc3\xbf"},                                      // ßÿ: no capitals
         {"\xc5\xb8\xc4\x80\xc4\xb9\xc5\x8a\xc5\xbd", "\xc3\xbf\xc4\x81\xc4\xba\xc5\x8b\xc5\xbe"},  // ŸĀĹŊŽ
         {"\xc4\x81\xc4\xba\xc5\x89", "\xc4\x81\xc4\xba\xc5\x89"},               // āĺŉ: small already
