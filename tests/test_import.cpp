@@ -268,22 +268,30 @@ Picture striped(uint16_t w, uint16_t h, int16_t x, int16_t y) {
     return p;
 }
 
-// The records of costume 0 take 42, 28 and 33 bytes, in that order.
+// The records of costume 0 take 42, 28 and 33 bytes, in that order: 103,
+// its whole space. A record takes 12 bytes and its runs; striped(5, 8)
+// has 36 bytes of runs (spans run on from one column to the next, and
+// four pairs of them join), striped(5, 9) 45.
 TEST_F(Import, ImagesThatOutgrowTheirRecordsAreLaidOutAgain) {
     Picture one_colour = decoded(lec, 0, 0, 2);  // record 1, 4 x 4: 16 pixels in 2 bytes
     std::fill(one_colour.pixels.begin(), one_colour.pixels.end(), 2);
     Picture one_colour_0 = decoded(lec, 0, 0, 1);  // record 0, 6 x 5
     std::fill(one_colour_0.pixels.begin(), one_colour_0.pixels.end(), 2);
+    const Picture one_run{3, 5, 1, 2, std::vector<uint8_t>(15, 2)};  // 15 pixels in 1 byte
     const struct {
         const char *how;
         std::vector<std::pair<std::pair<int, int>, Picture>> changes;
+        size_t used;  // bytes of the three records afterwards
     } cases[] = {
-        // Record 0 grows to 52 bytes, over record 1's place, which shrinks
-        // and goes after it; record 2 stays.
-        {"into the space of the changed records", {{{0, 1}, striped(5, 8, -3, -5)}, {{0, 2}, one_colour}}},
-        // Record 2 grows to 52 bytes; record 0's space is freed but lies
+        // Record 0 grows to 48 bytes, over record 1's place, which shrinks
+        // to 14 and goes after it; record 2 stays.
+        {"into the space of the changed records", {{{0, 1}, striped(5, 8, -3, -5)}, {{0, 2}, one_colour}}, 95},
+        // The same with records 0 and 1 of 57 and 13 bytes: record 1 fills
+        // exactly what record 0 leaves of the 70 bytes before record 2.
+        {"exactly filling the space left", {{{0, 1}, striped(5, 9, -3, -5)}, {{0, 2}, one_run}}, 103},
+        // Record 2 grows to 48 bytes; record 0's space is freed but lies
         // before the unchanged record 1: all three are laid out again.
-        {"all records again", {{{0, 1}, one_colour_0}, {{0, 0}, striped(5, 8, 0, 0)}}},
+        {"all records again", {{{0, 1}, one_colour_0}, {{0, 0}, striped(5, 8, 0, 0)}}, 90},
     };
     for (const auto &c : cases) {
         std::vector<ImageSubmission> images;
@@ -301,7 +309,9 @@ TEST_F(Import, ImagesThatOutgrowTheirRecordsAreLaidOutAgain) {
         }
         EXPECT_EQ(decoded(out, 0, 1, 0), decoded(out, 0, 0, 0)) << c.how;  // still one record
         EXPECT_EQ(decoded(out, 1, 0, 0), decoded(lec, 1, 0, 0)) << c.how;
-        EXPECT_EQ(last.costumes.at(0).capacity, 103u) << c.how;
+        ASSERT_EQ(last.costumes.size(), 1u) << c.how;
+        EXPECT_EQ(last.costumes[0].capacity, 103u) << c.how;
+        EXPECT_EQ(last.costumes[0].used, c.used) << c.how;
     }
 }
 
