@@ -387,6 +387,13 @@ TEST_F(Import, PicturesAreReadByIndexOrByColourWhateverTheirKind) {
     for (int i = 0; i < 16; ++i) reversed[size_t(15 - i)] = png_color{s.rgb[i].r, s.rgb[i].g, s.rgb[i].b};
     std::vector<uint8_t> reversed_indices;
     for (uint8_t i : p.pixels) reversed_indices.push_back(uint8_t(15 - i));
+    // The costume's 16 colours in order, read by index, and entry 16 with
+    // entry 3's colour: the first index past them, read by colour.
+    std::vector<png_color> in_order_and_more;
+    for (int i = 0; i < 16; ++i) in_order_and_more.push_back(png_color{s.rgb[i].r, s.rgb[i].g, s.rgb[i].b});
+    in_order_and_more.push_back(in_order_and_more[3]);
+    std::vector<uint8_t> past_indices = p.pixels;
+    std::replace(past_indices.begin(), past_indices.end(), uint8_t{3}, uint8_t{16});
     // The same, packed at 4 bits.
     std::vector<uint8_t> packed4;
     for (size_t y = 0; y < p.height; ++y) {
@@ -411,6 +418,8 @@ TEST_F(Import, PicturesAreReadByIndexOrByColourWhateverTheirKind) {
          write_png({p.width, p.height, PNG_COLOR_TYPE_PALETTE, 8, false, reversed, {}, reversed_indices})},
         {"palette in another order, 4 bits, interlaced",
          write_png({p.width, p.height, PNG_COLOR_TYPE_PALETTE, 4, true, reversed, {}, packed4})},
+        {"the costume's palette and more, index 16 used",
+         write_png({p.width, p.height, PNG_COLOR_TYPE_PALETTE, 8, false, in_order_and_more, {}, past_indices})},
     };
     for (const auto &c : cases) {
         const LecFile out = import_ok({submit(0, 0, 1, c.png)});
