@@ -466,14 +466,27 @@ TEST_F(Import, ASharedColourKeepsItsEntryOrTakesTheLowest) {
     EXPECT_EQ(got.pixels[5], 10);
 }
 
+// Of entries equally near, the lowest is named: entries 9 and 10 share
+// colour #21DEE7.
 TEST_F(Import, AColourOutsideTheCostumeIsRefusedWithTheNearest) {
-    Picture p = decoded(lec, 0, 0, 1);
-    std::vector<uint8_t> rgba = rgba_of(surveys[0], p);
-    const size_t at = 4 * (2 * p.width + 1);  // pixel (1, 2)
-    rgba[at] = 20, rgba[at + 1] = 21, rgba[at + 2] = 19;  // near grey 17, entry 1
-    Outcome run = import(lec, {submit(0, 0, 1, write_png({p.width, p.height, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, rgba}))});
-    EXPECT_EQ(run.refusal_text(), "c0_t0_i1.png: pixel (1, 2) is #141513, not one of the costume's colours; the "
-                                  "nearest is #111111 (colour-map entry 1)\n");
+    const struct {
+        uint8_t r, g, b;
+        const char *message;
+    } cases[] = {
+        {20, 21, 19, "pixel (1, 2) is #141513, not one of the costume's colours; the nearest is #111111 "
+                     "(colour-map entry 1)"},
+        {34, 222, 231, "pixel (1, 2) is #22DEE7, not one of the costume's colours; the nearest is #21DEE7 "
+                       "(colour-map entry 9)"},
+    };
+    const Picture p = decoded(lec, 0, 0, 1);
+    for (const auto &c : cases) {
+        std::vector<uint8_t> rgba = rgba_of(surveys[0], p);
+        const size_t at = 4 * (2 * p.width + 1);  // pixel (1, 2)
+        rgba[at] = c.r, rgba[at + 1] = c.g, rgba[at + 2] = c.b;
+        Outcome run =
+            import(lec, {submit(0, 0, 1, write_png({p.width, p.height, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, rgba}))});
+        EXPECT_EQ(run.refusal_text(), std::string("c0_t0_i1.png: ") + c.message + "\n");
+    }
 }
 
 TEST_F(Import, BadInputIsRefusedWithItsReason) {
