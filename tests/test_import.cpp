@@ -556,6 +556,32 @@ TEST_F(Import, TheCheckFindsEveryUnintendedDifference) {
     EXPECT_EQ(check_new_file(lec, lec.view(), {}, {}), "");
 }
 
+// The reader's caps on a 4 x 3 picture: a side of max_side and an area of
+// max_pixels are read, one more is refused from the header.
+TEST(PngReader, APictureOfExactlyItsCapsIsRead) {
+    const Bytes png = write_png({4, 3, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, std::vector<uint8_t>(12, 7)});
+    const struct {
+        uint32_t max_side;
+        uint64_t max_pixels;
+        bool read;
+    } cases[] = {
+        {4, 12, true},
+        {4, 11, false},
+        {3, 12, false},
+    };
+    for (const auto &c : cases) {
+        PngPicture picture;
+        Error error;
+        EXPECT_EQ(read_png(png.data(), png.size(), c.max_side, c.max_pixels, picture, error), c.read)
+            << c.max_side << " " << c.max_pixels;
+        if (c.read) {
+            EXPECT_EQ(picture.pixels.size(), 48u);  // RGBA
+        } else {
+            EXPECT_EQ(error.line(), "the image is 4 x 3 pixels, more than an image record can hold");
+        }
+    }
+}
+
 TEST(ImageFileNames, OnlyTheExportersNamesAreRead) {
     const struct {
         const char *name;
