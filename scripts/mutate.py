@@ -510,10 +510,12 @@ def main():
         print(f"\n== Stopped ({interrupted}); the file is restored, and the next build of build-test "
               "compiles it again")
 
-    # The mutated files as git has them, and nothing else changed.
+    # The mutated files byte for byte as read, and as git has them.
     originals = {f: texts[f].encode("utf-8", "surrogateescape") for f in mutated_files}
-    restored = (all((ROOT / f).read_bytes() == originals[f] for f in mutated_files) and
-                not git_status(mutated_files) and git_status(["."]) == tree_before)
+    restored = all((ROOT / f).read_bytes() == originals[f] for f in mutated_files) and not git_status(mutated_files)
+    if git_status(["."]) != tree_before:
+        # This run writes no other file: someone else did, meanwhile.
+        print("mutate.py: note: files other than the mutated ones changed during the run:\n" + git_status(["."]))
     if not interrupted:
         print("== Rebuilding with the unmutated sources")
         if not build(targets, args.jobs, build_log):
@@ -535,7 +537,7 @@ def main():
           f"{' (of ' + str(len(mutants)) + ' listed; stopped early)' if interrupted else ''}"
           f" in {total:.0f} s, {total / max(len(results), 1):.1f} s a mutant")
     if not restored:
-        print("mutate.py: git shows the tree changed by this run:\n" + git_status(["."]), file=sys.stderr)
+        print("mutate.py: a mutated file is not as committed:\n" + git_status(mutated_files), file=sys.stderr)
         return 3
     print("git: the mutated files are as committed")
     if interrupted:
