@@ -8,7 +8,7 @@ LEC ?= build/demo.lec
 JOBS ?= 2
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run test build deps-run deps-test bench fuzz package windows test-windows web clean
+.PHONY: run test build deps-run deps-test bench mutate fuzz package windows test-windows web clean
 
 deps-run:
 	@scripts/install-deps.sh run
@@ -29,6 +29,13 @@ test: deps-test
 
 bench: deps-test
 	JOBS=$(JOBS) scripts/bench.sh
+
+# The mutation check, not part of `make test` (docs/testing.md): one flipped
+# comparison at a time in the sources, the unit tests run against each.
+# MUTATE="src/core/paths.cpp --limit 10" passes files and options.
+mutate: deps-test
+	cmake --preset dev >/dev/null
+	scripts/mutate.py --jobs $(JOBS) $(MUTATE)
 
 # FUZZ_TIME=N seconds per target; its default is set in scripts/fuzz.sh.
 fuzz: deps-test

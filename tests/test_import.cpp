@@ -268,22 +268,30 @@ Picture striped(uint16_t w, uint16_t h, int16_t x, int16_t y) {
     return p;
 }
 
-// The records of costume 0 take 42, 28 and 33 bytes, in that order.
+// The records of costume 0 take 42, 28 and 33 bytes, in that order: 103,
+// its whole space. A record takes 12 bytes and its runs; striped(5, 8)
+// has 36 bytes of runs (spans run on from one column to the next, and
+// four pairs of them join), striped(5, 9) 45.
 TEST_F(Import, ImagesThatOutgrowTheirRecordsAreLaidOutAgain) {
     Picture one_colour = decoded(lec, 0, 0, 2);  // record 1, 4 x 4: 16 pixels in 2 bytes
     std::fill(one_colour.pixels.begin(), one_colour.pixels.end(), 2);
     Picture one_colour_0 = decoded(lec, 0, 0, 1);  // record 0, 6 x 5
     std::fill(one_colour_0.pixels.begin(), one_colour_0.pixels.end(), 2);
+    const Picture one_run{3, 5, 1, 2, std::vector<uint8_t>(15, 2)};  // 15 pixels in 1 byte
     const struct {
         const char *how;
         std::vector<std::pair<std::pair<int, int>, Picture>> changes;
+        size_t used;  // bytes of the three records afterwards
     } cases[] = {
-        // Record 0 grows to 52 bytes, over record 1's place, which shrinks
-        // and goes after it; record 2 stays.
-        {"into the space of the changed records", {{{0, 1}, striped(5, 8, -3, -5)}, {{0, 2}, one_colour}}},
-        // Record 2 grows to 52 bytes; record 0's space is freed but lies
+        // Record 0 grows to 48 bytes, over record 1's place, which shrinks
+        // to 14 and goes after it; record 2 stays.
+        {"into the space of the changed records", {{{0, 1}, striped(5, 8, -3, -5)}, {{0, 2}, one_colour}}, 95},
+        // The same with records 0 and 1 of 57 and 13 bytes: record 1 fills
+        // exactly what record 0 leaves of the 70 bytes before record 2.
+        {"exactly filling the space left", {{{0, 1}, striped(5, 9, -3, -5)}, {{0, 2}, one_run}}, 103},
+        // Record 2 grows to 48 bytes; record 0's space is freed but lies
         // before the unchanged record 1: all three are laid out again.
-        {"all records again", {{{0, 1}, one_colour_0}, {{0, 0}, striped(5, 8, 0, 0)}}},
+        {"all records again", {{{0, 1}, one_colour_0}, {{0, 0}, striped(5, 8, 0, 0)}}, 90},
     };
     for (const auto &c : cases) {
         std::vector<ImageSubmission> images;
@@ -301,7 +309,9 @@ TEST_F(Import, ImagesThatOutgrowTheirRecordsAreLaidOutAgain) {
         }
         EXPECT_EQ(decoded(out, 0, 1, 0), decoded(out, 0, 0, 0)) << c.how;  // still one record
         EXPECT_EQ(decoded(out, 1, 0, 0), decoded(lec, 1, 0, 0)) << c.how;
-        EXPECT_EQ(last.costumes.at(0).capacity, 103u) << c.how;
+        ASSERT_EQ(last.costumes.size(), 1u) << c.how;
+        EXPECT_EQ(last.costumes[0].capacity, 103u) << c.how;
+        EXPECT_EQ(last.costumes[0].used, c.used) << c.how;
     }
 }
 
@@ -377,6 +387,13 @@ TEST_F(Import, PicturesAreReadByIndexOrByColourWhateverTheirKind) {
     for (int i = 0; i < 16; ++i) reversed[size_t(15 - i)] = png_color{s.rgb[i].r, s.rgb[i].g, s.rgb[i].b};
     std::vector<uint8_t> reversed_indices;
     for (uint8_t i : p.pixels) reversed_indices.push_back(uint8_t(15 - i));
+    // The costume's 16 colours in order, read by index, and entry 16 with
+    // entry 3's colour: the first index past them, read by colour.
+    std::vector<png_color> in_order_and_more;
+    for (int i = 0; i < 16; ++i) in_order_and_more.push_back(png_color{s.rgb[i].r, s.rgb[i].g, s.rgb[i].b});
+    in_order_and_more.push_back(in_order_and_more[3]);
+    std::vector<uint8_t> past_indices = p.pixels;
+    std::replace(past_indices.begin(), past_indices.end(), uint8_t{3}, uint8_t{16});
     // The same, packed at 4 bits.
     std::vector<uint8_t> packed4;
     for (size_t y = 0; y < p.height; ++y) {
@@ -401,6 +418,8 @@ TEST_F(Import, PicturesAreReadByIndexOrByColourWhateverTheirKind) {
          write_png({p.width, p.height, PNG_COLOR_TYPE_PALETTE, 8, false, reversed, {}, reversed_indices})},
         {"palette in another order, 4 bits, interlaced",
          write_png({p.width, p.height, PNG_COLOR_TYPE_PALETTE, 4, true, reversed, {}, packed4})},
+        {"the costume's palette and more, index 16 used",
+         write_png({p.width, p.height, PNG_COLOR_TYPE_PALETTE, 8, false, in_order_and_more, {}, past_indices})},
     };
     for (const auto &c : cases) {
         const LecFile out = import_ok({submit(0, 0, 1, c.png)});
@@ -447,14 +466,27 @@ TEST_F(Import, ASharedColourKeepsItsEntryOrTakesTheLowest) {
     EXPECT_EQ(got.pixels[5], 10);
 }
 
+// Of entries equally near, the lowest is named: entries 9 and 10 share
+// colour #21DEE7.
 TEST_F(Import, AColourOutsideTheCostumeIsRefusedWithTheNearest) {
-    Picture p = decoded(lec, 0, 0, 1);
-    std::vector<uint8_t> rgba = rgba_of(surveys[0], p);
-    const size_t at = 4 * (2 * p.width + 1);  // pixel (1, 2)
-    rgba[at] = 20, rgba[at + 1] = 21, rgba[at + 2] = 19;  // near grey 17, entry 1
-    Outcome run = import(lec, {submit(0, 0, 1, write_png({p.width, p.height, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, rgba}))});
-    EXPECT_EQ(run.refusal_text(), "c0_t0_i1.png: pixel (1, 2) is #141513, not one of the costume's colours; the "
-                                  "nearest is #111111 (colour-map entry 1)\n");
+    const struct {
+        uint8_t r, g, b;
+        const char *message;
+    } cases[] = {
+        {20, 21, 19, "pixel (1, 2) is #141513, not one of the costume's colours; the nearest is #111111 "
+                     "(colour-map entry 1)"},
+        {34, 222, 231, "pixel (1, 2) is #22DEE7, not one of the costume's colours; the nearest is #21DEE7 "
+                       "(colour-map entry 9)"},
+    };
+    const Picture p = decoded(lec, 0, 0, 1);
+    for (const auto &c : cases) {
+        std::vector<uint8_t> rgba = rgba_of(surveys[0], p);
+        const size_t at = 4 * (2 * p.width + 1);  // pixel (1, 2)
+        rgba[at] = c.r, rgba[at + 1] = c.g, rgba[at + 2] = c.b;
+        Outcome run =
+            import(lec, {submit(0, 0, 1, write_png({p.width, p.height, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, rgba}))});
+        EXPECT_EQ(run.refusal_text(), std::string("c0_t0_i1.png: ") + c.message + "\n");
+    }
 }
 
 TEST_F(Import, BadInputIsRefusedWithItsReason) {
@@ -522,6 +554,32 @@ TEST_F(Import, TheCheckFindsEveryUnintendedDifference) {
         EXPECT_EQ(check_new_file(lec, ByteView{changed.data(), changed.size()}, written, {}), c.fault) << c.what;
     }
     EXPECT_EQ(check_new_file(lec, lec.view(), {}, {}), "");
+}
+
+// The reader's caps on a 4 x 3 picture: a side of max_side and an area of
+// max_pixels are read, one more is refused from the header.
+TEST(PngReader, APictureOfExactlyItsCapsIsRead) {
+    const Bytes png = write_png({4, 3, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, std::vector<uint8_t>(12, 7)});
+    const struct {
+        uint32_t max_side;
+        uint64_t max_pixels;
+        bool read;
+    } cases[] = {
+        {4, 12, true},
+        {4, 11, false},
+        {3, 12, false},
+    };
+    for (const auto &c : cases) {
+        PngPicture picture;
+        Error error;
+        EXPECT_EQ(read_png(png.data(), png.size(), c.max_side, c.max_pixels, picture, error), c.read)
+            << c.max_side << " " << c.max_pixels;
+        if (c.read) {
+            EXPECT_EQ(picture.pixels.size(), 48u);  // RGBA
+        } else {
+            EXPECT_EQ(error.line(), "the image is 4 x 3 pixels, more than an image record can hold");
+        }
+    }
 }
 
 TEST(ImageFileNames, OnlyTheExportersNamesAreRead) {

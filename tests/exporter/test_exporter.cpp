@@ -387,7 +387,8 @@ TEST_F(ExporterTest, PngPixelsAndPaletteAreTheViewers) {
 
 // Exactly the pixels of the transparent colour-map index are transparent,
 // the others keep their colour, opaque: index 0 without -t, the one -t
-// names, none with -t none.
+// names, none with -t none, nor with -t 16: costume 0's 16 colours end at
+// 15, and -t names no entry of it.
 TEST_F(ExporterTest, TransparentIndex) {
     struct Case {
         std::vector<std::string> args;
@@ -398,7 +399,8 @@ TEST_F(ExporterTest, TransparentIndex) {
     // them they hold indices 0 and 10.
     const std::pair<const char *, const lecb::Image *> files[] = {{"c0_t0_i0.png", &spec.images[0]},
                                                                   {"c0_t0_i2.png", &spec.images[1]}};
-    for (const Case &c : {Case{{}, kDefaultTransparentIndex}, Case{{"-t", "10"}, 10}, Case{{"-t", "none"}, -1}}) {
+    for (const Case &c : {Case{{}, kDefaultTransparentIndex}, Case{{"-t", "10"}, 10}, Case{{"-t", "none"}, -1},
+                          Case{{"-t", "16"}, -1}}) {
         SCOPED_TRACE(c.args.empty() ? "no -t" : c.args[1]);
         fs::remove_all(dir / "out");
         std::vector<std::string> args{"-q", "-o", "out", "-c", "0"};

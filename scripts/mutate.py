@@ -1,0 +1,549 @@
+#!/usr/bin/env python3
+"""The mutation check: puts one small fault at a time into the sources and
+runs the unit tests against it. A fault that no test notices shows a
+boundary the tests do not hold. See docs/testing.md.
+
+    scripts/mutate.py [PATH ...] [--list] [--limit N] [--only FILE:LINE]
+                      [--jobs N] [--timeout SECONDS]
+
+PATH: files or folders to mutate (default: src/lec src/import src/encoders
+src/export src/core/whole_file.cpp); folders give their .cpp and .h files.
+
+The faults, one a mutant:
+    <  <->  <=        >  <->  >=        &&  <->  ||
+    + 1  <->  - 1     (binary + or - with the literal 1: a bound off by two)
+Nothing is changed in comments, string and character literals, preprocessor
+lines (#include <...> among them), template argument lists, or the tokens
+<<, >>, <<=, >>=, ->, <=> (a tokenizer reads them as tokens of their own).
+
+A template's brackets are told from comparisons on one line at a time: a
+'<' right after an identifier, with no space between (vector<, static_cast<,
+std::min<), or after the keyword 'template', opens a template argument list
+when a matching '>' follows on the same line (nested '<' counted, '>>'
+closing two, brackets inside parentheses ignored; a ';', '{', '}', '&&',
+'||', '?' or unmatched ')' on the way means it was a comparison). That '<' and
+its '>' are left alone. This project writes comparisons with spaces around
+them ('x < y'), which the rule never takes for a template; a comparison
+written 'a<b' with a '>' later on its line would be skipped, and a template
+written 'vector <int>' would give mutants that do not compile, which are
+reported apart and not counted.
+
+Each mutant: the file is rewritten, the unit test executables rebuilt in
+the preset dev's tree (build-test, incrementally), and run until one fails
+(caught), all pass (survived) or the time limit ends them (caught: a loop
+made endless). The file's original bytes are written back in a finally
+clause, also on Ctrl-C and on SIGTERM; at the end git must show the mutated
+files as committed.
+
+Exit status: 0 every mutant caught, 1 some survived, 2 usage or a failing
+baseline, 3 a file not restored.
+"""
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+BUILD = ROOT / "build-test"
+PRESET = "dev"
+DEFAULT_PATHS = ["src/lec", "src/import", "src/encoders", "src/export", "src/core/whole_file.cpp"]
+SUFFIXES = (".cpp", ".h")
+
+# --- Reading C++ into tokens. ---
+
+# Longest first: the tokenizer takes the longest operator that matches.
+OPERATORS = sorted(
+    "<=> <<= >>= ->* ... << >> <= >= == != && || ++ -- += -= *= /= %= &= |= ^= -> :: .* "
+    "< > + - * / % & | ^ ! ~ = ( ) [ ] { } ; , . ? : #".split(),
+    key=len, reverse=True)
+STRING_PREFIXES = {"u8", "u", "U", "L"}
+RAW_PREFIXES = {"R", "u8R", "uR", "UR", "LR"}
+# Words after which '+'/'-' is a sign, not an operator with two operands.
+NOT_OPERANDS = {"return", "case", "throw", "co_return", "co_yield", "sizeof", "else", "do", "operator", "and",
+                "or", "not", "new", "delete"}
+
+
+@dataclass
+class Token:
+    kind: str  # 'id', 'num', 'op', 'str', 'chr'
+    text: str
+    start: int  # offset in the file's text
+    line: int
+    space_before: bool  # whitespace or a comment between it and the token before
+
+
+def tokenize(text):
+    """The tokens of text, without comments and preprocessor lines."""
+    tokens = []
+    i, n, line = 0, len(text), 1
+    line_start = True  # nothing but space since the last line feed
+    space = True
+
+    def skip_quoted(j, quote):
+        # j is just past the opening quote; returns the offset past the closing one.
+        while j < n and text[j] != quote:
+            if text[j] == "\\":
+                j += 1
+            elif text[j] == "\n":  # an unterminated literal ends at its line
+                return j
+            j += 1
+        return j + 1
+
+    while i < n:
+        c = text[i]
+        if c == "\n":
+            line += 1
+            line_start = True
+            space = True
+            i += 1
+            continue
+        if c in " \t\r\f\v":
+            space = True
+            i += 1
+            continue
+        if c == "\\" and text.startswith("\n", i + 1):  # a spliced line
+            line += 1
+            i += 2
+            continue
+        if text.startswith("//", i):
+            while i < n and text[i] != "\n":
+                i += 2 if text.startswith("\\\n", i) else 1
+            space = True
+            continue
+        if text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            end = n if end < 0 else end + 2
+            line += text.count("\n", i, end)
+            i = end
+            space = True
+            continue
+        if c == "#" and line_start:  # a directive, to its last spliced line
+            while i < n and text[i] != "\n":
+                if text.startswith("\\\n", i):
+                    line += 1
+                    i += 2
+                elif text.startswith("/*", i):
+                    end = text.find("*/", i + 2)
+                    end = n if end < 0 else end + 2
+                    line += text.count("\n", i, end)
+                    i = end
+                elif text.startswith("//", i):
+                    while i < n and text[i] != "\n":
+                        i += 1
+                else:
+                    i += 1
+            continue
+        line_start = False
+        start, start_line = i, line
+        if c.isalpha() or c == "_":
+            while i < n and (text[i].isalnum() or text[i] == "_"):
+                i += 1
+            word = text[start:i]
+            if i < n and text[i] == '"' and word in RAW_PREFIXES:
+                close = text.find("(", i)
+                delimiter = text[i + 1:close]
+                end = text.find(")" + delimiter + '"', close)
+                end = n if end < 0 else end + len(delimiter) + 2
+                line += text.count("\n", i, end)
+                i = end
+                tokens.append(Token("str", text[start:i], start, start_line, space))
+            elif i < n and text[i] in "\"'" and word in STRING_PREFIXES:
+                quote = text[i]
+                i = skip_quoted(i + 1, quote)
+                tokens.append(Token("str" if quote == '"' else "chr", text[start:i], start, start_line, space))
+            else:
+                tokens.append(Token("id", word, start, start_line, space))
+        elif c.isdigit() or (c == "." and i + 1 < n and text[i + 1].isdigit()):
+            # A pp-number: digits, letters, '.', digit separators, exponent signs.
+            i += 1
+            while i < n:
+                d = text[i]
+                if d.isalnum() or d in "._" or (d in "+-" and text[i - 1] in "eEpP"):
+                    i += 1
+                elif d == "'" and i + 1 < n and text[i + 1].isalnum():
+                    i += 2
+                else:
+                    break
+            tokens.append(Token("num", text[start:i], start, start_line, space))
+        elif c == '"':
+            i = skip_quoted(i + 1, '"')
+            tokens.append(Token("str", text[start:i], start, start_line, space))
+        elif c == "'":
+            i = skip_quoted(i + 1, "'")
+            tokens.append(Token("chr", text[start:i], start, start_line, space))
+        else:
+            op = next((o for o in OPERATORS if text.startswith(o, i)), c)
+            i += len(op)
+            tokens.append(Token("op", op, start, start_line, space))
+        space = False
+    return tokens
+
+
+def template_brackets(tokens):
+    """Indices of the '<' and '>' tokens that open and close template
+    argument lists, by the one-line rule in this file's header."""
+    skip = set()
+    for k, t in enumerate(tokens):
+        if t.text != "<" or k == 0:
+            continue
+        before = tokens[k - 1]
+        if not (before.kind == "id" and (before.text == "template" or not t.space_before)):
+            continue
+        depth, parens, closes = 1, 0, []
+        for j in range(k + 1, len(tokens)):
+            u = tokens[j]
+            if u.line != t.line or u.text in (";", "{", "}"):
+                break
+            if u.text == "(":
+                parens += 1
+            elif u.text == ")":
+                if parens == 0:
+                    break
+                parens -= 1
+            elif u.text in ("&&", "||", "?") and parens == 0:
+                break
+            elif parens == 0 and u.text == "<":
+                depth += 1
+            elif parens == 0 and u.text in (">", ">>"):
+                depth -= len(u.text)
+                closes.append(j)
+                if depth <= 0:
+                    skip.add(k)
+                    skip.update(closes)  # nested closes are skipped with it
+                    break
+    return skip
+
+
+# --- The mutants. ---
+
+FLIPS = {"<": "<=", "<=": "<", ">": ">=", ">=": ">", "&&": "||", "||": "&&"}
+ONE = {"1", "1u", "1U", "1l", "1L", "1ul", "1UL", "1uL", "1Ul", "1lu", "1LU", "1ll", "1LL", "1ull", "1ULL"}
+
+
+@dataclass
+class Mutant:
+    path: Path  # relative to ROOT
+    line: int
+    column: int
+    start: int
+    old: str
+    new: str
+    source_line: str
+
+    def where(self):
+        return f"{self.path}:{self.line}:{self.column}"
+
+    def change(self):
+        return f"'{self.old}' -> '{self.new}'"
+
+
+def is_operand_end(t):
+    if t.kind == "id":
+        return t.text not in NOT_OPERANDS
+    return t.kind in ("num", "str", "chr") or t.text in (")", "]")
+
+
+def mutants_of(path, text):
+    tokens = tokenize(text)
+    skip = template_brackets(tokens)
+    lines = text.split("\n")
+    out = []
+
+    def add(t, old, new):
+        column = t.start - (text.rfind("\n", 0, t.start) + 1) + 1
+        out.append(Mutant(path, t.line, column, t.start, old, new, lines[t.line - 1].strip()))
+
+    for k, t in enumerate(tokens):
+        if t.kind != "op":
+            continue
+        if k > 0 and tokens[k - 1].text == "operator":
+            continue  # operator<, operator&&: a name, not a comparison
+        if t.text in FLIPS and k not in skip:
+            add(t, t.text, FLIPS[t.text])
+        elif t.text in ("+", "-") and 0 < k < len(tokens) - 1:
+            nxt = tokens[k + 1]
+            if nxt.kind == "num" and nxt.text in ONE and is_operand_end(tokens[k - 1]):
+                add(t, t.text, "-" if t.text == "+" else "+")
+    return out
+
+
+def source_files(paths):
+    files = []
+    for p in paths:
+        full = (ROOT / p).resolve()
+        if full.is_dir():
+            files += sorted(f for f in full.rglob("*") if f.is_file() and f.suffix in SUFFIXES)
+        elif full.is_file():
+            files.append(full)
+        else:
+            sys.exit(f"mutate.py: no file or folder {p}")
+    seen, unique = set(), []
+    for f in files:
+        if f not in seen:
+            seen.add(f)
+            unique.append(f.relative_to(ROOT))
+    return unique
+
+
+def read_text(path):
+    # surrogateescape: any byte survives the round trip to a mutant.
+    return (ROOT / path).read_bytes().decode("utf-8", "surrogateescape")
+
+
+def mutated(text, m):
+    return (text[:m.start] + m.new + text[m.start + len(m.old):]).encode("utf-8", "surrogateescape")
+
+
+# --- Building and testing. ---
+
+# The unit test executables: one per tests/test_*.cpp and per
+# tests/exporter/test_*.cpp, as their CMakeLists.txt build them. Left out:
+# the e2e tests (an X display, minutes each), windows_compile (a syntax
+# check for MinGW) and no_writable_globals (nm on the libraries: neither
+# sees a flipped comparison).
+def unit_tests():
+    tests = []
+    for folder in ("tests", "tests/exporter"):
+        for source in sorted((ROOT / folder).glob("test_*.cpp")):
+            tests.append((source.stem, BUILD / folder / source.stem))
+    return tests
+
+
+def build(targets, jobs, log):
+    # In a session of its own, so that a stop ends the compilers too: a
+    # compiler left running could write a mutant's object file after the
+    # source is restored, newer than it, and make would keep that object.
+    with open(log, "w") as out:
+        p = subprocess.Popen(["cmake", "--build", "--preset", PRESET, "-j", str(jobs), "--target", *targets],
+                             cwd=ROOT, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                             start_new_session=True)
+    try:
+        return p.wait() == 0
+    except BaseException:
+        kill_group(p)
+        raise
+
+
+def kill_group(process):
+    # Each test runs in a session of its own; this ends it and what it started.
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
+
+
+def failed_tests(output_path):
+    names = []
+    with open(output_path, errors="replace") as f:
+        for line in f:
+            if line.startswith("[  FAILED  ] "):
+                name = line[len("[  FAILED  ] "):].split(" ")[0].strip()
+                if name and not name[0].isdigit() and name not in names:
+                    names.append(name)
+    return names
+
+
+def run_tests(tests, jobs, timeout, logs, times=None):
+    """Runs the executables, `jobs` at a time, until one fails. Returns
+    ('passed', None, []), ('failed', name, failed test names) or
+    ('timeout', names, []). times, when given, gets each one's seconds."""
+    pending = list(tests)
+    running = []  # (name, Popen, output path, start)
+    deadline = time.monotonic() + timeout
+    try:
+        while pending or running:
+            while pending and len(running) < jobs:
+                name, exe = pending.pop(0)
+                output = Path(logs) / f"{name}.out"
+                with open(output, "w") as out:
+                    p = subprocess.Popen([str(exe)], cwd=exe.parent, stdout=out, stderr=subprocess.STDOUT,
+                                         stdin=subprocess.DEVNULL, start_new_session=True)
+                running.append((name, p, output, time.monotonic()))
+            for entry in list(running):
+                name, p, output, began = entry
+                if p.poll() is None:
+                    continue
+                running.remove(entry)
+                if times is not None:
+                    times[name] = time.monotonic() - began
+                if p.returncode != 0:
+                    names = failed_tests(output)
+                    if p.returncode < 0:
+                        names.append(f"signal {-p.returncode}")
+                    return "failed", name, names
+            if time.monotonic() > deadline:
+                return "timeout", [entry[0] for entry in running], []
+            time.sleep(0.02)
+        return "passed", None, []
+    finally:
+        for entry in running:
+            kill_group(entry[1])
+
+
+def git_status(paths):
+    return subprocess.run(["git", "status", "--porcelain", "--", *map(str, paths)], cwd=ROOT,
+                          capture_output=True, text=True, check=True).stdout
+
+
+class Stop(Exception):
+    pass
+
+
+def on_signal(signum, _frame):
+    raise Stop(f"signal {signum}")
+
+
+def parse_only(values):
+    wanted = set()
+    for v in values or []:
+        file, _, line = v.rpartition(":")
+        if not file or not line.isdigit():
+            sys.exit(f"mutate.py: --only takes FILE:LINE, not {v}")
+        path = Path(os.path.normpath(file))
+        wanted.add((path.relative_to(ROOT) if path.is_absolute() else path, int(line)))
+    return wanted
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("paths", nargs="*", default=DEFAULT_PATHS, help="files or folders to mutate")
+    parser.add_argument("--list", action="store_true", help="print the mutants and run nothing")
+    parser.add_argument("--limit", type=int, help="only the first N mutants")
+    parser.add_argument("--only", action="append", metavar="FILE:LINE",
+                        help="only the mutants of that line (repeatable)")
+    parser.add_argument("--jobs", type=int, default=2, help="build jobs and test executables at once (2)")
+    parser.add_argument("--timeout", type=float,
+                        help="seconds of tests per mutant (default: 3 x the unmutated run, at least 30)")
+    args = parser.parse_args()
+
+    files = source_files(args.paths)
+    texts = {f: read_text(f) for f in files}
+    mutants = [m for f in files for m in mutants_of(f, texts[f])]
+    only = parse_only(args.only)
+    if only:
+        mutants = [m for m in mutants if (m.path, m.line) in only]
+    if args.limit is not None:
+        mutants = mutants[:args.limit]
+
+    if args.list:
+        for m in mutants:
+            print(f"{m.where()}: {m.change():14}  {m.source_line}")
+        print(f"{len(mutants)} mutants")
+        return 0
+    if not mutants:
+        print("no mutants")
+        return 0
+
+    mutated_files = sorted({m.path for m in mutants})
+    dirty = git_status(mutated_files)
+    if dirty:
+        print("mutate.py: these files differ from git; commit or stash them first, so that git can show them "
+              "restored at the end:\n" + dirty, file=sys.stderr)
+        return 2
+    tree_before = git_status(["."])
+
+    tests = unit_tests()
+    targets = [name for name, _ in tests]
+    logs = tempfile.mkdtemp(prefix="mutate-")
+    build_log = os.path.join(logs, "build.log")
+    # Ctrl-C as KeyboardInterrupt even when the shell started this with
+    # SIGINT ignored (a background job); SIGTERM and SIGHUP stop it too.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    signal.signal(signal.SIGTERM, on_signal)
+    signal.signal(signal.SIGHUP, on_signal)
+
+    print(f"== Baseline: building {len(targets)} unit test executables (preset {PRESET}) and running them")
+    started = time.monotonic()
+    if not build(targets, args.jobs, build_log):
+        print(f"mutate.py: the unmutated build fails; see {build_log}", file=sys.stderr)
+        return 2
+    built = time.monotonic()
+    times = {}
+    outcome, name, _ = run_tests(tests, args.jobs, 3600, logs, times)
+    baseline = time.monotonic() - built
+    if outcome != "passed":
+        print(f"mutate.py: the unmutated tests fail ({name}); see {logs}", file=sys.stderr)
+        return 2
+    tests.sort(key=lambda t: times[t[0]])  # the quickest first: most mutants are caught by the first that fails
+    timeout = args.timeout or max(30.0, 3 * baseline)
+    print(f"   built in {built - started:.0f} s, tests pass in {baseline:.1f} s; "
+          f"{timeout:.0f} s of tests a mutant at most")
+
+    results = []  # (mutant, outcome, detail, seconds)
+    first_by_file = {}  # the executable that caught the last mutant of a file runs first for the next
+    interrupted = None
+    try:
+        for n, m in enumerate(mutants, 1):
+            print(f"[{n}/{len(mutants)}] {m.where()}: {m.change()} ", end="", flush=True)
+            t0 = time.monotonic()
+            original = (ROOT / m.path).read_bytes()
+            try:
+                (ROOT / m.path).write_bytes(mutated(texts[m.path], m))
+                if not build(targets, args.jobs, build_log):
+                    outcome, detail = "no build", ""
+                else:
+                    first = first_by_file.get(m.path)
+                    order = sorted(tests, key=lambda t: t[0] != first)
+                    outcome, name, names = run_tests(order, args.jobs, timeout, logs)
+                    if outcome == "failed":
+                        first_by_file[m.path] = name
+                        detail = name + (": " + ", ".join(names[:3]) if names else "")
+                    elif outcome == "timeout":
+                        detail = "still running after the time limit: " + ", ".join(name)
+                    else:
+                        detail = ""
+            finally:
+                (ROOT / m.path).write_bytes(original)
+            seconds = time.monotonic() - t0
+            label = {"failed": "caught", "timeout": "caught", "passed": "SURVIVED", "no build": "did not build"}
+            print(f"{label[outcome]} {('(' + detail + ') ') if detail else ''}{seconds:.0f} s", flush=True)
+            results.append((m, outcome, detail, seconds))
+    except (KeyboardInterrupt, Stop) as e:
+        interrupted = str(e) or "Ctrl-C"
+        print(f"\n== Stopped ({interrupted}); the file is restored, and the next build of build-test "
+              "compiles it again")
+
+    # The mutated files byte for byte as read, and as git has them.
+    originals = {f: texts[f].encode("utf-8", "surrogateescape") for f in mutated_files}
+    restored = all((ROOT / f).read_bytes() == originals[f] for f in mutated_files) and not git_status(mutated_files)
+    if git_status(["."]) != tree_before:
+        # This run writes no other file: someone else did, meanwhile.
+        print("mutate.py: note: files other than the mutated ones changed during the run:\n" + git_status(["."]))
+    if not interrupted:
+        print("== Rebuilding with the unmutated sources")
+        if not build(targets, args.jobs, build_log):
+            print(f"mutate.py: the rebuild failed; see {build_log}", file=sys.stderr)
+
+    survivors = [r for r in results if r[1] == "passed"]
+    stillborn = [r for r in results if r[1] == "no build"]
+    counted = [r for r in results if r[1] != "no build"]
+    if survivors:
+        print("\n== Surviving mutants: faults no unit test notices")
+        for m, _, _, _ in survivors:
+            print(f"{m.where()}: {m.change()}\n    {m.source_line}")
+    if stillborn:
+        print(f"\n{len(stillborn)} mutants did not build (not counted):")
+        for m, _, _, _ in stillborn:
+            print(f"  {m.where()}: {m.change()}")
+    total = sum(r[3] for r in results)
+    print(f"\ncaught {len(counted) - len(survivors)} of {len(counted)}"
+          f"{' (of ' + str(len(mutants)) + ' listed; stopped early)' if interrupted else ''}"
+          f" in {total:.0f} s, {total / max(len(results), 1):.1f} s a mutant")
+    if not restored:
+        print("mutate.py: a mutated file is not as committed:\n" + git_status(mutated_files), file=sys.stderr)
+        return 3
+    print("git: the mutated files are as committed")
+    if interrupted:
+        return 130
+    return 1 if survivors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
