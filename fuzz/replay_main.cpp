@@ -81,7 +81,9 @@ int main(int argc, char **argv) {
         alarm(seconds);
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
         alarm(0);
+        // Line by line: the answers before a hang are printed too.
         std::printf("%s %016" PRIx64 "\n", current, fuzz_answer_reset());
+        std::fflush(stdout);
     }
     return 0;
 }

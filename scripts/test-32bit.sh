@@ -21,6 +21,8 @@ quiet build-i386/build.log cmake --build --preset i386 -j "$jobs"
 quiet build-i386/ctest.log ctest --preset i386 -j "$jobs"
 grep -E 'tests passed|tests failed' build-i386/ctest.log
 
+# The 32-bit programs run through the tree's emulator (the preset's).
+emulator=$(sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=//p' build-i386/CMakeCache.txt)
 seeds=build-fuzz/fuzz-seeds
 declare -A seed_dir=([load]=lec [decode]=lec [viewer]=viewer [export]=export [import]=import)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -33,8 +35,9 @@ for target in load decode viewer export import; do
   inputs=("$seeds/${seed_dir[$target]}")
   [[ -d build-fuzz/corpus/fuzz_$target ]] && inputs+=("build-fuzz/corpus/fuzz_$target")
   for bits in 64 32; do
-    tree=build-asan; [[ $bits == 32 ]] && tree=build-i386
-    if ! "$tree/fuzz/replay_$target" --seconds 20 "${inputs[@]}" >"build-i386/replay_$target.$bits" \
+    run=(build-asan/fuzz/replay_$target)
+    [[ $bits == 32 ]] && run=($emulator build-i386/fuzz/replay_$target)
+    if ! "${run[@]}" --seconds 20 "${inputs[@]}" >"build-i386/replay_$target.$bits" \
         2>"build-i386/replay_$target.$bits.err"; then
       tail -n 20 "build-i386/replay_$target.$bits.err"
       echo "FAILED: replay_$target, $bits-bit, on an input (see build-i386/replay_$target.$bits.err)"

@@ -8,9 +8,12 @@
 #   2. each of the five fuzz targets over its seed corpus and then briefly:
 #      FUZZ_TIME=30 seconds each (scripts/fuzz.sh, preset fuzz; `make fuzz
 #      FUZZ_TIME=N` runs them longer);
-#   3. the web page, build-web/vestrel.html (`make web`'s presets), which
+#   3. the 32-bit tree (preset i386, under qemu-user with UBSan): every unit
+#      test, and every fuzz input of step 2 replayed with the answer of the
+#      64-bit ASan tree (scripts/test-32bit.sh);
+#   4. the web page, build-web/vestrel.html (`make web`'s presets), which
 #      the normal build's tests open in a browser;
-#   4. the normal build and every CTest test (preset dev, build-test: `make
+#   5. the normal build and every CTest test (preset dev, build-test: `make
 #      run` builds in build/ without tests), among them windows_compile (the
 #      core and the exporter compiled for Windows), last, so that the last
 #      lines printed are CTest's summary of that run.
@@ -32,6 +35,9 @@ grep -E 'tests passed|tests failed' build-asan/ctest.log
 
 echo "== Fuzzing: seeds, then 30 s per target"
 FUZZ_TIME=30 JOBS=$jobs scripts/fuzz.sh
+
+echo "== The 32-bit build: unit tests, and every fuzz input against the 64-bit answers"
+JOBS=$jobs scripts/test-32bit.sh
 
 echo "== The web page (build-web/vestrel.html), for its test in the normal build"
 quiet build-deps/web.log cmake --workflow --preset web-deps
