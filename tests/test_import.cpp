@@ -492,12 +492,19 @@ TEST_F(Import, AColourOutsideTheCostumeIsRefusedWithTheNearest) {
 TEST_F(Import, BadInputIsRefusedWithItsReason) {
     Bytes good = exported_png(surveys[0], decoded(lec, 0, 0, 1));
     Bytes cut(good.begin(), good.begin() + long(good.size() / 2));
-    // A header claiming 60000 x 60000 pixels, the data of a 1 x 1 image.
-    Bytes huge = write_png({1, 1, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, {0}});
-    lecb::put_be32(huge, 16, 60000);
-    lecb::put_be32(huge, 20, 60000);
-    const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), huge.data() + 12, 17));
-    lecb::put_be32(huge, 29, crc);
+    // Headers claiming more pixels than they hold, with the data of a 1 x 1
+    // image. Wider than about 2^29, the width is beyond what a row buffer
+    // of a 32-bit machine may be, which libpng there refuses with the
+    // header; the answer is the same on every build.
+    auto claiming = [](uint32_t width, uint32_t height) {
+        Bytes png = write_png({1, 1, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, {0}});
+        lecb::put_be32(png, 16, width);
+        lecb::put_be32(png, 20, height);
+        lecb::put_be32(png, 29, uint32_t(crc32(crc32(0, nullptr, 0), png.data() + 12, 17)));
+        return png;
+    };
+    const Bytes huge = claiming(60000, 60000);
+    const Bytes wider_than_32_bits_hold = claiming(1577091586, 9);
     const struct {
         ImageSubmission image;
         const char *message;
@@ -505,6 +512,7 @@ TEST_F(Import, BadInputIsRefusedWithItsReason) {
         {submit(0, 0, 1, Bytes{'h', 'e', 'l', 'l', 'o'}), "c0_t0_i1.png: not a PNG image"},
         {submit(0, 0, 1, cut), "c0_t0_i1.png: the PNG image is cut short"},
         {submit(0, 0, 1, huge), "c0_t0_i1.png: the image is 60000 x 60000 pixels, more than"},
+        {submit(0, 0, 1, wider_than_32_bits_hold), "c0_t0_i1.png: the image is 1577091586 x 9 pixels, more than"},
         {submit(99, 0, 0, good), "c99_t0_i0.png: costume 99 is not in the file (its costumes are 0 to 1)"},
         {submit(0, 0, 3, good), "c0_t0_i3.png: costume 0 has no image in slot 3 of table 0"},
         {submit(0, 15, 0, good), "c0_t15_i0.png: costume 0 has no image in slot 0 of table 15"},

@@ -3,7 +3,9 @@
 #include "encoders/png_failure.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -112,14 +114,43 @@ Outcome decode(Reading &reading, uint32_t max_side, uint64_t max_pixels, PngPict
     return Outcome::Read;
 }
 
+// libpng refuses, as it reads the header, an image wider than a row buffer
+// of this machine could be: about 2^29 pixels where size_t has 32 bits (the
+// web page), never where it has 64. A 64-bit reading goes on through the
+// chunks before the image data, and the size is refused as too large for
+// an image record, or a later chunk as damaged. So that every build gives
+// that answer, a header of such a width whose checksum holds is handed to
+// libpng with a width of max_side + 1, which is refused the same way, and
+// a checksum made anew. Returns the real width, which the caller puts back
+// for the message, when it did so (narrowed then holds the copy); else 0.
+uint32_t narrow_wide_header(const uint8_t *data, size_t size, uint32_t max_side, std::vector<uint8_t> &narrowed) {
+    // The header chunk after the signature: length 13, "IHDR", width,
+    // height, five bytes, CRC of the type and data.
+    constexpr size_t kType = 12, kWidth = 16, kCrc = 29;
+    constexpr uint64_t kRowLimit = (uint64_t{PNG_SIZE_MAX} - 48 - 1) / 8 - 1;  // as libpng's check
+    if (size < kCrc + 4 || png_get_uint_32(data + 8) != 13 || std::memcmp(data + kType, "IHDR", 4) != 0) return 0;
+    const uint32_t width = png_get_uint_32(data + kWidth);
+    if (((uint64_t{width} + 7) & ~uint64_t{7}) <= kRowLimit || width > PNG_UINT_31_MAX) return 0;
+    if (crc32(crc32(0, nullptr, 0), data + kType, 17) != png_get_uint_32(data + kCrc)) return 0;
+    assert(uint64_t{max_side} + 1 <= kRowLimit && "the readers' sides are 16-bit");
+    narrowed.assign(data, data + size);
+    png_save_uint_32(narrowed.data() + kWidth, max_side + 1);
+    png_save_uint_32(narrowed.data() + kCrc, uint32_t(crc32(crc32(0, nullptr, 0), narrowed.data() + kType, 17)));
+    return width;
+}
+
 }  // namespace
 
 bool read_png(const uint8_t *data, size_t size, uint32_t max_side, uint64_t max_pixels, PngPicture &out,
               Error &error) {
     out = PngPicture{};
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return fail(error, "not a PNG image");
-    Reading reading{data, size, 0, false, {}, {}};
-    switch (decode(reading, max_side, max_pixels, out)) {
+    std::vector<uint8_t> narrowed;
+    const uint32_t wide = narrow_wide_header(data, size, max_side, narrowed);
+    Reading reading{narrowed.empty() ? data : narrowed.data(), size, 0, false, {}, {}};
+    const Outcome outcome = decode(reading, max_side, max_pixels, out);
+    if (wide) out.width = wide;
+    switch (outcome) {
         case Outcome::Read: return true;
         case Outcome::TooLarge: {
             const std::string size_text = std::to_string(out.width) + " x " + std::to_string(out.height);
