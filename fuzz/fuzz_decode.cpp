@@ -24,10 +24,10 @@ constexpr int32_t kCostumeBudget = 16;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    // The costume keeps its pixel store from one input to the next, as the
-    // programs keep it from one costume to the next.
+    // The costume keeps its pixel store and the file its index from one
+    // input to the next, as the programs keep them.
     static Costume costume;
-    LecFile lec;
+    static LecFile lec;
     if (fuzz_load(data, size, lec)) {
         RoomPalette palette;
         Error error;

@@ -101,10 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     options.png_compression_level = 1;
     options.pixel_cap = kFuzzPixelCap;
 
-    // The costume keeps its pixel store from one input to the next, as a
-    // run keeps it from one costume to the next.
+    // The costume keeps its pixel store and the file its index from one
+    // input to the next, as a run keeps them from one costume and one file
+    // to the next.
     static Costume costume;
-    LecFile lec;
+    static LecFile lec;
     if (fuzz_load(data + kChoiceBytes, size - kChoiceBytes, lec)) {
         std::vector<bool> selected(size_t(lec.index.count));
         for (size_t i = 0; i < selected.size(); ++i) selected[i] = (mask >> (i % 8)) & 1;

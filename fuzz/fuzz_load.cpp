@@ -6,7 +6,9 @@
 #include "lec/lecfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    LecFile lec;
+    // One file for every input, as a program keeps one: its index's
+    // memory is reused.
+    static LecFile lec;
     if (fuzz_load(data, size, lec)) {
         // Every entry must name a COST block inside the buffer.
         const ByteView file = lec.view();

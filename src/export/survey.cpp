@@ -39,7 +39,9 @@ void take_images(CostumeSurvey &s, const CostumeOutline &outline) {
 
 std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vector<bool> &selected,
                                            uint64_t pixel_cap) {
-    const auto outline_memory = std::make_unique<CostumeOutline>();  // 100 KiB: kept off the stack
+    // 100 KiB: kept off the stack, and not zeroed (outline_costume fills
+    // every part that take_images reads).
+    const std::unique_ptr<CostumeOutline> outline_memory(new CostumeOutline);
     CostumeOutline &outline = *outline_memory;
     RoomPalette colours{};  // the palette in force: black until a room has one
     const ByteView bytes = file.view();

@@ -203,11 +203,17 @@ bool table_has_images(const CostumeTable &table) { return first_valid_slot(table
 bool decode_costume_indices(const ByteView &file, BlockLocation costume_block, Costume &costume, Error &error,
                             uint64_t pixel_cap) {
     // 100 KiB: kept off the stack, and not zeroed (read_outline fills what
-    // is read).
-    std::unique_ptr<CostumeOutline> outline_memory(new (std::nothrow) CostumeOutline);
-    if (!outline_memory) return fail(error, ErrorCode::NoMemory);
-    CostumeOutline &outline = *outline_memory;
+    // is read). The costume's own from an earlier decode, else a new one,
+    // which the costume keeps only once it changes: a refused block leaves
+    // the costume as it was.
+    std::unique_ptr<CostumeOutline> fresh;
+    if (!costume.outline) {
+        fresh.reset(new (std::nothrow) CostumeOutline);
+        if (!fresh) return fail(error, ErrorCode::NoMemory);
+    }
+    CostumeOutline &outline = fresh ? *fresh : *costume.outline;
     if (!outline_costume(file, costume_block, outline, error, pixel_cap)) return false;
+    if (fresh) costume.outline = std::move(fresh);
 
     // outline_costume checked every valid slot's record and held the
     // pixels under the cap: the store is sized once, before anything of

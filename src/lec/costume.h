@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/error.h"
@@ -35,6 +36,8 @@ struct CostumeTable {
     ImageSlot slots[kSlotsPerTable];
 };
 
+struct CostumeOutline;
+
 // A decoded costume. It owns its pixels: every valid slot's pixels point
 // into its own store, which a move carries along (a copy would not), so it
 // moves but is not copied.
@@ -50,6 +53,10 @@ struct Costume {
     // not depend on the machine's speed, for tests that bound what a
     // hostile file can cost.
     uint64_t runs_read = 0;
+    // The decoder's reading of the block (100 KiB), made by the first
+    // decode and kept, as the pixel store is, for the next: a program that
+    // decodes costume after costume does not allocate it each time.
+    std::unique_ptr<CostumeOutline> outline;
 
     Costume() = default;
     Costume(const Costume &) = delete;

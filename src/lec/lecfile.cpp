@@ -204,8 +204,18 @@ bool index_lec_bytes(const ByteView &file, CostumeIndex &index, Error &error) {
     return true;
 }
 
+namespace {
+// Empties a file, keeping its index's memory for the next: a caller that
+// loads file after file into one value does not allocate the index again.
+void forget_file(LecFile &file) {
+    file.bytes.reset();
+    file.size = 0;
+    reset_index(file.index);
+}
+}  // namespace
+
 bool adopt_lec_buffer(ByteBuffer data, size_t size, LecFile &out, Error &error) {
-    out = LecFile{};
+    forget_file(out);
     unmask_buffer(data.get(), size);
     if (!index_lec_bytes(ByteView{data.get(), size}, out.index, error)) return false;
     out.bytes = std::move(data);
@@ -214,7 +224,7 @@ bool adopt_lec_buffer(ByteBuffer data, size_t size, LecFile &out, Error &error) 
 }
 
 bool read_lec_file(const char *path, LecFile &out, Error &error) {
-    out = LecFile{};
+    forget_file(out);
     // The C library reads the file: the graphics library's packfile reader
     // copies byte by byte through a 4 KiB buffer, which made loading a
     // large file a third slower than reading it.
