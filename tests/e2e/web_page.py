@@ -2,7 +2,7 @@
 """The web page (build-web/vestrel.html) in headless Chromium, used as a
 person would, against the native vestrel-export on the same files.
 
-    web_page.py PAGE VESTREL_EXPORT DEMO.lec VESTREL_IMPORT
+    web_page.py PAGE VESTREL_EXPORT DEMO.lec VESTREL_IMPORT WRITE_FUZZ_SEEDS
 
 Opens file://PAGE, opens the demo through the file input and checks:
 the data shown and every pixel of the drawn image, image by image while
@@ -23,7 +23,13 @@ page and can be cancelled; that on a touch screen swipes change the image
 and the hints are about touch; that a file named as markup, dropped on the page, is shown as
 text and runs nothing; that a file the loader refuses (random bytes, empty,
 a PNG image, text, a LEC file cut short) is named with what it is and the
-exporter's own message, and leaves the file shown open and usable; that a costume that cannot be
+exporter's own message, and leaves the file shown open and usable; that
+block sizes leading past 4 GiB go, in the page's 32-bit positions, where
+the exporter's go (write_fuzz_seeds builds the files): a file whose walk
+would come round to an earlier room is refused with the exporter's
+message, the page still answering (a page stuck in its script fails the
+test within a minute), and a costume whose PALS block would
+reach back to an APAL shows the exporter's colours; that a costume that cannot be
 decoded shows the exporter's message in its place and is never landed on;
 that nothing scrolls sideways at 1280 and at 390 px; that its About section
 names each library the page holds with its licence text; that axe-core
@@ -36,15 +42,18 @@ vestrel-import refuses being refused with its message. Exit status 0 when all ho
 first failure named, 2 for a usage error, 77 (skipped) when the page has
 not been built (make web).
 """
+import contextlib
 import json
 import os
 import random
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import zipfile
 import zlib
 from pathlib import Path
@@ -155,6 +164,47 @@ def start_browser(profile, downloads):
     driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
     driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(downloads)})
     return driver
+
+
+def browser_process(driver):
+    """The browser that chromedriver started: its one child process."""
+    parent = driver.service.process.pid
+    for stat in Path("/proc").glob("[0-9]*/stat"):
+        try:
+            ppid = int(stat.read_text().rsplit(")", 1)[1].split()[1])
+            name = (stat.parent / "comm").read_text()
+        except (OSError, IndexError, ValueError):
+            continue  # a process that ended while it was read
+        if ppid == parent and name.startswith("chrom"):
+            return int(stat.parent.name)
+    raise Failure(f"chromedriver (process {parent}) has no browser process")
+
+
+@contextlib.contextmanager
+def answers_within(driver, seconds, what):
+    """Steps of the page that must end within seconds. A page whose script
+    never returns holds chromedriver's command, and the test with it, for
+    as long as the browser lives: past the time the browser is ended, so
+    that the command waiting on the page fails and the steps are named as
+    stuck."""
+    browser = browser_process(driver)
+    ended = threading.Event()
+
+    def end():
+        ended.set()
+        os.kill(browser, signal.SIGTERM)
+
+    timer = threading.Timer(seconds, end)
+    timer.start()
+    try:
+        yield
+    except (Failure, WebDriverException):
+        if not ended.is_set():
+            raise
+    finally:
+        timer.cancel()
+    if ended.is_set():
+        raise Failure(f"{what}, the page did not answer for {seconds} s: its script is stuck (the browser was ended)")
 
 
 def open_page(driver, page):
@@ -813,7 +863,8 @@ def check_outside_files(driver, folder):
 def check_refused_files(driver, demo, refused, index, native, lec_last):
     """A file the loader refuses never replaces the file shown: the page
     names the file, says what it is and gives the loader's message, and
-    the demo stays open where it was."""
+    the demo stays open where it was. A LEC file that the loader explains
+    itself (what is empty) is given the message alone."""
     open_file(driver, demo)
     wait_for(driver, "the demo did not open again", lambda d: d.find_element(By.ID, "file-name").text == "in demo.lec")
     driver.find_element(By.CSS_SELECTOR, "#list [aria-selected=true]").click()
@@ -822,7 +873,8 @@ def check_refused_files(driver, demo, refused, index, native, lec_last):
     before = selection(driver)
     for path, what, message in refused:
         open_file(driver, path)
-        want = f"{path.name} was not opened: it is {what} ({message}). demo.lec stays open."
+        said = f"it is {what} ({message})" if what else message
+        want = f"{path.name} was not opened: {said}. demo.lec stays open."
         wait_for(driver, f"{path.name} does not show {want!r} (the page says "
                  f"{driver.find_element(By.ID, 'error').text!r})",
                  lambda d: d.find_element(By.ID, "error").text == want)
@@ -840,6 +892,43 @@ def check_refused_files(driver, demo, refused, index, native, lec_last):
         ActionChains(driver).send_keys(Keys.PAGE_UP).perform()
         wait_for(driver, "Page Up does not move back", lambda d: selection(d) == before)
         check_shown_image(driver, index, native, lec_last)
+
+
+def check_sizes_past_4gib(driver, exporter, demo, room_file, palette_file, index, native, lec_last):
+    """Block sizes that lead past 4 GiB: the page's positions (32 bits in
+    WebAssembly) must go where the exporter's go, past the end of the file,
+    not round to an earlier block. The page answers after each file; the
+    file whose room walk would come round to an earlier room is refused
+    with the exporter's message, the demo staying open and its keys
+    acting; the costume of the file whose PALS block would reach back to an
+    APAL shows the exporter's colours, of a room without a palette."""
+    with answers_within(driver, 2 * WAIT, f"after {room_file.name} was opened"):
+        check_refused_files(driver, demo, [(room_file, "", exporter_message(exporter, room_file))], index, native,
+                            lec_last)
+    files = export_native(exporter, palette_file.parent, palette_file.name, "palette-native", [])
+    listing = json.loads(files["index.json"])
+    [costume] = listing["costumes"]
+    if costume["palette"] == "APAL":
+        raise Failure(f"vestrel-export gives {palette_file.name}'s room the APAL that the PALS block's size "
+                      "reaches back to")
+    if not any(p[3] for image in costume["images"] for row in png_rgba(files[image["file"]]) for p in row):
+        raise Failure(f"no pixel of {palette_file.name}'s costume is opaque: its colours would prove nothing")
+    with answers_within(driver, 2 * WAIT, f"after {palette_file.name} was opened"):
+        Select(driver.find_element(By.ID, "transparent")).select_by_value(str(listing["transparent"]))
+        open_file(driver, palette_file)
+        wait_for(driver, f"{palette_file.name} did not open",
+                 lambda d: d.find_element(By.ID, "file-name").text == f"in {palette_file.name}")
+        row = driver.find_elements(By.CSS_SELECTOR, "#list li")[0].text
+        if f"room {costume['room']} · {costume['palette']} · " not in row:
+            raise Failure(f"{palette_file.name}'s costume is listed as {row!r}, vestrel-export gives its room's "
+                          f"palette as {costume['palette']!r}")
+        for image in costume["images"]:
+            want = (costume["number"], image["table"], image["slot"])
+            driver.execute_script(f"location.hash = '#c{want[0]}/t{want[1]}/i{want[2]}'")
+            wait_for(driver, f"the page did not go to {want} in {palette_file.name}", lambda d: selection(d) == want)
+            check_shown_image(driver, listing, files, len(listing["costumes"]) - 1)
+    return len(costume["images"])
+
 
 # axe-core, pinned in tests/consumer (scripts/install-deps.sh test installs it).
 AXE = Path(__file__).resolve().parent.parent / "consumer" / "node_modules" / "axe-core" / "axe.min.js"
@@ -1033,11 +1122,11 @@ def check_logs(driver):
 
 
 def main(argv):
-    if len(argv) != 5:
-        print("usage: web_page.py PAGE VESTREL_EXPORT DEMO.lec VESTREL_IMPORT", file=sys.stderr)
+    if len(argv) != 6:
+        print("usage: web_page.py PAGE VESTREL_EXPORT DEMO.lec VESTREL_IMPORT WRITE_FUZZ_SEEDS", file=sys.stderr)
         return 2
     page, exporter, demo_source = Path(argv[1]).resolve(), str(Path(argv[2]).resolve()), Path(argv[3])
-    importer = str(Path(argv[4]).resolve())
+    importer, seed_writer = str(Path(argv[4]).resolve()), str(Path(argv[5]).resolve())
     if not page.is_file():
         # Under CI the page must be there (scripts/test-all.sh builds it):
         # a skip would hide a missing build step.
@@ -1072,6 +1161,15 @@ def main(argv):
         for name, (what, data) in wrong.items():
             (folder / name).write_bytes(data)
             refused.append((folder / name, what, exporter_message(exporter, folder / name)))
+        # The files whose sizes lead past 4 GiB, as the seed writer builds
+        # them (unmasked).
+        (folder / "seeds").mkdir()
+        subprocess.run([seed_writer, str(folder / "seeds")], check=True, capture_output=True, timeout=60)
+        past_4gib = []
+        for name in ("size_wraps_to_earlier_room", "pals_wraps_to_earlier_apal"):
+            data = (folder / "seeds" / "lec" / f"{name}.lec").read_bytes()
+            (folder / f"{name}.lec").write_bytes(bytes(b ^ 0xA7 for b in data))
+            past_4gib.append(folder / f"{name}.lec")
         index = json.loads(native["index.json"])
         lec_last = len(index["costumes"]) - 1
         downloads = folder / "downloads"
@@ -1096,6 +1194,7 @@ def main(argv):
         check_fresh_start(driver, folder, index)
         check_outside_files(driver, folder)
         check_refused_files(driver, demo, refused, index, native, lec_last)
+        past_4gib_images = check_sizes_past_4gib(driver, exporter, demo, *past_4gib, index, native, lec_last)
         check_replace(driver, folder, downloads, exporter, importer, demo, default)
         check_about(driver)
         check_layout(driver)
@@ -1117,8 +1216,9 @@ def main(argv):
         shutil.rmtree(folder, ignore_errors=True)
     print(f"web_page: ok: {steps} key steps checked pixel by pixel, single saves and Save all identical to "
           f"vestrel-export's {len(native)} files (two settings), Save all of {big_files} files with no task over "
-          f"200 ms (longest {longest} ms), swipes, hostile name, {len(refused)} refused files, images replaced as "
-          f"vestrel-import puts them, no request, no error")
+          f"200 ms (longest {longest} ms), swipes, hostile name, {len(refused)} refused files, sizes past 4 GiB as "
+          f"vestrel-export reads them ({past_4gib_images} images), images replaced as vestrel-import puts them, "
+          f"no request, no error")
     return 0
 
 
