@@ -34,7 +34,10 @@ declare -A seed_dir=([fuzz_load]=lec [fuzz_decode]=lec [fuzz_viewer]=viewer [fuz
 # a costume's bitmaps, a sheet and the index of a 16 KiB file all stay
 # far below 64 MiB, so no single allocation may reach it.
 common=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=64 -max_len=16384 -print_final_stats=1)
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# Two frames of each allocation's stack: recording a full one took a sixth
+# of fuzz_export's time. A finding's input replays with the full stack
+# (ASAN_OPTIONS unset to this script's caller's own).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:malloc_context_size=2}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 for target in "${targets[@]}"; do

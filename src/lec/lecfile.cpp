@@ -141,9 +141,18 @@ ErrorCode walk_rooms(const ByteView &file, OnCostume on_costume) {
     return ErrorCode::None;
 }
 
-// An empty index: kInitialIndexCapacity entries, all none.
+// An empty index: kInitialIndexCapacity entries, all none. An index that
+// has them already has every entry from count on none (every change to it
+// keeps that): only those below count are cleared, and those past the
+// first kInitialIndexCapacity dropped, their memory kept.
 void reset_index(CostumeIndex &index) {
-    index.entries.assign(kInitialIndexCapacity, CostumeEntry{});
+    if (index.entries.size() < kInitialIndexCapacity) {
+        index.entries.assign(kInitialIndexCapacity, CostumeEntry{});
+    } else {
+        const size_t used = std::min(size_t(std::max(index.count, 0)), index.entries.size());
+        std::fill_n(index.entries.begin(), used, CostumeEntry{});
+        index.entries.resize(kInitialIndexCapacity);
+    }
     index.count = 0;
     index.room_count = 0;
 }
@@ -207,15 +216,15 @@ bool index_lec_bytes(const ByteView &file, CostumeIndex &index, Error &error) {
 namespace {
 // Empties a file, keeping its index's memory for the next: a caller that
 // loads file after file into one value does not allocate the index again.
-void forget_file(LecFile &file) {
+// (index_lec_bytes empties the index itself.)
+void forget_bytes(LecFile &file) {
     file.bytes.reset();
     file.size = 0;
-    reset_index(file.index);
 }
 }  // namespace
 
 bool adopt_lec_buffer(ByteBuffer data, size_t size, LecFile &out, Error &error) {
-    forget_file(out);
+    forget_bytes(out);
     unmask_buffer(data.get(), size);
     if (!index_lec_bytes(ByteView{data.get(), size}, out.index, error)) return false;
     out.bytes = std::move(data);
@@ -224,7 +233,8 @@ bool adopt_lec_buffer(ByteBuffer data, size_t size, LecFile &out, Error &error) 
 }
 
 bool read_lec_file(const char *path, LecFile &out, Error &error) {
-    forget_file(out);
+    forget_bytes(out);
+    reset_index(out.index);
     // The C library reads the file: the graphics library's packfile reader
     // copies byte by byte through a 4 KiB buffer, which made loading a
     // large file a third slower than reading it.
