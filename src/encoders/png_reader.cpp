@@ -131,11 +131,13 @@ uint32_t narrow_wide_header(const uint8_t *data, size_t size, uint32_t max_side,
     if (size < kCrc + 4 || png_get_uint_32(data + 8) != 13 || std::memcmp(data + kType, "IHDR", 4) != 0) return 0;
     const uint32_t width = png_get_uint_32(data + kWidth);
     if (((uint64_t{width} + 7) & ~uint64_t{7}) <= kRowLimit || width > PNG_UINT_31_MAX) return 0;
-    if (crc32(crc32(0, nullptr, 0), data + kType, 17) != png_get_uint_32(data + kCrc)) return 0;
+    // The CRC covers the chunk's type and its 13 bytes of data.
+    const auto header_crc = [&](const uint8_t *png) { return uint32_t(crc32(crc32(0, nullptr, 0), png + kType, 17)); };
+    if (header_crc(data) != png_get_uint_32(data + kCrc)) return 0;
     assert(uint64_t{max_side} + 1 <= kRowLimit && "the readers' sides are 16-bit");
     narrowed.assign(data, data + size);
     png_save_uint_32(narrowed.data() + kWidth, max_side + 1);
-    png_save_uint_32(narrowed.data() + kCrc, uint32_t(crc32(crc32(0, nullptr, 0), narrowed.data() + kType, 17)));
+    png_save_uint_32(narrowed.data() + kCrc, header_crc(narrowed.data()));
     return width;
 }
 
