@@ -10,3 +10,19 @@ quiet() {
     return 1
   fi
 }
+
+# step TITLE: starts a step of a test script ("== TITLE"), and says how long
+# the one before it took; the script's last step is timed when it exits.
+step_started=
+step() {
+  step_done
+  echo "== $*"
+  step_started=$SECONDS
+}
+step_done() {
+  [[ -n $step_started ]] || return 0
+  local took=$((SECONDS - step_started))
+  echo "   ($((took / 60)) min $((took % 60)) s)"
+  step_started=
+}
+trap step_done EXIT

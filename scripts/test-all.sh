@@ -24,26 +24,26 @@ jobs=${JOBS:-2}
 source scripts/quiet.sh
 mkdir -p build-asan build-deps build-web build-test
 
-echo "== Layers"
+step "Layers"
 scripts/check-layers.sh
 
-echo "== Sanitizer build (ASan + UBSan): unit tests"
+step "Sanitizer build (ASan + UBSan): unit tests"
 quiet build-asan/configure.log cmake --preset asan
 quiet build-asan/build.log cmake --build --preset asan -j "$jobs"
 quiet build-asan/ctest.log ctest --preset asan -j "$jobs"
 grep -E 'tests passed|tests failed' build-asan/ctest.log
 
-echo "== Fuzzing: seeds, then 30 s per target"
+step "Fuzzing: seeds, then 30 s per target"
 FUZZ_TIME=30 JOBS=$jobs scripts/fuzz.sh
 
-echo "== The 32-bit build: unit tests, and every fuzz input against the 64-bit answers"
+step "The 32-bit build: unit tests, and every fuzz input against the 64-bit answers"
 JOBS=$jobs scripts/test-32bit.sh
 
-echo "== The web page (build-web/vestrel.html), for its test in the normal build"
+step "The web page (build-web/vestrel.html), for its test in the normal build"
 quiet build-deps/web.log cmake --workflow --preset web-deps
 quiet build-web/build.log cmake --workflow --preset web
 
-echo "== Normal build: every test"
+step "Normal build: every test"
 quiet build-test/configure.log cmake --preset dev
 quiet build-test/build.log cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"

@@ -4,28 +4,31 @@
 #      workflow preset windows-deps, into build-windows/deps);
 #   2. the programs and their unit tests cross-built (preset windows-test,
 #      build-windows/test);
-#   3. a Linux build of the same sources to compare with (preset
-#      windows-native, build-windows/native): vestrel, vestrel-export,
-#      vestrel-import, the demo file and generated LEC files;
+#   3. the Linux programs to compare with, from the normal build's tree
+#      (build-test, which `make test` has built already; the build preset
+#      windows-native builds only what is compared): vestrel,
+#      vestrel-export, vestrel-import, the demo file and generated LEC
+#      files;
 #   4. tests/windows/windows_tests.sh in a fresh Wine prefix and X server.
 # Environment: JOBS (default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-2}
 source scripts/quiet.sh
-mkdir -p build-deps build-windows/native
+mkdir -p build-deps build-windows build-test
 
-echo "== Windows libraries (built once)"
+step "Windows libraries (built once)"
 quiet build-deps/windows.log cmake --workflow --preset windows-deps
-for preset in windows-test windows-native; do
-  echo "== $preset"
-  quiet build-windows/$preset.configure.log cmake --preset $preset
-  quiet build-windows/$preset.build.log cmake --build --preset $preset -j "$jobs"
-done
-native=build-windows/native
+step "windows-test"
+quiet build-windows/windows-test.configure.log cmake --preset windows-test
+quiet build-windows/windows-test.build.log cmake --build --preset windows-test -j "$jobs"
+step "The Linux programs to compare with (build-test)"
+quiet build-test/windows-native.configure.log cmake --preset dev
+quiet build-test/windows-native.build.log cmake --build --preset windows-native -j "$jobs"
+native=build-test
 rm -rf "$native/seeds"
 mkdir -p "$native/seeds"
 "$native/write_fuzz_seeds" "$native/seeds" >/dev/null
 
-echo "== Under Wine"
+step "Under Wine"
 tests/windows/windows_tests.sh "$native" build-windows/test "$native/seeds/lec"
