@@ -34,7 +34,7 @@ bench: deps-test
 # comparison at a time in the sources, the unit tests run against each.
 # MUTATE="src/core/paths.cpp --limit 10" passes files and options.
 mutate: deps-test
-	cmake --preset dev >/dev/null
+	cmake --preset mutate >/dev/null
 	scripts/mutate.py --jobs $(JOBS) $(MUTATE)
 
 # FUZZ_TIME=N seconds per target; its default is set in scripts/fuzz.sh.

@@ -34,3 +34,5 @@ endforeach()
 list(TRANSFORM files REPLACE "platform_posix\\.cpp$" "platform_windows.cpp")
 list(REMOVE_DUPLICATES flags)
 add_test(NAME windows_compile COMMAND ${VESTREL_MINGW_CXX} ${flags} ${files})
+# About 50 s: started among the first (tests/e2e/CMakeLists.txt).
+set_tests_properties(windows_compile PROPERTIES COST 50)

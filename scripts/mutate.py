@@ -29,7 +29,9 @@ written 'vector <int>' would give mutants that do not compile, which are
 reported apart and not counted.
 
 Each mutant: the file is rewritten, the unit test executables rebuilt in
-the preset dev's tree (build-test, incrementally), and run until one fails
+the preset mutate's tree (build-mutate, incrementally: a Release build
+without debug information, linked with gold, so that relinking every test
+executable takes seconds), and run until one fails
 (caught), all pass (survived) or the time limit ends them (caught: a loop
 made endless). The file's original bytes are written back in a finally
 clause, also on Ctrl-C and on SIGTERM; at the end git must show the mutated
@@ -49,8 +51,8 @@ from dataclasses import dataclass
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-BUILD = ROOT / "build-test"
-PRESET = "dev"
+BUILD = ROOT / "build-mutate"
+PRESET = "mutate"
 DEFAULT_PATHS = ["src/lec", "src/import", "src/encoders", "src/export", "src/core/whole_file.cpp"]
 SUFFIXES = (".cpp", ".h")
 
@@ -507,7 +509,7 @@ def main():
             results.append((m, outcome, detail, seconds))
     except (KeyboardInterrupt, Stop) as e:
         interrupted = str(e) or "Ctrl-C"
-        print(f"\n== Stopped ({interrupted}); the file is restored, and the next build of build-test "
+        print(f"\n== Stopped ({interrupted}); the file is restored, and the next build of build-mutate "
               "compiles it again")
 
     # The mutated files byte for byte as read, and as git has them.

@@ -10,10 +10,10 @@
 #      FUZZ_TIME=N` runs them longer);
 #   3. the 32-bit tree (preset i386, under qemu-user with UBSan): every unit
 #      test, and every fuzz input of step 2 replayed with the answer of the
-#      64-bit ASan tree (scripts/test-32bit.sh);
+#      64-bit ASan tree (scripts/test-32bit.sh); the tree is built during
+#      step 2, on the core that the fuzzer leaves idle;
 #   4. the web page, build-web/vestrel.html (`make web`'s presets), which
-#      the normal build's tests open in a browser: built with the 32-bit
-#      tree beside the fuzzer of step 2, which uses one core;
+#      the normal build's tests open in a browser;
 #   5. the normal build and every CTest test (preset dev, build-test: `make
 #      run` builds in build/ without tests), among them windows_compile (the
 #      core and the exporter compiled for Windows), last, so that the last
@@ -34,29 +34,27 @@ quiet build-asan/build.log cmake --build --preset asan -j "$jobs"
 quiet build-asan/ctest.log ctest --preset asan -j "$jobs"
 grep -E 'tests passed|tests failed' build-asan/ctest.log
 
-step "Fuzzing: seeds, then 30 s per target; the 32-bit tree and the web page built beside it"
-# The fuzzer runs one target at a time, on one core: the trees of the next
-# two steps build on the other one meanwhile, one job at a time.
+step "Fuzzing: seeds, then 30 s per target; the 32-bit tree built beside it"
+# The fuzzer runs one target at a time, on one core: the 32-bit tree builds
+# on the other one meanwhile, one job at a time (which takes about as long).
 mkdir -p build-i386
-(set -e
- JOBS=1 scripts/test-32bit.sh build
- for preset in web-deps web; do
-   cmake --preset $preset
-   cmake --build --preset $preset -j 1
- done) >build-i386/beside-fuzzing.log 2>&1 &
+JOBS=1 scripts/test-32bit.sh build >build-i386/beside-fuzzing.log 2>&1 &
 beside=$!
 if ! FUZZ_TIME=30 JOBS=$jobs scripts/fuzz.sh; then
   wait "$beside" || true  # a build: it ends by itself, and its compilers with it
   exit 1
 fi
 if ! wait "$beside"; then
-  tail -n 60 build-i386/beside-fuzzing.log
-  echo "FAILED: the 32-bit tree or the web page did not build (log: build-i386/beside-fuzzing.log)"
+  cat build-i386/beside-fuzzing.log
   exit 1
 fi
 
 step "The 32-bit build: unit tests, and every fuzz input against the 64-bit answers"
 JOBS=$jobs scripts/test-32bit.sh
+
+step "The web page (build-web/vestrel.html), for its test in the normal build"
+quiet build-deps/web.log cmake --workflow --preset web-deps
+quiet build-web/build.log cmake --workflow --preset web
 
 step "Normal build: every test"
 quiet build-test/configure.log cmake --preset dev
