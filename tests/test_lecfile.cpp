@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/platform.h"
+#include "lec/byte_reader.h"
 #include "lec/lecfile.h"
 #include "test_support.h"
 
@@ -392,6 +393,25 @@ void expect_sound_outcome(const Outcome &out, const std::string &what) {
         EXPECT_TRUE(kLoaderMessages.count(out.fatals[0])) << what << ": " << out.fatals[0];
         EXPECT_EQ(loaded_file.bytes.get(), nullptr) << what;
     }
+}
+
+// The range check that every read of the file relies on, at the end of a
+// buffer of 8 bytes: a range may end exactly at the end, an empty one
+// included, and may not start or reach one byte further; positions near
+// 2^32 and 2^64 do not come round.
+TEST(ByteRange, InsideUpToTheLastByteAndNoFurther) {
+    const uint8_t bytes[8] = {};
+    const ByteView view{bytes, sizeof bytes};
+    struct Case {
+        uint64_t pos, n;
+        bool inside;
+    };
+    const Case cases[] = {
+        {0, 8, true},  {7, 1, true},          {8, 0, true},           {0, 9, false},
+        {7, 2, false}, {8, 1, false},         {9, 0, false},          {1, UINT64_MAX, false},
+        {UINT64_MAX, 1, false}, {(uint64_t{1} << 32) + 4, 4, false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(view.has(c.pos, c.n), c.inside) << c.pos << " + " << c.n;
 }
 
 TEST(LoadDamaged, FileCutAtEveryLength) {
