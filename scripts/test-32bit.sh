@@ -9,9 +9,6 @@
 #      the time bound (a hang fails) and give the 64-bit tree's answer.
 # Run after scripts/fuzz.sh (the seeds and corpora in build-fuzz) and
 # after the ASan tree is built (build-asan, the 64-bit answers).
-#   scripts/test-32bit.sh          builds the tree if needed, then 1 and 2;
-#   scripts/test-32bit.sh build    only builds it (make test builds it
-#                                  beside the fuzzer, which uses one core).
 # Environment: JOBS (default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +18,6 @@ mkdir -p build-i386
 
 quiet build-i386/configure.log cmake --preset i386
 quiet build-i386/build.log cmake --build --preset i386 -j "$jobs"
-[[ ${1:-} == build ]] && exit 0
 quiet build-i386/ctest.log ctest --preset i386 -j "$jobs"
 grep -E 'tests passed|tests failed' build-i386/ctest.log
 

@@ -10,14 +10,14 @@
 #      FUZZ_TIME=N` runs them longer);
 #   3. the 32-bit tree (preset i386, under qemu-user with UBSan): every unit
 #      test, and every fuzz input of step 2 replayed with the answer of the
-#      64-bit ASan tree (scripts/test-32bit.sh); the tree is built during
-#      step 2, on the core that the fuzzer leaves idle;
+#      64-bit ASan tree (scripts/test-32bit.sh);
 #   4. the web page, build-web/vestrel.html (`make web`'s presets), which
 #      the normal build's tests open in a browser;
-#   5. the normal build and every CTest test (preset dev, build-test: `make
-#      run` builds in build/ without tests), among them windows_compile (the
-#      core and the exporter compiled for Windows), last, so that the last
-#      lines printed are CTest's summary of that run.
+#   5. the normal build and its CTest tests (preset dev, build-test: `make
+#      run` builds in build/ without tests): the tests that run the
+#      programs, and windows_compile (the core and the exporter compiled for
+#      Windows); the unit tests, which ran in steps 1 and 3, are left out
+#      there. Last, so that the last lines printed are CTest's summary.
 # Environment: JOBS (default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,20 +34,8 @@ quiet build-asan/build.log cmake --build --preset asan -j "$jobs"
 quiet build-asan/ctest.log ctest --preset asan -j "$jobs"
 grep -E 'tests passed|tests failed' build-asan/ctest.log
 
-step "Fuzzing: seeds, then 30 s per target; the 32-bit tree built beside it"
-# The fuzzer runs one target at a time, on one core: the 32-bit tree builds
-# on the other one meanwhile, one job at a time (which takes about as long).
-mkdir -p build-i386
-JOBS=1 scripts/test-32bit.sh build >build-i386/beside-fuzzing.log 2>&1 &
-beside=$!
-if ! FUZZ_TIME=30 JOBS=$jobs scripts/fuzz.sh; then
-  wait "$beside" || true  # a build: it ends by itself, and its compilers with it
-  exit 1
-fi
-if ! wait "$beside"; then
-  cat build-i386/beside-fuzzing.log
-  exit 1
-fi
+step "Fuzzing: seeds, then 30 s per target"
+FUZZ_TIME=30 JOBS=$jobs scripts/fuzz.sh
 
 step "The 32-bit build: unit tests, and every fuzz input against the 64-bit answers"
 JOBS=$jobs scripts/test-32bit.sh
@@ -56,7 +44,7 @@ step "The web page (build-web/vestrel.html), for its test in the normal build"
 quiet build-deps/web.log cmake --workflow --preset web-deps
 quiet build-web/build.log cmake --workflow --preset web
 
-step "Normal build: every test"
+step "Normal build: the programs, and the tests that run them"
 quiet build-test/configure.log cmake --preset dev
 quiet build-test/build.log cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
