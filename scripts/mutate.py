@@ -31,7 +31,9 @@ reported apart and not counted.
 Each mutant: the file is rewritten, the unit test executables rebuilt in
 the preset mutate's tree (build-mutate, incrementally: a Release build
 without debug information, linked with gold, so that relinking every test
-executable takes seconds), and run until one fails
+executable takes seconds; with UBSan, the C++ library's bounds checks and
+the assertions, so that an index one past an array fails as it does in
+make test's sanitizer tree), and run until one fails
 (caught), all pass (survived) or the time limit ends them (caught: a loop
 made endless). The file's original bytes are written back in a finally
 clause, also on Ctrl-C and on SIGTERM; at the end git must show the mutated
