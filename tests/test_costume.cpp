@@ -286,6 +286,41 @@ TEST_F(CostumeTest, ZeroWidthOrHeightIsNotValid) {
     EXPECT_EQ(table.slots[3].y, -9);
 }
 
+// Forgetting the pixels touches the slots below each table's count and
+// nothing else: past a full table of 256 slots lies the next table's list.
+TEST_F(CostumeTest, ReleasingAFullTableKeepsTheNextTable) {
+    CostumeSpec spec;
+    spec.color_map = spread_map();
+    spec.images = {Image{1, 1, 0, 0, 0, 0, {5}, std::nullopt}};
+    spec.tables = {std::vector<Slot>(256, Slot::of(0)), std::vector<Slot>(8, Slot::of(0))};
+    ASSERT_NO_FATAL_FAILURE(decode_file(file_with(lecb::costume(spec))));
+    ASSERT_EQ(costume.tables[0].image_count, 256);
+    ASSERT_EQ(costume.tables[1].image_count, 8);
+    const CostumeTable next = costume.tables[1];
+    costume.release_pixels();
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(costume.tables[1].image_offsets[i], next.image_offsets[i]) << i;
+        EXPECT_EQ(costume.tables[1].slots[i].pixels, nullptr) << i;
+    }
+    for (const ImageSlot &s : costume.tables[0].slots) EXPECT_EQ(s.pixels, nullptr);
+}
+
+// The importer measures an image's run data with image_run_length. An
+// image of no width or no height has no pixels and so no run bytes,
+// whatever follows its record; nothing lies past the end of the file.
+TEST(ImageRunLength, NoBytesWithoutPixelsOrPastTheEnd) {
+    const uint8_t bytes[] = {0x11, 0x11, 0x11, 0x11};
+    const ByteView file{bytes, sizeof bytes};
+    const struct {
+        size_t pos;
+        uint16_t width, height;
+    } cases[] = {{0, 0, 1}, {0, 1, 0}, {0, 0, 0}, {4, 1, 1}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(image_run_length(file, c.pos, c.width, c.height, 16), 0u)
+            << c.pos << ": " << c.width << " x " << c.height;
+    }
+}
+
 // --- Run-length data, at a 16-bit and a 32-bit depth. ---
 
 struct RunCase {
