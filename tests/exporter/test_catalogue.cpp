@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "export/catalogue_model.h"
 #include "export/catalogue_page.h"
 #include "encoders/html_writer.h"
 
@@ -100,6 +101,11 @@ TEST(Catalogue, NamesEveryCostumeTableFrameAndAnimation) {
     EXPECT_NE(section(page, 1).find("This is not a valid costume file &lt;b&gt;&amp;&quot;"), std::string::npos);
     EXPECT_EQ(section(page, 1).find("<img"), std::string::npos);
     EXPECT_NE(section(page, 2).find("No images."), std::string::npos);
+    EXPECT_NE(c0.find("8\u00d76 \u00b7 x 0 y 0"), std::string::npos);  // no minus sign on 0
+    // Nothing a costume does not have: no colour count without colours,
+    // no sheet link without a sheet.
+    EXPECT_EQ(section(page, 1).find("colour"), std::string::npos);
+    for (int n : {1, 2}) EXPECT_EQ(section(page, n).find("sprite sheet"), std::string::npos) << n;
 
     for (const char *part : {"<!DOCTYPE html>", "<html lang=\"en\">", "<meta charset=\"utf-8\">",
                              "<title>demo.lec \u00b7 costume catalogue</title>", "<h1>demo.lec</h1>", "games/demo.lec",
@@ -153,6 +159,12 @@ TEST(Catalogue, NeverLinksOutsideItsFolder) {
     for (const char *name : bad) EXPECT_FALSE(catalogue_file_name_ok(name)) << name;
     for (const char *name : {"c0_t0_i12.png", "c12_t3.gif", "c0_sheet.png", "A-b.1.PNG"})
         EXPECT_TRUE(catalogue_file_name_ok(name)) << name;
+    // Each end of each allowed range, the characters just outside them,
+    // and the longest name a file system takes.
+    for (const char *name : {"az", "AZ", "09", "x.", "x_", "x-"}) EXPECT_TRUE(catalogue_file_name_ok(name)) << name;
+    for (const char *name : {"x`", "x{", "x@", "x[", "x/", "x:", "x,"}) EXPECT_FALSE(catalogue_file_name_ok(name)) << name;
+    EXPECT_TRUE(catalogue_file_name_ok(std::string(255, 'c')));
+    EXPECT_FALSE(catalogue_file_name_ok(std::string(256, 'c')));
 
     // Every bad name as a frame, an animation and a sheet: none reaches a
     // src or href, and a word stands where the image would be.
@@ -187,6 +199,110 @@ TEST(Catalogue, NeverLinksOutsideItsFolder) {
     const size_t script = page.find("<script>");
     ASSERT_NE(script, std::string::npos);
     EXPECT_LT(page.find("</script>") - script, 2048u);
+}
+
+// The page's contents from a run's survey and results: only the selected
+// costumes, a costume that was not exported with its reason, and each
+// table with the frames of its own sheet row that were written.
+TEST(Catalogue, ModelTakesTheSelectedCostumesAndWrittenFrames) {
+    std::vector<CostumeSurvey> survey(5);
+    std::vector<CostumeResult> results(5);
+    for (int k = 0; k < 5; ++k) {
+        survey[size_t(k)].number = k;
+        survey[size_t(k)].selected = k != 0;
+        survey[size_t(k)].readable = k != 3;
+    }
+    CostumeSurvey &s1 = survey[1];
+    s1.colors = 16;
+    s1.sheet.rows = 2;
+    s1.sheet.tables = {0, 2};
+    s1.sheet.cell_width = 9;
+    s1.sheet.cell_height = 7;
+    s1.images = {{0, 0, 4, 3, -1, -2, 0, 0, "c1_t0_i0.png"},
+                 {0, 1, 4, 3, 0, 0, 0, 1, ""},  // not written
+                 {2, 5, 2, 2, 1, 1, 1, 0, "c1_t2_i5.png"}};
+    results[1] = {true, true, {{2, "c1_t2.gif"}}, "", false};
+    results[2].error = "not a costume";  // readable, but failed to decode
+    survey[3].error = "palette unreadable";
+    // 4: readable, not exported, and no reason given
+
+    const Catalogue cat = catalogue_of(survey, results, "demo.lec", 3);
+    EXPECT_EQ(cat.costumes, 4);
+    EXPECT_EQ(cat.tables_with_images, 2);
+    EXPECT_EQ(cat.valid_images, 2);
+    ASSERT_EQ(cat.entries.size(), 4u);
+    const CatalogueCostume &c1 = cat.entries[0];
+    EXPECT_EQ(c1.number, 1);
+    EXPECT_EQ(c1.error, "");
+    EXPECT_EQ(c1.sheet, "c1_sheet.png");
+    ASSERT_EQ(c1.tables.size(), 2u);
+    EXPECT_EQ(c1.tables[0].table, 0);
+    EXPECT_EQ(c1.tables[0].gif, "");
+    ASSERT_EQ(c1.tables[0].frames.size(), 1u);
+    EXPECT_EQ(c1.tables[0].frames[0].file, "c1_t0_i0.png");
+    EXPECT_EQ(c1.tables[1].table, 2);
+    EXPECT_EQ(c1.tables[1].gif, "c1_t2.gif");
+    ASSERT_EQ(c1.tables[1].frames.size(), 1u);
+    EXPECT_EQ(c1.tables[1].frames[0].slot, 5);
+    const char *errors[] = {"not a costume", "palette unreadable", "not exported"};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(cat.entries[size_t(k) + 1].error, errors[k]) << k;
+        EXPECT_TRUE(cat.entries[size_t(k) + 1].tables.empty()) << k;
+    }
+}
+
+// The sizes the page gives its images: an animation at twice its frame
+// box; an overview thumbnail at twice the image when that fits 64 pixels,
+// else as it is when it fits, else scaled down; no size when a side is 0.
+TEST(Catalogue, ImageSizesAtTheirBoundaries) {
+    const struct {
+        int width, height;
+        const char *animation, *thumbnail;  // their size attributes; "" for none
+    } cases[] = {
+        {0, 0, "", ""},
+        {5, 0, "", ""},
+        {0, 5, "", ""},
+        {0, 64, "", ""},
+        {1, 1, "width=\"2\" height=\"2\"", "width=\"2\" height=\"2\""},
+        {32, 16, "width=\"64\" height=\"32\"", "width=\"64\" height=\"32\""},
+        {33, 10, "width=\"66\" height=\"20\"", "width=\"33\" height=\"10\""},
+        {64, 64, "width=\"128\" height=\"128\"", "width=\"64\" height=\"64\""},
+        {65, 13, "width=\"130\" height=\"26\"", "width=\"64\" height=\"12\""},
+        {200, 1, "width=\"400\" height=\"2\"", "width=\"64\" height=\"1\""},
+    };
+    // The img tag after the first occurrence of marker.
+    const auto img_after = [](const std::string &page, const std::string &marker) {
+        const size_t at = page.find("<img", page.find(marker));
+        return at == std::string::npos ? std::string() : page.substr(at, page.find('>', at) - at);
+    };
+    for (const auto &c : cases) {
+        // Costume 0's thumbnail is its first animation; costume 1 has
+        // frames but no animation, so its thumbnail is its first frame.
+        Catalogue cat;
+        CatalogueCostume animated;
+        animated.cell_width = c.width;
+        animated.cell_height = c.height;
+        animated.tables = {{0, "c0_t0.gif", {frame(0, 0, 1, 1, 0, 0)}}};
+        CatalogueCostume still;
+        still.number = 1;
+        still.tables = {{0, "", {frame(0, 0, c.width, c.height, 0, 0)}}};
+        cat.entries = {animated, still};
+        const std::string page = catalogue_html(cat);
+
+        const std::string tags[] = {img_after(page, "class=\"anim\""), img_after(page, "href=\"#c0\""),
+                                    img_after(page, "href=\"#c1\"")};
+        const std::string sizes[] = {c.animation, c.thumbnail, c.thumbnail};
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", image " + std::to_string(k));
+            ASSERT_NE(tags[k], "");
+            if (sizes[k].empty()) {
+                EXPECT_EQ(tags[k].find("width="), std::string::npos) << tags[k];
+                EXPECT_EQ(tags[k].find("height="), std::string::npos) << tags[k];
+            } else {
+                EXPECT_NE(tags[k].find(sizes[k]), std::string::npos) << tags[k];
+            }
+        }
+    }
 }
 
 // HTML Tidy, an independent checker, on the page with hostile text in it.
