@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,18 @@ protected:
     }
     ImportResult last;
 };
+
+// A header claiming width x height, with the data of a 1 x 1 image. Wider
+// than about 2^29, the width is beyond what a row buffer of a 32-bit
+// machine may be, which libpng there refuses with the header; the reader's
+// answer is the same on every build.
+Bytes png_claiming(uint32_t width, uint32_t height) {
+    Bytes png = write_png({1, 1, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, {0}});
+    lecb::put_be32(png, 16, width);
+    lecb::put_be32(png, 20, height);
+    lecb::put_be32(png, 29, uint32_t(crc32(crc32(0, nullptr, 0), png.data() + 12, 17)));
+    return png;
+}
 
 TEST_F(Import, AnUnchangedExportGivesTheSameFile) {
     std::vector<ImageSubmission> images;
@@ -492,27 +505,27 @@ TEST_F(Import, AColourOutsideTheCostumeIsRefusedWithTheNearest) {
 TEST_F(Import, BadInputIsRefusedWithItsReason) {
     Bytes good = exported_png(surveys[0], decoded(lec, 0, 0, 1));
     Bytes cut(good.begin(), good.begin() + long(good.size() / 2));
-    // Headers claiming more pixels than they hold, with the data of a 1 x 1
-    // image. Wider than about 2^29, the width is beyond what a row buffer
-    // of a 32-bit machine may be, which libpng there refuses with the
-    // header; the answer is the same on every build.
-    auto claiming = [](uint32_t width, uint32_t height) {
-        Bytes png = write_png({1, 1, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, {0}});
-        lecb::put_be32(png, 16, width);
-        lecb::put_be32(png, 20, height);
-        lecb::put_be32(png, 29, uint32_t(crc32(crc32(0, nullptr, 0), png.data() + 12, 17)));
-        return png;
-    };
-    const Bytes huge = claiming(60000, 60000);
-    const Bytes wider_than_32_bits_hold = claiming(1577091586, 9);
+    // Headers claiming more pixels than they hold.
+    const Bytes huge = png_claiming(60000, 60000);
+    const Bytes wider_than_32_bits_hold = png_claiming(1577091586, 9);
+    // The widest a header may state, and the header alone of a wider image
+    // (the signature and the header chunk): where size_t has 32 bits both
+    // are taken past libpng's limit of the machine.
+    const Bytes widest = png_claiming(0x7fffffff, 9);
+    const Bytes header_alone(wider_than_32_bits_hold.begin(), wider_than_32_bits_hold.begin() + 33);
+    const Bytes signature(good.begin(), good.begin() + 8);
     const struct {
         ImageSubmission image;
         const char *message;
     } cases[] = {
         {submit(0, 0, 1, Bytes{'h', 'e', 'l', 'l', 'o'}), "c0_t0_i1.png: not a PNG image"},
+        {submit(0, 0, 1, Bytes{'h', 'e', 'l', 'l', 'o', ',', ' ', 'P', 'N', 'G', '!'}), "c0_t0_i1.png: not a PNG image"},
+        {submit(0, 0, 1, signature), "c0_t0_i1.png: the PNG image is cut short"},
+        {submit(0, 0, 1, header_alone), "c0_t0_i1.png: the PNG image is cut short"},
         {submit(0, 0, 1, cut), "c0_t0_i1.png: the PNG image is cut short"},
         {submit(0, 0, 1, huge), "c0_t0_i1.png: the image is 60000 x 60000 pixels, more than"},
         {submit(0, 0, 1, wider_than_32_bits_hold), "c0_t0_i1.png: the image is 1577091586 x 9 pixels, more than"},
+        {submit(0, 0, 1, widest), "c0_t0_i1.png: the image is 2147483647 x 9 pixels, more than"},
         {submit(99, 0, 0, good), "c99_t0_i0.png: costume 99 is not in the file (its costumes are 0 to 1)"},
         {submit(0, 0, 3, good), "c0_t0_i3.png: costume 0 has no image in slot 3 of table 0"},
         {submit(0, 15, 0, good), "c0_t15_i0.png: costume 0 has no image in slot 0 of table 15"},
@@ -564,30 +577,44 @@ TEST_F(Import, TheCheckFindsEveryUnintendedDifference) {
     EXPECT_EQ(check_new_file(lec, lec.view(), {}, {}), "");
 }
 
-// The reader's caps on a 4 x 3 picture: a side of max_side and an area of
-// max_pixels are read, one more is refused from the header.
+// The reader's caps on 4 x 3 and 3 x 4 pictures: a width or a height of
+// max_side and an area of max_pixels are read, one more is refused from
+// the header.
 TEST(PngReader, APictureOfExactlyItsCapsIsRead) {
-    const Bytes png = write_png({4, 3, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, std::vector<uint8_t>(12, 7)});
     const struct {
-        uint32_t max_side;
+        uint32_t width, height, max_side;
         uint64_t max_pixels;
         bool read;
     } cases[] = {
-        {4, 12, true},
-        {4, 11, false},
-        {3, 12, false},
+        {4, 3, 4, 12, true},
+        {4, 3, 4, 11, false},
+        {4, 3, 3, 12, false},
+        {3, 4, 4, 12, true},
+        {3, 4, 3, 12, false},
     };
     for (const auto &c : cases) {
+        const Bytes png =
+            write_png({c.width, c.height, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, std::vector<uint8_t>(12, 7)});
         PngPicture picture;
         Error error;
         EXPECT_EQ(read_png(png.data(), png.size(), c.max_side, c.max_pixels, picture, error), c.read)
-            << c.max_side << " " << c.max_pixels;
+            << c.width << " x " << c.height << ", " << c.max_side << " " << c.max_pixels;
         if (c.read) {
             EXPECT_EQ(picture.pixels.size(), 48u);  // RGBA
         } else {
-            EXPECT_EQ(error.line(), "the image is 4 x 3 pixels, more than an image record can hold");
+            EXPECT_EQ(error.line(), "the image is " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                        " pixels, more than an image record can hold");
         }
     }
+}
+
+TEST(PngReader, AWidthNoMachineAddressesIsTooLargeOnEveryBuild) {
+    const Bytes png = png_claiming(1577091586, 9);
+    PngPicture picture;
+    Error error;
+    EXPECT_FALSE(read_png(png.data(), png.size(), 0xFFFF, std::numeric_limits<uint64_t>::max(), picture, error));
+    EXPECT_EQ(error.line(), "the image is 1577091586 x 9 pixels, more than an image record can hold");
+    EXPECT_TRUE(picture.pixels.empty());
 }
 
 TEST(ImageFileNames, OnlyTheExportersNamesAreRead) {

@@ -7,7 +7,6 @@
 #include <new>
 
 #include "core/error.h"
-#include "core/whole_file.h"
 #include "encoders/png_failure.h"
 
 namespace {
@@ -80,9 +79,4 @@ bool encode_indexed_png(const IndexedImage &image, std::vector<uint8_t> &out, Er
     Encoding encoding{&out, {}};
     if (!encode(image, encoding, compression_level)) return fail(error, encoding.failure.text);
     return true;
-}
-
-bool write_indexed_png(const std::string &path, const IndexedImage &image, Error &error) {
-    std::vector<uint8_t> bytes;
-    return encode_indexed_png(image, bytes, error) && write_file_whole(path, bytes, error);
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "core/error.h"
@@ -29,6 +28,3 @@ struct IndexedImage {
 // not the size of its bytes.
 bool encode_indexed_png(const IndexedImage &image, std::vector<uint8_t> &out, Error &error,
                         int compression_level = -1);
-
-// The same, written whole or not at all as the file path.
-bool write_indexed_png(const std::string &path, const IndexedImage &image, Error &error);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/whole_file.h"
 #include "export/catalogue_page.h"
 #include "encoders/png_writer.h"
 
@@ -74,7 +75,8 @@ bool write_png(const fs::path &path, Pixels &image, const std::vector<RgbColor> 
     for (int y = 0; y < image.h; ++y) out.rows.push_back(&image.at(0, y));
     out.palette = palette;
     out.alpha = {0};
-    if (Error error; !write_indexed_png(path.string(), out, error)) {
+    std::vector<uint8_t> bytes;
+    if (Error error; !encode_indexed_png(out, bytes, error) || !write_file_whole(path.string(), bytes, error)) {
         std::fprintf(stderr, "catalogue_sample: %s: %s\n", path.c_str(), error.line().c_str());
         return false;
     }

@@ -133,6 +133,7 @@ TEST(Catalogue, OutsideTextAppearsOnlyEscaped) {
 }
 
 TEST(Catalogue, EscapesTextAndAttributes) {
+    const std::string R = "\xef\xbf\xbd", R3 = R + R + R, R4 = R3 + R;  // U+FFFD
     const struct {
         std::string in, out;
     } cases[] = {
@@ -143,6 +144,20 @@ TEST(Catalogue, EscapesTextAndAttributes) {
         {"\xc0\xbc", "\xef\xbf\xbd\xef\xbf\xbd"},                          // overlong '<'
         {std::string("t\0a\x1b\tb\n", 7), "t\xef\xbf\xbd" "a\xef\xbf\xbd\tb\n"},  // controls
         {"\xc2\x85\xef\xbf\xbe", "\xef\xbf\xbd\xef\xbf\xbd"},              // C1 control, noncharacter
+        // Each range of the decoder at both its ends: the last two-byte and
+        // first three-byte code points, an overlong three-byte form.
+        {"\xdf\xbf" "\xe0\xa0\x80" "\xe0\x9f\xbf", "\xdf\xbf" "\xe0\xa0\x80" + R3},
+        // Around the surrogates U+D800 to U+DFFF.
+        {"\xed\x9f\xbf" "\xed\xa0\x80" "\xed\xbf\xbf" "\xee\x80\x80", "\xed\x9f\xbf" + R3 + R3 + "\xee\x80\x80"},
+        // The first four-byte code point, an overlong four-byte form, the last
+        // code point that is no noncharacter, U+10FFFF (one), past U+10FFFF.
+        {"\xf0\x90\x80\x80" "\xf0\x8f\xbf\xbf", "\xf0\x90\x80\x80" + R4},
+        {"\xf4\x8f\xbf\xbd" "\xf4\x8f\xbf\xbf" "\xf4\x90\x80\x80", "\xf4\x8f\xbf\xbd" + R + R4},
+        {"\xc1\x81\x81\x81", R4},  // a byte that never leads, before continuation bytes
+        // DEL, the last C1 control, then no-break space; the noncharacters
+        // U+FDD0 to U+FDEF between their neighbours.
+        {"~\x7f" "\xc2\x9f" "\xc2\xa0", "~" + R + R + "\xc2\xa0"},
+        {"\xef\xb7\x8f" "\xef\xb7\x90" "\xef\xb7\xaf" "\xef\xb7\xb0", "\xef\xb7\x8f" + R + R + "\xef\xb7\xb0"},
     };
     for (const auto &c : cases) EXPECT_EQ(html_escape(c.in), c.out) << c.in;
 

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <list>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,24 @@
 #include "encoders/gif_writer.h"
 
 namespace fs = std::filesystem;
+
+// Every allocation of this process goes through here, so that a test can
+// make the encoder's output run out of memory at a chosen size: while
+// g_fail_from is not 0, an allocation of at least that many bytes fails.
+static size_t g_fail_from = 0;
+
+void *operator new(size_t size) {
+    if (g_fail_from != 0 && size >= g_fail_from) throw std::bad_alloc();
+    if (void *p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+// g++ takes free() after an inlined operator new for a mismatch; here the
+// two are the pair this file defines.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -286,6 +305,40 @@ TEST_F(GifWriterTest, FullPaletteOf256Colours) {
     expect_blocks(file, a, 256);
 }
 
+// The largest screen GIF holds, a word a side, with a frame in its far
+// corner: nothing at the edge is refused.
+TEST_F(GifWriterTest, AScreenOfAWordASide) {
+    Animation a;
+    a.gif.width = 65535;
+    a.gif.height = 65535;
+    a.gif.palette = distinct_palette(3);
+    a.gif.transparent = 2;
+    a.gif.delay_cs = 65535;
+    a.add(65533, 65532, 2, 3, [](int x, int y) { return (x + y) % 3; });
+    const fs::path file = encode(a, "large.gif");
+    ASSERT_FALSE(file.empty());
+    expect_blocks(file, a, 4);
+}
+
+// The trailer is the last byte written; giflib does not check its write,
+// so a sink that cannot take it must still make the encode fail.
+TEST(GifWriter, OutOfMemoryAtTheTrailer) {
+    const Animation a = three_frames();
+    std::vector<uint8_t> out;
+    Error error;
+    ASSERT_TRUE(encode_gif(a.gif, out, error)) << error.text();
+    const size_t whole = out.size();
+    ASSERT_EQ(out.back(), 0x3B);
+
+    std::vector<uint8_t> short_of_one;
+    short_of_one.reserve(whole - 1);  // full before the trailer; growing it asks for more than whole
+    g_fail_from = whole;
+    const bool encoded = encode_gif(a.gif, short_of_one, error);
+    g_fail_from = 0;
+    EXPECT_FALSE(encoded);
+    EXPECT_EQ(error.text(), "GIF: the trailer: not enough memory for the encoded image\n");
+}
+
 TEST(GifWriter, RefusesWhatGifCannotHold) {
     Animation base = three_frames();
     std::vector<uint8_t> out;
@@ -303,14 +356,17 @@ TEST(GifWriter, RefusesWhatGifCannotHold) {
         {"empty palette", [](GifAnimation &g) { g.palette.clear(); }, "palette of 0 colours"},
         {"257 colours", [](GifAnimation &g) { g.palette = distinct_palette(257); }, "palette of 257 colours"},
         {"screen of width 0", [](GifAnimation &g) { g.width = 0; }, "screen of 0 x 7"},
+        {"screen of height 0", [](GifAnimation &g) { g.height = 0; }, "screen of 9 x 0"},
         {"screen of negative height", [](GifAnimation &g) { g.height = -7; }, "screen of 9 x -7"},
         {"screen past 65535", [](GifAnimation &g) { g.width = 65536; }, "screen of 65536 x 7"},
+        {"screen taller than 65535", [](GifAnimation &g) { g.height = 65536; }, "screen of 9 x 65536"},
         {"transparent index past the palette", [](GifAnimation &g) { g.transparent = 6; }, "transparent index 6"},
         {"transparent index below -1", [](GifAnimation &g) { g.transparent = -2; }, "transparent index -2"},
         {"negative delay", [](GifAnimation &g) { g.delay_cs = -1; }, "delay of -1"},
         {"delay past a word", [](GifAnimation &g) { g.delay_cs = 65536; }, "delay of 65536"},
         {"no frames", [](GifAnimation &g) { g.frames.clear(); }, "without frames"},
         {"frame of width 0", [](GifAnimation &g) { g.frames[1].width = 0; }, "frame 1 is 0 x 5"},
+        {"frame of height 0", [](GifAnimation &g) { g.frames[2].height = 0; }, "frame 2 is 2 x 0"},
         {"frame of negative height", [](GifAnimation &g) { g.frames[2].height = -2; }, "frame 2 is 2 x -2"},
         {"frame past the right edge", [](GifAnimation &g) { g.frames[1].left = 4; }, "frame 1 (6 x 5 at 4, 2) lies outside"},
         {"frame past the bottom", [](GifAnimation &g) { g.frames[1].top = 3; }, "frame 1 (6 x 5 at 3, 3) lies outside"},
