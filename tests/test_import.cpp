@@ -22,6 +22,7 @@
 #include "import/import.h"
 #include "lec/costume.h"
 #include "lec/lecfile.h"
+#include "lec/run_encoder.h"
 #include "lec_builder.h"
 
 namespace {
@@ -274,6 +275,121 @@ TEST_F(Import, AChangedImageFitsInItsOwnRecord) {
     EXPECT_EQ(import_summary(last).substr(0, 37), "1 image of 1 costume changed; costume");
 }
 
+// Changed records that still fit their own bytes stay where they are,
+// also one of exactly its old size, with room for it in the space that a
+// shrunken record before it leaves.
+TEST_F(Import, ChangedRecordsThatFitStayInPlace) {
+    Picture one_colour = decoded(lec, 0, 0, 1);  // record 0, 6 x 5: 42 bytes, now 14
+    std::fill(one_colour.pixels.begin(), one_colour.pixels.end(), 2);
+    Picture spans = decoded(lec, 0, 0, 2);  // record 1, 4 x 4: 28 bytes, and still
+    for (int k = 0; k < 16; ++k) spans.pixels[size_t(k)] = uint8_t((k % 4 + 2 * (k / 4)) % 3 + 1);
+    std::vector<uint8_t> runs;
+    encode_image_runs(spans.pixels.data(), 4, 4, 16, runs);
+    ASSERT_EQ(runs.size(), 16u);  // a byte a pixel, as the file's own record
+
+    const LecFile out = import_ok({submit(0, 0, 1, exported_png(surveys[0], one_colour)),
+                                   submit(0, 0, 2, exported_png(surveys[0], spans))});
+    EXPECT_EQ(decoded(out, 0, 0, 1), one_colour);
+    EXPECT_EQ(decoded(out, 0, 0, 2), spans);
+    const size_t block = lec.index.entries[0].costume_block;
+    const lecb::CostumeLayout layout = lecb::costume_layout(costume0());
+    const size_t first = block + layout.image_records[0], end = block + layout.image_records[1] + 28;
+    for (size_t k : differing(file, std::vector<uint8_t>(last.file.begin(), last.file.end()))) {
+        EXPECT_TRUE(k >= first && k < end) << "byte " << k << " outside records 0 and 1";
+    }
+}
+
+LecFile load_costume(const lecb::CostumeSpec &spec) {
+    return load(lecb::lec_file({lecb::Room{{lecb::clut(test_palette())}, {lecb::costume(spec)}}}));
+}
+
+// w x 1 pixels of colours 1, 2, 3, 1, ...: every pixel a span of its own,
+// w bytes of runs.
+Picture row_of_spans(uint16_t w) {
+    Picture p{w, 1, 0, 0, {}};
+    for (int k = 0; k < w; ++k) p.pixels.push_back(uint8_t(k % 3 + 1));
+    return p;
+}
+
+// A record may start at 0xFFFF, the last offset a slot can store: there
+// a grown record finds the room that a shrunken one left.
+TEST(ImportLayout, ARecordMovesToTheLastOffsetASlotReaches) {
+    lecb::CostumeSpec spec = costume0();
+    const auto spans = [](int x, int y) { return uint8_t((x + 2 * y) % 3 + 1); };
+    // Records: 2 x 2 (16 bytes), a filler of width w, 4 x 4 (28 bytes),
+    // w such that the last starts at 0xFFFF.
+    spec.images = {verbose(lecb::image_of(2, 2, 0, 0, spans)), verbose(lecb::image_of(1, 1, 0, 0, spans)),
+                   verbose(lecb::image_of(4, 4, 0, 0, spans))};
+    spec.tables = {{lecb::Slot::of(0), lecb::Slot::of(1), lecb::Slot::of(2)}};
+    const size_t filler_at = lecb::costume_layout(spec).image_records[1];
+    spec.images[1] = verbose(lecb::image_of(uint16_t(0xFFFF - filler_at - kImageRecordSize), 1, 0, 0, spans));
+    ASSERT_EQ(lecb::costume_layout(spec).image_records[2], 0xFFFFu);
+    const LecFile lec = load_costume(spec);
+    const CostumeSurvey s = survey(lec)[0];
+
+    // The first grows to 24 bytes, the last shrinks to 13: each takes the
+    // other's place.
+    Picture grown{3, 4, 0, 0, {}};
+    for (int k = 0; k < 12; ++k) grown.pixels.push_back(spans(k % 3, k / 3));
+    const Picture shrunk{4, 4, 0, 0, std::vector<uint8_t>(16, 2)};
+    Outcome run = import(lec, {submit(0, 0, 0, exported_png(s, grown)), submit(0, 0, 2, exported_png(s, shrunk))});
+    ASSERT_TRUE(run.ok) << run.refusal_text();
+    const LecFile out = load(Bytes(run.result.file.begin(), run.result.file.end()));
+    EXPECT_EQ(decoded(out, 0, 0, 0), grown);
+    EXPECT_EQ(decoded(out, 0, 0, 2), shrunk);
+    EXPECT_EQ(decoded(out, 0, 0, 1), decoded(lec, 0, 0, 1));
+    const size_t at = lec.index.entries[0].costume_block + 0xFFFF;
+    EXPECT_EQ(out.bytes[at] | out.bytes[at + 1] << 8, 3);  // the grown record's width, at 0xFFFF
+}
+
+// Records that do not fit in order are placed largest first, records of
+// one size in the order of their offsets. Four records of 13, 14, 13 and
+// 13 bytes; the first two and the last change to 13, 13 and 14 bytes: in
+// order the last finds no room, largest first it goes to the start, the
+// first after it, the second to the last's place.
+TEST(ImportLayout, RecordsOfOneSizeKeepTheirOrder) {
+    lecb::CostumeSpec spec = costume0();
+    const auto image = [](uint16_t w, std::vector<uint8_t> colours) {
+        return verbose(lecb::image_of(w, 1, 0, 0, [=](int x, int) { return colours[size_t(x)]; }));
+    };
+    spec.images = {image(1, {1}), image(2, {1, 2}), image(1, {3}), image(1, {1})};
+    spec.tables = {{lecb::Slot::of(0), lecb::Slot::of(1), lecb::Slot::of(2), lecb::Slot::of(3)}};
+    const LecFile lec = load_costume(spec);
+    const CostumeSurvey s = survey(lec)[0];
+    const Picture first{1, 1, 0, 0, {2}}, second{2, 1, 0, 0, {2, 2}}, last{2, 1, 0, 0, {1, 2}};
+    Outcome run = import(lec, {submit(0, 0, 0, exported_png(s, first)), submit(0, 0, 1, exported_png(s, second)),
+                               submit(0, 0, 3, exported_png(s, last))});
+    ASSERT_TRUE(run.ok) << run.refusal_text();
+    const LecFile out = load(Bytes(run.result.file.begin(), run.result.file.end()));
+    EXPECT_EQ(decoded(out, 0, 0, 0), first);
+    EXPECT_EQ(decoded(out, 0, 0, 1), second);
+    EXPECT_EQ(decoded(out, 0, 0, 3), last);
+    // Each slot's record, from the start of the first record.
+    const lecb::CostumeLayout layout = lecb::costume_layout(spec);
+    const size_t list = lec.index.entries[0].costume_block + layout.table_lists[0];
+    std::vector<int> placed;
+    for (int slot = 0; slot < 4; ++slot) {
+        const int stored = out.bytes[list + 2 * slot] | out.bytes[list + 2 * slot + 1] << 8;
+        placed.push_back(stored + 2 - int(layout.image_records[0]));  // stored offsets count from 2 before
+    }
+    EXPECT_EQ(placed, (std::vector<int>{14, 40, 27, 0}));
+}
+
+// Bytes enough in all, in pieces that cannot hold the records: the
+// refusal says so. An empty image's record after record 0 parts the space
+// in two, of 42 and 28 + 33 bytes; the new records take 43 and 27.
+TEST(ImportLayout, SpaceInPiecesTooSmallIsNamed) {
+    lecb::CostumeSpec spec = costume0();
+    spec.images.insert(spec.images.begin() + 1, lecb::image_of(0, 5, 0, 0, [](int, int) { return uint8_t(1); }));
+    spec.tables = {{lecb::Slot::of(3), lecb::Slot::of(0), lecb::Slot::of(2), lecb::Slot::of(1)}, {lecb::Slot::of(3)}};
+    const LecFile lec = load_costume(spec);
+    const CostumeSurvey s = survey(lec)[0];
+    Outcome run = import(lec, {submit(0, 0, 1, exported_png(s, row_of_spans(31))),
+                               submit(0, 0, 2, exported_png(s, row_of_spans(15)))});
+    EXPECT_EQ(run.refusal_text(), "c0_t0_i1.png, c0_t0_i2.png: costume 0: the costume's images need 103 bytes, and it "
+                                  "has 103, in pieces too small for them\n");
+}
+
 // A picture of w x h whose every pixel is a span of its own: w x h bytes of runs.
 Picture striped(uint16_t w, uint16_t h, int16_t x, int16_t y) {
     Picture p{w, h, x, y, {}};
@@ -328,6 +444,44 @@ TEST_F(Import, ImagesThatOutgrowTheirRecordsAreLaidOutAgain) {
     }
 }
 
+// A costume may grow to exactly its pixel cap (each slot counted, a shared
+// record in each of its slots), not one pixel past it.
+TEST_F(Import, ACostumeGrowsToItsPixelCapAndNoFurther) {
+    const Picture grown = striped(5, 8, -3, -5);  // record 0, was 6 x 5
+    Picture one_colour = decoded(lec, 0, 0, 2);   // record 1, 4 x 4, made smaller to leave room
+    std::fill(one_colour.pixels.begin(), one_colour.pixels.end(), 2);
+    const Picture image_2 = decoded(lec, 0, 0, 0);  // record 2, in slot 0 of tables 0 and 1
+    const uint64_t cost = costume_pixel_cost(grown.width, grown.height) + costume_pixel_cost(4, 4) +
+                          2 * costume_pixel_cost(image_2.width, image_2.height);
+    const std::vector<ImageSubmission> images = {submit(0, 0, 1, exported_png(surveys[0], grown)),
+                                                 submit(0, 0, 2, exported_png(surveys[0], one_colour))};
+    ImportOptions options;
+    options.pixel_cap = cost;
+    EXPECT_EQ(decoded(import_ok(images, {}, options), 0, 0, 1), grown);
+    options.pixel_cap = cost - 1;
+    EXPECT_EQ(import(lec, images, {}, options).refusal_text(),
+              "c0_t0_i1.png: costume 0's images would have more than the " + std::to_string(cost - 1) +
+                  " pixels a costume may have\n");
+}
+
+// A table of all its slots, every one showing one image: a change reaches
+// them all through their one record, and no slot past the last is known.
+TEST(ImportFullTable, ChangesEverySlotAndKnowsNoneBeyond) {
+    lecb::CostumeSpec spec = costume0();
+    spec.tables = {std::vector<lecb::Slot>(kSlotsPerTable, lecb::Slot::of(1))};
+    const LecFile lec = load(lecb::lec_file({lecb::Room{{lecb::clut(test_palette())}, {lecb::costume(spec)}}}));
+    ASSERT_EQ(lec.index.count, 1);
+    Picture p = decoded(lec, 0, 0, kSlotsPerTable - 1);
+    p.pixels[5] = 3;
+    Outcome run = import(lec, {submit(0, 0, kSlotsPerTable - 1, exported_png(survey(lec)[0], p))});
+    ASSERT_TRUE(run.ok) << run.refusal_text();
+    const LecFile out = load(Bytes(run.result.file.begin(), run.result.file.end()));
+    for (int slot : {0, 100, kSlotsPerTable - 1}) EXPECT_EQ(decoded(out, 0, 0, slot), p) << slot;
+    run = import(lec, {ImageSubmission{"past the last", 0, 0, kSlotsPerTable, {}}});
+    EXPECT_EQ(run.refusal_text(), "past the last: costume 0 has no image in slot " + std::to_string(kSlotsPerTable) +
+                                      " of table 0\n");
+}
+
 TEST_F(Import, ImagesThatDoNotFitAreRefusedWithTheBytesNeededAndHad) {
     Picture p{60, 60, 0, 0, std::vector<uint8_t>(3600)};
     for (size_t k = 0; k < p.pixels.size(); ++k) p.pixels[k] = uint8_t(k % 3 + 1);
@@ -369,10 +523,45 @@ TEST_F(Import, OffsetsComeFromTheIndexWhenItGivesThem) {
     p.y = 12;
     EXPECT_EQ(decoded(out, 1, 0, 1), p);
 
-    for (const char *bad : {"[]", "{\"costumes\": 3}", "{\"costumes\":[{\"images\":[]}]}",
-                            "{\"costumes\":[{\"number\":0,\"images\":[{\"table\":0,\"slot\":0,\"x\":40000,\"y\":0}]}]}",
-                            "not json"}) {
-        EXPECT_FALSE(read_image_offsets(bad, offsets, reason)) << bad;
+}
+
+// The index's offsets at the ends of their ranges are read; one past, or
+// a document of another shape, is refused with its reason.
+TEST(ImageOffsets, AreReadWithinTheirRanges) {
+    ImageOffsets offsets;
+    std::string reason;
+    ASSERT_TRUE(read_image_offsets(R"({"costumes":[
+        {"number":2147483647,"images":[{"table":15,"slot":255,"x":32767,"y":-32768}]},
+        {"number":0,"images":[{"table":0,"slot":0,"x":-32768,"y":32767}]},
+        {"number":3}]})",
+                                   offsets, reason))
+        << reason;
+    EXPECT_EQ(offsets, (ImageOffsets{{{2147483647, 15, 255}, {32767, -32768}}, {{0, 0, 0}, {-32768, 32767}}}));
+
+    const std::string image = "costume 0: an image without a table, a slot and x and y offsets (-32768 to 32767)";
+    const auto with_image = [](const std::string &fields) {
+        return R"({"costumes":[{"number":0,"images":[{)" + fields + "}]}]}";
+    };
+    const struct {
+        std::string json, reason;
+    } cases[] = {
+        {"not json", "not a JSON document"},
+        {"[]", "no \"costumes\" list, as vestrel-export writes it"},
+        {"{}", "no \"costumes\" list, as vestrel-export writes it"},
+        {R"({"costumes": 3})", "no \"costumes\" list, as vestrel-export writes it"},
+        {R"({"costumes":[{"images":[]}]})", "a costume without its \"number\""},
+        {R"({"costumes":[{"number":-1}]})", "a costume without its \"number\""},
+        {R"({"costumes":[{"number":0,"images":3}]})", "costume 0: \"images\" is not a list"},
+        {R"({"costumes":[{"number":0,"images":[3]}]})", image},
+        {with_image(R"("table":16,"slot":0,"x":0,"y":0)"), image},
+        {with_image(R"("table":0,"slot":256,"x":0,"y":0)"), image},
+        {with_image(R"("table":0,"slot":0,"x":40000,"y":0)"), image},
+        {with_image(R"("table":0,"slot":0,"x":0,"y":-32769)"), image},
+        {with_image(R"("table":0,"slot":0,"x":0)"), image},
+    };
+    for (const auto &c : cases) {
+        EXPECT_FALSE(read_image_offsets(c.json, offsets, reason)) << c.json;
+        EXPECT_EQ(reason, c.reason) << c.json;
     }
 }
 
@@ -514,6 +703,7 @@ TEST_F(Import, BadInputIsRefusedWithItsReason) {
     const Bytes widest = png_claiming(0x7fffffff, 9);
     const Bytes header_alone(wider_than_32_bits_hold.begin(), wider_than_32_bits_hold.begin() + 33);
     const Bytes signature(good.begin(), good.begin() + 8);
+    const Bytes header_cut(good.begin(), good.begin() + 18);  // in the header chunk's width
     const struct {
         ImageSubmission image;
         const char *message;
@@ -521,16 +711,19 @@ TEST_F(Import, BadInputIsRefusedWithItsReason) {
         {submit(0, 0, 1, Bytes{'h', 'e', 'l', 'l', 'o'}), "c0_t0_i1.png: not a PNG image"},
         {submit(0, 0, 1, Bytes{'h', 'e', 'l', 'l', 'o', ',', ' ', 'P', 'N', 'G', '!'}), "c0_t0_i1.png: not a PNG image"},
         {submit(0, 0, 1, signature), "c0_t0_i1.png: the PNG image is cut short"},
+        {submit(0, 0, 1, header_cut), "c0_t0_i1.png: the PNG image is cut short"},
         {submit(0, 0, 1, header_alone), "c0_t0_i1.png: the PNG image is cut short"},
         {submit(0, 0, 1, cut), "c0_t0_i1.png: the PNG image is cut short"},
         {submit(0, 0, 1, huge), "c0_t0_i1.png: the image is 60000 x 60000 pixels, more than"},
         {submit(0, 0, 1, wider_than_32_bits_hold), "c0_t0_i1.png: the image is 1577091586 x 9 pixels, more than"},
         {submit(0, 0, 1, widest), "c0_t0_i1.png: the image is 2147483647 x 9 pixels, more than"},
         {submit(99, 0, 0, good), "c99_t0_i0.png: costume 99 is not in the file (its costumes are 0 to 1)"},
+        {submit(2, 0, 0, good), "c2_t0_i0.png: costume 2 is not in the file (its costumes are 0 to 1)"},
         {submit(0, 0, 3, good), "c0_t0_i3.png: costume 0 has no image in slot 3 of table 0"},
         {submit(0, 15, 0, good), "c0_t15_i0.png: costume 0 has no image in slot 0 of table 15"},
         // No file name gives these, but the page's calls could.
         {ImageSubmission{"table -1", 0, -1, 0, good}, "table -1: costume 0 has no image in slot 0 of table -1"},
+        {ImageSubmission{"table 16", 0, 16, 0, good}, "table 16: costume 0 has no image in slot 0 of table 16"},
         {ImageSubmission{"slot -1", 0, 0, -1, good}, "slot -1: costume 0 has no image in slot -1 of table 0"},
     };
     for (const auto &c : cases) {
@@ -553,6 +746,16 @@ TEST_F(Import, TheCheckFindsEveryUnintendedDifference) {
     // Slot 1 of table 0 pointed at image 1's record (stored offsets count
     // from 2 before the block's offsets in this layout).
     const uint16_t stored_1 = uint16_t(layout.image_records[1] - 2);
+    // The room's palette gone (its tag spoilt): the costume's entry in the
+    // index changes while the costume stays where it was.
+    const uint8_t *bytes = lec.bytes.get();
+    const size_t clut = size_t(std::search(bytes, bytes + lec.size, "CLUT", "CLUT" + 4) - bytes);
+    // The format byte at 32 colours, the table offsets moved to where they
+    // are read then: only the colour count differs.
+    const size_t format = block + layout.data_start + 1;
+    std::vector<uint8_t> at_32(bytes + format, bytes + format + 1 + 32 + 2 + 2 * kTableCount);
+    at_32[0] |= 1;
+    std::copy_n(bytes + block + layout.table_offsets_at, 2 * kTableCount, at_32.begin() + 1 + 32 + 2);
     const struct {
         const char *what;
         size_t at;
@@ -563,6 +766,8 @@ TEST_F(Import, TheCheckFindsEveryUnintendedDifference) {
         {"a stray byte", runs_of_1, {0x31}, false, "bytes outside the rewritten records changed"},
         {"an image's pixels", runs_of_1, {0x31}, true, "image c0_t0_i2 differs in the new file"},
         {"a colour-map entry", colour_map, {7}, true, "costume 0's header changed"},
+        {"the colour count", format, at_32, true, "costume 0's header changed"},
+        {"the room's palette", clut + 3, {'X'}, true, "costume 0 moved in the new file"},
         {"a table's offset of an image", list_of_0 + 2, {uint8_t(stored_1 & 0xFF), uint8_t(stored_1 >> 8)}, true,
          "image c0_t0_i1 differs in the new file"},
     };
@@ -574,6 +779,38 @@ TEST_F(Import, TheCheckFindsEveryUnintendedDifference) {
         if (c.written) written.emplace_back(c.at, c.at + c.bytes.size());
         EXPECT_EQ(check_new_file(lec, ByteView{changed.data(), changed.size()}, written, {}), c.fault) << c.what;
     }
+    EXPECT_EQ(check_new_file(lec, lec.view(), {}, {}), "");
+
+    // An image the import changed must be in the new file as expected: a
+    // difference in any one of its size, offsets or pixels is found.
+    const Picture p = decoded(lec, 0, 0, 1);
+    std::vector<uint8_t> other_pixels = p.pixels;
+    other_pixels.back() ^= 1;
+    const char *differs = "image c0_t0_i1 differs in the new file";
+    const struct {
+        const char *what;
+        ExpectedImage want;  // of c0_t0_i1
+        const char *fault;
+    } expected[] = {
+        {"as it is", {p.width, p.height, p.x, p.y, p.pixels.data()}, ""},
+        {"narrower", {uint16_t(p.width - 1), p.height, p.x, p.y, p.pixels.data()}, differs},
+        {"lower", {p.width, uint16_t(p.height - 1), p.x, p.y, p.pixels.data()}, differs},
+        {"elsewhere across", {p.width, p.height, int16_t(p.x + 1), p.y, p.pixels.data()}, differs},
+        {"elsewhere down", {p.width, p.height, p.x, int16_t(p.y + 1), p.pixels.data()}, differs},
+        {"other pixels", {p.width, p.height, p.x, p.y, other_pixels.data()}, differs},
+    };
+    for (const auto &e : expected) {
+        EXPECT_EQ(check_new_file(lec, lec.view(), {}, {{{0, 0, 1}, e.want}}), e.fault) << e.what;
+    }
+}
+
+// A file of more costumes than the index first makes room for is checked
+// to its last costume, and no further.
+TEST(ImportCheck, EveryCostumeOfALargeFile) {
+    const Bytes file =
+        lecb::lec_file({lecb::Room{{lecb::clut(test_palette())}, std::vector<Bytes>(1100, lecb::costume(costume0()))}});
+    const LecFile lec = load(file);
+    ASSERT_EQ(lec.index.count, 1100);
     EXPECT_EQ(check_new_file(lec, lec.view(), {}, {}), "");
 }
 

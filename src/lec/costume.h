@@ -1,6 +1,7 @@
 // The decoded costume: one character's images, in 16 tables of up to 256.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -33,7 +34,10 @@ struct ImageSlot {
 struct CostumeTable {
     int16_t image_count = 0;  // 0..256; only slots below it are read
     uint16_t image_offsets[kSlotsPerTable] = {};  // block-relative, 0 = no image
-    ImageSlot slots[kSlotsPerTable];
+    // A std::array, so that a checked build stops an index past the last
+    // slot: a plain array as a struct's last member is taken for one of
+    // open length, and is not checked.
+    std::array<ImageSlot, kSlotsPerTable> slots;
 };
 
 struct CostumeOutline;
