@@ -106,6 +106,7 @@ TEST(Catalogue, NamesEveryCostumeTableFrameAndAnimation) {
     // no sheet link without a sheet.
     EXPECT_EQ(section(page, 1).find("colour"), std::string::npos);
     for (int n : {1, 2}) EXPECT_EQ(section(page, n).find("sprite sheet"), std::string::npos) << n;
+    EXPECT_EQ(page.find(" \u00b7 </p>"), std::string::npos);  // no separator before a link that is not there
 
     for (const char *part : {"<!DOCTYPE html>", "<html lang=\"en\">", "<meta charset=\"utf-8\">",
                              "<title>demo.lec \u00b7 costume catalogue</title>", "<h1>demo.lec</h1>", "games/demo.lec",
