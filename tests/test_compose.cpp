@@ -9,6 +9,7 @@
 #include "lec/costume.h"
 #include "lec/lecfile.h"
 #include "lec_builder.h"
+#include "test_support.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ TEST(Compose, UnpaintedPixelsOfAnAnimationStayBlack) {
     spec.images = {image};
     spec.tables = {{lecb::Slot::of(0)}};
     const lecb::Bytes file = lecb::lec_file({lecb::Room{{lecb::clut(lecb::ramp_palette())}, {lecb::costume(spec)}}});
-    LecFile lec;
+    const LecFile lec = lec_of(file);
+    ASSERT_EQ(lec.index.count, 1);
     Error error;
-    ASSERT_TRUE(adopt_lec_buffer(copy_to_buffer(file.data(), file.size()), file.size(), lec, error)) << error.text();
     const CostumeSurvey s = survey_costumes(lec, {true})[0];
     Costume costume;
     ASSERT_TRUE(decode_costume_indices(lec.view(), lec.index.entries[0].costume_block, costume, error)) << error.text();

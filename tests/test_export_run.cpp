@@ -9,6 +9,7 @@
 #include "export/export_run.h"
 #include "lec/lecfile.h"
 #include "lec_builder.h"
+#include "test_support.h"
 
 namespace {
 
@@ -69,9 +70,8 @@ TEST(ExportRun, ASheetCountsWhenBothItsFilesAreWritten) {
     spec.images = {lecb::image_of(2, 3, 0, 0, [](int x, int y) { return uint8_t(x + y + 1); })};
     spec.tables = {{lecb::Slot::of(0)}};
     const lecb::Bytes file = lecb::lec_file({lecb::Room{{lecb::clut(lecb::ramp_palette())}, {lecb::costume(spec)}}});
-    LecFile lec;
-    Error error;
-    ASSERT_TRUE(adopt_lec_buffer(copy_to_buffer(file.data(), file.size()), file.size(), lec, error)) << error.text();
+    const LecFile lec = lec_of(file);
+    ASSERT_EQ(lec.index.count, 1);
     ExportOptions options;
     options.sheet = true;
     const struct {

@@ -24,6 +24,7 @@
 #include "lec/lecfile.h"
 #include "lec/run_encoder.h"
 #include "lec_builder.h"
+#include "test_support.h"
 
 namespace {
 
@@ -82,13 +83,6 @@ lecb::CostumeSpec costume1() {
 
 Bytes test_file() {
     return lecb::lec_file({lecb::Room{{lecb::clut(test_palette())}, {lecb::costume(costume0()), lecb::costume(costume1())}}});
-}
-
-LecFile load(const Bytes &masked) {
-    LecFile lec;
-    Error error;
-    EXPECT_TRUE(adopt_lec_buffer(copy_to_buffer(masked.data(), masked.size()), masked.size(), lec, error));
-    return lec;
 }
 
 // A slot's image: indices, size and offsets.
@@ -208,7 +202,7 @@ ImageSubmission submit(int costume, int table, int slot, Bytes png) {
 class Import : public testing::Test {
 protected:
     Bytes file = test_file();
-    LecFile lec = load(file);
+    LecFile lec = lec_of(file);
     std::vector<CostumeSurvey> surveys = survey(lec);
 
     // Imports and loads the new file; the test fails when it is refused.
@@ -217,7 +211,7 @@ protected:
         Outcome run = import(lec, images, offsets, options);
         EXPECT_TRUE(run.ok) << run.refusal_text();
         last = run.result;
-        return load(Bytes(run.result.file.begin(), run.result.file.end()));
+        return lec_of(Bytes(run.result.file.begin(), run.result.file.end()));
     }
     ImportResult last;
 };
@@ -300,7 +294,7 @@ TEST_F(Import, ChangedRecordsThatFitStayInPlace) {
 }
 
 LecFile load_costume(const lecb::CostumeSpec &spec) {
-    return load(lecb::lec_file({lecb::Room{{lecb::clut(test_palette())}, {lecb::costume(spec)}}}));
+    return lec_of(lecb::lec_file({lecb::Room{{lecb::clut(test_palette())}, {lecb::costume(spec)}}}));
 }
 
 // w x 1 pixels of colours 1, 2, 3, 1, ...: every pixel a span of its own,
@@ -334,7 +328,7 @@ TEST(ImportLayout, ARecordMovesToTheLastOffsetASlotReaches) {
     const Picture shrunk{4, 4, 0, 0, std::vector<uint8_t>(16, 2)};
     Outcome run = import(lec, {submit(0, 0, 0, exported_png(s, grown)), submit(0, 0, 2, exported_png(s, shrunk))});
     ASSERT_TRUE(run.ok) << run.refusal_text();
-    const LecFile out = load(Bytes(run.result.file.begin(), run.result.file.end()));
+    const LecFile out = lec_of(Bytes(run.result.file.begin(), run.result.file.end()));
     EXPECT_EQ(decoded(out, 0, 0, 0), grown);
     EXPECT_EQ(decoded(out, 0, 0, 2), shrunk);
     EXPECT_EQ(decoded(out, 0, 0, 1), decoded(lec, 0, 0, 1));
@@ -360,7 +354,7 @@ TEST(ImportLayout, RecordsOfOneSizeKeepTheirOrder) {
     Outcome run = import(lec, {submit(0, 0, 0, exported_png(s, first)), submit(0, 0, 1, exported_png(s, second)),
                                submit(0, 0, 3, exported_png(s, last))});
     ASSERT_TRUE(run.ok) << run.refusal_text();
-    const LecFile out = load(Bytes(run.result.file.begin(), run.result.file.end()));
+    const LecFile out = lec_of(Bytes(run.result.file.begin(), run.result.file.end()));
     EXPECT_EQ(decoded(out, 0, 0, 0), first);
     EXPECT_EQ(decoded(out, 0, 0, 1), second);
     EXPECT_EQ(decoded(out, 0, 0, 3), last);
@@ -469,13 +463,13 @@ TEST_F(Import, ACostumeGrowsToItsPixelCapAndNoFurther) {
 TEST(ImportFullTable, ChangesEverySlotAndKnowsNoneBeyond) {
     lecb::CostumeSpec spec = costume0();
     spec.tables = {std::vector<lecb::Slot>(kSlotsPerTable, lecb::Slot::of(1))};
-    const LecFile lec = load(lecb::lec_file({lecb::Room{{lecb::clut(test_palette())}, {lecb::costume(spec)}}}));
+    const LecFile lec = lec_of(lecb::lec_file({lecb::Room{{lecb::clut(test_palette())}, {lecb::costume(spec)}}}));
     ASSERT_EQ(lec.index.count, 1);
     Picture p = decoded(lec, 0, 0, kSlotsPerTable - 1);
     p.pixels[5] = 3;
     Outcome run = import(lec, {submit(0, 0, kSlotsPerTable - 1, exported_png(survey(lec)[0], p))});
     ASSERT_TRUE(run.ok) << run.refusal_text();
-    const LecFile out = load(Bytes(run.result.file.begin(), run.result.file.end()));
+    const LecFile out = lec_of(Bytes(run.result.file.begin(), run.result.file.end()));
     for (int slot : {0, 100, kSlotsPerTable - 1}) EXPECT_EQ(decoded(out, 0, 0, slot), p) << slot;
     run = import(lec, {ImageSubmission{"past the last", 0, 0, kSlotsPerTable, {}}});
     EXPECT_EQ(run.refusal_text(), "past the last: costume 0 has no image in slot " + std::to_string(kSlotsPerTable) +
@@ -809,7 +803,7 @@ TEST_F(Import, TheCheckFindsEveryUnintendedDifference) {
 TEST(ImportCheck, EveryCostumeOfALargeFile) {
     const Bytes file =
         lecb::lec_file({lecb::Room{{lecb::clut(test_palette())}, std::vector<Bytes>(1100, lecb::costume(costume0()))}});
-    const LecFile lec = load(file);
+    const LecFile lec = lec_of(file);
     ASSERT_EQ(lec.index.count, 1100);
     EXPECT_EQ(check_new_file(lec, lec.view(), {}, {}), "");
 }

@@ -10,6 +10,7 @@
 #include "lec/lecfile.h"
 #include "lec/run_encoder.h"
 #include "lec_builder.h"
+#include "test_support.h"
 
 namespace {
 
@@ -66,9 +67,8 @@ std::vector<uint8_t> decode(const Bytes &runs, uint16_t width, uint16_t height, 
     spec.images = {image};
     spec.tables = {{lecb::Slot::of(0)}};
     const Bytes file = lecb::lec_file({lecb::Room{{lecb::clut(lecb::ramp_palette())}, {lecb::costume(spec)}}});
-    LecFile lec;
+    const LecFile lec = lec_of(file);
     Error error;
-    EXPECT_TRUE(adopt_lec_buffer(copy_to_buffer(file.data(), file.size()), file.size(), lec, error)) << error.text();
     Costume costume;
     EXPECT_TRUE(decode_costume_indices(lec.view(), lec.index.entries[0].costume_block, costume, error));
     const ImageSlot &slot = costume.tables[0].slots[0];

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <allegro.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,15 @@ bool load_bytes(const lecb::Bytes &masked_file) {
     }
     fatal_error(error);
     return false;
+}
+
+LecFile lec_of(const lecb::Bytes &masked_file) {
+    LecFile lec;
+    Error error;
+    if (!adopt_lec_buffer(copy_to_buffer(masked_file.data(), masked_file.size()), masked_file.size(), lec, error)) {
+        ADD_FAILURE() << "the built file does not load: " << error.text();
+    }
+    return lec;
 }
 
 bool decode_indices(BlockLocation costume_block, uint64_t pixel_cap) {

@@ -33,6 +33,10 @@ public:
 // the failure has been reported through the viewer's fatal_error.
 bool load_bytes(const lecb::Bytes &masked_file);
 
+// The (masked) file loaded as a LecFile of the caller's own, as the
+// programs below the viewer load one; the test fails when it cannot be.
+LecFile lec_of(const lecb::Bytes &masked_file);
+
 // The core's decoder and outline on the viewer's loaded_file, decoding into
 // the viewer's costume; a failure is reported through fatal_error.
 bool decode_indices(BlockLocation costume_block, uint64_t pixel_cap = kCostumePixelCap);
