@@ -16,7 +16,7 @@ endforeach()
 list(TRANSFORM VESTREL_WINDOWS_DEFINITIONS PREPEND -D OUTPUT_VARIABLE flags)
 list(APPEND flags -std=c++20 -fsyntax-only -Wall -Wextra -Wshadow -Werror -I${include})
 set(files "")
-foreach(target vestrel_core vestrel_lec vestrel_encoders vestrel_export vestrel_import vestrel_cli vestrel-export
+foreach(target vestrel_core vestrel_lec vestrel_encoders vestrel_export vestrel_import vestrel-export
                vestrel-import)
   get_target_property(sources ${target} SOURCES)
   # The source files alone: a target also lists headers (the files that

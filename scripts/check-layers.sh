@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Holds the layers to looking down only, from the bottom: src/core, src/lec
 # (the LEC format), src/encoders (the file formats written), src/export
-# (what an export writes), src/import (what an import puts back); above
-# them the programs, which never include each other: src/viewer with
-# src/shell, src/cli (vestrel-export's command line) and src/import_cli
-# (vestrel-import's). And the graphics library stays at the edge: only the
-# viewer and the shell include allegro.h.
+# (what an export writes), src/import (what an import puts back),
+# src/document (one opened LEC file and the work on it, which every front
+# end drives), src/command_line (what both command-line programs share);
+# above them the front ends, which never include each other: src/viewer
+# with src/programs/vestrel, src/programs/vestrel-export,
+# src/programs/vestrel-import, and the web module (web/src). The graphics
+# library stays at the edge: only the viewer and its program include
+# allegro.h.
 # Prints every include that breaks this and fails; silent when all is
 # well. (The build enforces the layers too: each layer's library sees only
 # the headers of its own folder and those below it.)
@@ -13,7 +16,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 status=0
-# check DIR FORBIDDEN...: no file under DIR includes "FORBIDDEN/...".
+# check DIR FORBIDDEN...: no file under DIR includes "FORBIDDEN/...". The
+# front ends include each other by no path at all: a program's own headers
+# are included by their bare name, from its own folder.
 check() {
   local dir=$1
   shift
@@ -21,29 +26,42 @@ check() {
   pattern=$(printf '%s|' "$@")
   pattern=${pattern%|}
   local hits
-  hits=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)/" "src/$dir" || true)
+  hits=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)/" "$dir" || true)
   if [[ -n "$hits" ]]; then
-    echo "src/$dir must not include $*:"
+    echo "$dir must not include $*:"
     echo "$hits"
     status=1
   fi
 }
 
-check core lec encoders export import viewer shell cli import_cli
-check lec encoders export import viewer shell cli import_cli
-check encoders lec export import viewer shell cli import_cli
-check export import viewer shell cli import_cli
-check import viewer shell cli import_cli
-check viewer export import shell cli import_cli
-check cli import viewer shell import_cli
-check import_cli viewer shell cli
+above_core=(lec encoders export import document command_line viewer programs)
+check src/core "${above_core[@]}"
+check src/lec encoders export import document command_line viewer programs
+check src/encoders lec export import document command_line viewer programs
+check src/export import document command_line viewer programs
+check src/import document command_line viewer programs
+check src/document command_line viewer programs
+check src/command_line export import viewer programs
+check src/viewer command_line export import programs
+check src/programs programs
+check web/src command_line viewer programs
+
+# A program's folder includes no other program's files.
+for program in src/programs/*/; do
+  hits=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"\.\./' "$program" || true)
+  if [[ -n "$hits" ]]; then
+    echo "$program must not include another program's files:"
+    echo "$hits"
+    status=1
+  fi
+done
 
 # The folders that may include the graphics library.
-allegro_allowed=(viewer shell)
-hits=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]allegro' src \
-       | grep -vE "^src/($(IFS='|'; echo "${allegro_allowed[*]}"))/" || true)
+allegro_allowed=(src/viewer src/programs/vestrel)
+hits=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]allegro' src web/src \
+       | grep -vE "^($(IFS='|'; echo "${allegro_allowed[*]}"))/" || true)
 if [[ -n "$hits" ]]; then
-  echo "only src/{$(IFS=,; echo "${allegro_allowed[*]}")} may include the graphics library:"
+  echo "only $(IFS=,; echo "${allegro_allowed[*]}") may include the graphics library:"
   echo "$hits"
   status=1
 fi
