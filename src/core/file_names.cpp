@@ -1,6 +1,10 @@
 #include "core/file_names.h"
 
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
+
+#include "core/platform.h"
 
 std::string image_name(int costume, int table, int slot) {
     char name[48];
@@ -40,4 +44,14 @@ std::string sheet_data_file_name(int costume) {
     char name[48];
     std::snprintf(name, sizeof name, "c%d_sheet.json", costume);
     return name;
+}
+
+std::string lec_folder_name(const std::string &path) {
+    const std::filesystem::path file = fs_path(path);
+    if (!file.has_filename()) return "";
+    // extension() is empty for a name that starts with its only dot
+    // (".lec" keeps its name).
+    std::string extension = utf8_string(file.extension());
+    for (char &c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return utf8_string(extension == ".lec" ? file.stem() : file.filename());
 }

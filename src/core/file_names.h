@@ -21,3 +21,9 @@ std::string table_animation_file_name(int costume, int table);
 // "c<costume>_sheet.png" and "c<costume>_sheet.json": the costume's sheet and its data.
 std::string sheet_file_name(int costume);
 std::string sheet_data_file_name(int costume);
+
+// The folder of a LEC file's output when several files are exported, and
+// the name of the page's zip: the file's name without its directory and
+// without a final ".lec" (in any case). A path that ends in a slash names
+// no file, and so no folder: "".
+std::string lec_folder_name(const std::string &path);

@@ -24,7 +24,7 @@ struct ExportOptions {
     bool sheet = false;              // -s: a sheet and its data per costume
     bool gif = false;                // -g: an animated GIF per table with images
     bool html = false;               // --html: a catalogue page, index.html (implies gif)
-    int fps = 10;                    // --fps: frames per second of GIFs and sheet data
+    int fps = kFramesPerSecond.fallback;  // --fps: frames per second of GIFs and sheet data
     bool list = false;               // -l
     bool json = false;               // --json (with --list)
     bool force = false;              // --force

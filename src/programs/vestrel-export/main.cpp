@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/file_names.h"
 #include "core/platform.h"
 #include "export/export_run.h"
 #include "export/listing.h"
@@ -51,19 +52,6 @@ bool select_costumes(const ExportOptions &options, int count, std::vector<bool> 
     return true;
 }
 
-// A file's own folder when several are exported: its name without the
-// directory and without a final ".lec" (in any case). A path that ends in
-// a slash names no file, and so no folder.
-std::string folder_of(const std::string &path) {
-    const std::filesystem::path file = fs_path(path);
-    if (!file.has_filename()) return "";
-    // extension() is empty for a name that starts with its only dot
-    // (".lec" keeps its name).
-    std::string extension = utf8_string(file.extension());
-    for (char &c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return utf8_string(extension == ".lec" ? file.stem() : file.filename());
-}
-
 // The output folder of each file, with the system's separators; false with
 // the reason in error when two files would share one, or a name leaves no
 // folder. Names that differ only in case share one: they are one folder
@@ -77,7 +65,7 @@ bool plan_folders(const ExportOptions &options, std::vector<std::string> &folder
     }
     std::map<std::string, std::string> owner;
     for (const std::string &file : options.files) {
-        const std::string folder = folder_of(file);
+        const std::string folder = lec_folder_name(file);
         if (folder.empty() || folder == "." || folder == "..") return fail(error, "'" + file + "' names no folder to write into");
         const std::string path = native_separators(join_path(options.output_dir, folder));
         const auto [at, fresh] = owner.emplace(fold_case(folder), file);
