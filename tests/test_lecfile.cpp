@@ -364,7 +364,19 @@ TEST_F(LoadFromDisk, FailuresReportTheirMessage) {
         EXPECT_FALSE(load_lec_file(c.path.c_str())) << c.path;
         EXPECT_EQ(rec.fatals(), std::vector<std::string>{c.message}) << c.path;
         EXPECT_EQ(loaded_file.bytes.get(), nullptr) << c.path;
+        // The viewer shows the message alone; the error behind it keeps
+        // the system's reason for a file that could not be read, and has
+        // none for a file that was read and is no LEC file.
+        LecFile lec;
+        Error error;
+        EXPECT_FALSE(read_lec_file(c.path.c_str(), lec, error));
+        EXPECT_EQ(error.text(), c.message) << c.path;
+        EXPECT_EQ(error.detail.empty(), c.message != std::string(kCannotOpen)) << c.path << ": " << error.detail;
     }
+    Error missing;
+    LecFile lec;
+    read_lec_file((dir + "/missing.lec").c_str(), lec, missing);
+    EXPECT_EQ(missing.explained(), "Cannot open LEC file: No such file or directory");
 }
 
 // --- Damaged files never lead the loader outside the buffer. ---

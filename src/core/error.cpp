@@ -46,9 +46,20 @@ std::string Error::line() const {
     return line;
 }
 
+std::string Error::explained() const {
+    if (code == ErrorCode::Other || detail.empty()) return line();
+    return line() + ": " + detail;
+}
+
 bool fail(Error &error, ErrorCode code) {
     error.code = code;
     error.detail.clear();
+    return false;
+}
+
+bool fail(Error &error, ErrorCode code, std::string reason) {
+    error.code = code;
+    error.detail = std::move(reason);
     return false;
 }
 

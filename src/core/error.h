@@ -38,18 +38,29 @@ const char *error_message(ErrorCode code);
 // The code's name as the web page receives it: "NotLec", "NoMemory", ...
 const char *error_code_name(ErrorCode code);
 
+// A failure carries its code and, where one is known, the reason behind
+// it: "Cannot open LEC file" with the system's "No such file or
+// directory". The viewer shows the code's message alone, as it always has;
+// the command-line programs and the page give both.
 struct Error {
     ErrorCode code = ErrorCode::None;
-    std::string detail;  // the reason of an Other failure (a system's, a writer's)
+    // An Other failure's whole message (a writer's, a check's); with any
+    // other code the reason behind it, often the system's, or empty.
+    std::string detail;
 
     explicit operator bool() const { return code != ErrorCode::None; }
-    // The message as shown: the code's, or the detail.
+    // The message as the viewer shows it: the code's, or an Other
+    // failure's detail.
     std::string text() const;
     // text() without its trailing line feed, for a message set in a line
     // of its own.
     std::string line() const;
+    // line(), then ": " and the reason when the code has one:
+    // "Cannot open LEC file: No such file or directory".
+    std::string explained() const;
 };
 
 // Fills error and returns false.
 bool fail(Error &error, ErrorCode code);
+bool fail(Error &error, ErrorCode code, std::string reason);  // with the reason behind it
 bool fail(Error &error, std::string reason);  // an Other failure

@@ -120,7 +120,7 @@ bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, cons
     Error error;
     if (!decode_costume_indices(lec.view(), lec.index.entries[size_t(s.number)].costume_block, costume, error,
                                 options.pixel_cap)) {
-        result.error = error.line();
+        result.error = error.explained();
         log.failure(s.number, result.error);
         return false;
     }
@@ -129,10 +129,10 @@ bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, cons
     for (const PlannedFile &file : costume_files(s, options)) {
         bool written = false;
         if (!encode(s, costume, file, options, bytes, error)) {
-            log.failure(s.number, "cannot write " + out.where(file.name) + ": " + error.line());
+            log.failure(s.number, "cannot write " + out.where(file.name) + ": " + error.explained());
             ok = false;
         } else if (!out.write(file.name, bytes, error)) {
-            log.failure(s.number, "cannot write " + out.where(file.name) + ": " + error.line() + "; " + kRunStopped);
+            log.failure(s.number, "cannot write " + out.where(file.name) + ": " + error.explained() + "; " + kRunStopped);
             result.write_failed = true;
             ok = false;
         } else {
@@ -178,7 +178,7 @@ bool ExportRun::start() {
         }
     }
     if (Error error; !out_.prepare(error)) {
-        log_.failure(-1, error.line());
+        log_.failure(-1, error.explained());
         return false;
     }
     skip_unselected();
@@ -223,7 +223,7 @@ int ExportRun::finish() {
             continue;
         }
         if (Error error; !out_.write(file.name, std::vector<uint8_t>(text.begin(), text.end()), error)) {
-            log_.failure(-1, "cannot write " + out_.where(file.name) + ": " + error.line());
+            log_.failure(-1, "cannot write " + out_.where(file.name) + ": " + error.explained());
             ok_ = false;
         }
     }

@@ -59,12 +59,12 @@ std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vecto
         // the palette in force stays.
         Error error;
         if (!load_room_palette(bytes, entry.palette_block, colours, error) && s.selected) {
-            s.error = error.line();
+            s.error = error.explained();
             continue;
         }
         if (!s.selected) continue;
         if (!outline_costume(bytes, entry.costume_block, outline, error, pixel_cap)) {
-            s.error = error.line();
+            s.error = error.explained();
             continue;
         }
         s.readable = true;

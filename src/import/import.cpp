@@ -75,7 +75,7 @@ std::string check_new_file(const LecFile &old, const ByteView &after, std::vecto
     }
     CostumeIndex index;
     Error error;
-    if (!index_lec_bytes(after, index, error)) return "the new file cannot be indexed: " + error.line();
+    if (!index_lec_bytes(after, index, error)) return "the new file cannot be indexed: " + error.explained();
     if (index.count != old.index.count) return "the new file has another number of costumes";
     Costume a, b;
     for (int k = 0; k < index.count; ++k) {
@@ -168,7 +168,7 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
         Error error;
         if (!decode_costume_indices(file, entry.costume_block, costume, error, options.pixel_cap) ||
             !outline_costume(file, entry.costume_block, *outline, error, options.pixel_cap)) {
-            for (const ImageSubmission *im : list) refuse(im->name, error.line());
+            for (const ImageSubmission *im : list) refuse(im->name, error.explained());
             continue;
         }
         const size_t refused_before = refusals.size();
@@ -192,7 +192,7 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
             const ImageSlot &slot = costume.tables[im->table].slots[im->slot];
             PngPicture picture;
             if (!read_png(im->png.data(), im->png.size(), 0xFFFF, max_pixels, picture, error)) {
-                refuse(im->name, error.line());
+                refuse(im->name, error.explained());
                 continue;
             }
             auto change = std::make_unique<Change>();

@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/platform.h"
 
@@ -239,12 +240,13 @@ bool read_lec_file(const char *path, LecFile &out, Error &error) {
     // copies byte by byte through a 4 KiB buffer, which made loading a
     // large file a third slower than reading it.
     FILE *f = open_file(path, "rb");
-    if (!f) return fail(error, ErrorCode::CannotOpen);
+    if (!f) return fail(error, ErrorCode::CannotOpen, std::strerror(errno));
     // A directory may open for reading but cannot be read.
     uint64_t size64 = 0;
     if (!open_file_size(f, size64)) {
+        const std::string reason = std::strerror(errno);
         std::fclose(f);
-        return fail(error, ErrorCode::CannotOpen);
+        return fail(error, ErrorCode::CannotOpen, reason);
     }
     // An empty file cannot be a LEC file; malloc(0) might give none and the
     // file would be reported as a lack of memory.
@@ -269,9 +271,10 @@ bool read_lec_file(const char *path, LecFile &out, Error &error) {
         if (n == 0) break;
         got += n;
     }
+    // A short read (a failing disk, a file cut while being read) is a file
+    // that could not be read.
+    const std::string reason = std::ferror(f) ? std::strerror(errno) : "the file ended before its size";
     std::fclose(f);
-    // A short read (a directory, a file cut while being read) is a file that
-    // could not be read.
-    if (got != size) return fail(error, ErrorCode::CannotOpen);
+    if (got != size) return fail(error, ErrorCode::CannotOpen, reason);
     return adopt_lec_buffer(std::move(data), size, out, error);
 }

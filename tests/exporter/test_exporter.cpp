@@ -311,7 +311,7 @@ TEST_F(ExporterTest, OptionsTable) {
         {"a signed number", {"-t", "+1", "LEC"}, 2, {}, {"invalid transparent index '+1'"}, ""},
         {"a leading zero", {"-q", "-t", "09", "-o", "out", "-c", "0", "LEC"}, 0,
          {"out/c0_t0_i0.png", "out/c0_t0_i2.png", "out/c0_t2_i0.png", "out/index.json"}, {}, "", true},
-        {"missing file", {"nothing.lec"}, 1, {}, {"vestrel-export: nothing.lec: Cannot open LEC file\n"}, ""},
+        {"missing file", {"nothing.lec"}, 1, {}, {"vestrel-export: nothing.lec: Cannot open LEC file: No such file or directory\n"}, ""},
         {"not a LEC file", {"notlec.lec"}, 1, {"notlec.lec"},
          {"vestrel-export: notlec.lec: This is not a valid LEC file\n"}, ""},
         {"output directory is a file", {"-o", "notlec.lec/out", "-c", "0", "LEC"}, 1, {"notlec.lec"},

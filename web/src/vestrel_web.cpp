@@ -171,7 +171,7 @@ Json run_failures = Json::array();  // of the last run
 
 // The failure as the page shows it: its code's name and its message.
 std::string error_json(const Error &error) {
-    return Json{{"code", error_code_name(error.code)}, {"message", error.line()}}.dump();
+    return Json{{"code", error_code_name(error.code)}, {"message", error.explained()}}.dump();
 }
 
 }  // namespace

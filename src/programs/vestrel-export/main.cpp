@@ -93,12 +93,12 @@ InputFile load_input(const std::string &file, const ExportOptions &options) {
     InputFile in;
     Error error;
     if (!read_lec_file(file.c_str(), in.lec, error)) {
-        in.failure = error.line();
+        in.failure = error.explained();
         return in;
     }
     std::vector<bool> selected;
     if (!select_costumes(options, in.lec.index.count, selected, error)) {
-        in.failure = error.line();
+        in.failure = error.explained();
         in.usage_failure = options.files.size() == 1;
         in.lec = LecFile{};
         return in;
@@ -111,7 +111,7 @@ InputFile load_input(const std::string &file, const ExportOptions &options) {
 
 int run(const ExportOptions &options) {
     std::vector<std::string> folders;
-    if (Error error; !plan_folders(options, folders, error)) return usage_error(error.line());
+    if (Error error; !plan_folders(options, folders, error)) return usage_error(error.explained());
     const bool several = options.files.size() > 1;
     const bool progress = !options.list && !options.quiet && stderr_is_terminal();
     // The progress line counts across all files, so with it every file is
@@ -209,11 +209,11 @@ int run_program(int argc, char **argv) {
         case ParseResult::Version:
             std::printf("vestrel-export %s\n", VESTREL_VERSION);
             return std::fflush(stdout) == 0 ? 0 : 1;
-        case ParseResult::UsageError: return usage_error(error.line());
+        case ParseResult::UsageError: return usage_error(error.explained());
         case ParseResult::Run: break;
     }
 #ifdef _WIN32
-    if (quote_in_name(options, error)) return usage_error(error.line());
+    if (quote_in_name(options, error)) return usage_error(error.explained());
 #endif
     std::vector<std::string> files;
     for (const std::string &argument : options.files) {

@@ -112,7 +112,7 @@ int run(const Options &o) {
     }
     LecFile lec;
     Error error;
-    if (!read_lec_file(o.lec.c_str(), lec, error)) return refused(native_separators(o.lec) + ": " + error.line());
+    if (!read_lec_file(o.lec.c_str(), lec, error)) return refused(native_separators(o.lec) + ": " + error.explained());
 
     std::vector<ImageSubmission> images;
     ImageOffsets offsets;
@@ -154,7 +154,7 @@ int run(const Options &o) {
         options.transparent = o.transparent;
         if (import_images(lec, images, offsets, options, result, refusals)) {
             if (!write_file_whole(o.output, result.file, error)) {
-                return refused("cannot write " + output_name + ": " + error.line());
+                return refused("cannot write " + output_name + ": " + error.explained());
             }
             if (!o.quiet) write_text(stderr, import_summary(result));
             return 0;
