@@ -2,7 +2,10 @@
 // and saves what vestrel-export writes. Every pixel, message and file comes
 // from the core compiled to WebAssembly (createVestrel, web/src/vestrel_web.cpp);
 // this script reads the file into the module, lays out what it gets back
-// and hands files to the browser. Every text from outside (a file's name,
+// and hands files to the browser. The core's rules (the settings' ranges
+// and defaults, the files' names, the frame delay) come from the module
+// too (web/src/page_facts.cpp): neither this script nor the HTML states
+// them, which tests/e2e/page_facts.py checks. Every text from outside (a file's name,
 // the module's messages) goes into the page as text, never as markup.
 "use strict";
 (function () {
@@ -38,6 +41,7 @@
   const kThumb = 48;
 
   let vw = null;       // the module, once started
+  let facts = null;    // the core's constants (vw_facts), once started
   let busy = false;    // a file is being read or a run saved: no other may start
 
   const state = {
@@ -62,6 +66,8 @@
     printErr: (line) => console.warn(line),
   }).then((module) => {
     vw = module;
+    facts = JSON.parse(text(vw._vw_facts()));
+    applyFacts();
     fillTransparent();
     ui.open.disabled = false;
   }, (reason) => {
@@ -212,11 +218,11 @@
 
   // What a file the loader refused looks like, from its first bytes, as a
   // person would name it: someone who picked the wrong file learns which
-  // file it was. LEC files are masked (every byte XORed with 0xA7), so
-  // none of them starts with another format's signature or reads as text.
-  // code is the loader's failure: a file that starts as a LEC file and is
-  // shorter than its first block says was cut short (a partial download
-  // or copy), which the loader meets as a broken room at the end.
+  // file it was. LEC files are masked (every byte XORed with a constant),
+  // so none of them starts with another format's signature or reads as
+  // text. code is the loader's failure: the module tells a file that
+  // starts as a LEC file, and one of those that was cut short (a partial
+  // download or copy).
   async function whatFileIs(file, code) {
     if (!file.size) return "empty";
     let head;
@@ -230,11 +236,8 @@
     if (starts(0x47, 0x49, 0x46, 0x38)) return "a GIF image";
     if (starts(0xff, 0xd8, 0xff)) return "a JPEG image";
     if (starts(0x50, 0x4b, 0x03, 0x04) || starts(0x50, 0x4b, 0x05, 0x06)) return "a ZIP archive";
-    if (head.length >= 8 && starts(...[0x4c, 0x45, 0x43, 0x46].map((b) => b ^ 0xa7))) {
-      const declared = ((head[4] ^ 0xa7) * 2 ** 24) + (((head[5] ^ 0xa7) << 16) | ((head[6] ^ 0xa7) << 8) | (head[7] ^ 0xa7));
-      if (declared > file.size && ["BadLoff", "BadLflf", "BadRoom"].includes(code)) return "cut short";
-      return "";  // a LEC file the loader explains itself
-    }
+    const lec = lecHead(head, file.size, code);
+    if (lec) return lec === 2 ? "cut short" : "";  // else a LEC file the loader explains itself
     try {
       // Text: valid UTF-8 (the last character may be cut by the slice)
       // without control characters other than tabs and line ends.
@@ -244,6 +247,19 @@
       // not text
     }
     return "not a LEC file";
+  }
+
+  // vw_lec_head of the first bytes of a file of size bytes: 0 not a LEC
+  // file, 1 a LEC file, 2 one cut short.
+  function lecHead(head, size, code) {
+    const p = vw._malloc(head.length || 1);
+    if (!p) return 0;
+    try {
+      vw.HEAPU8.set(head, p);
+      return withString(code, (c) => vw._vw_lec_head(p, head.length, size, c));
+    } finally {
+      vw._free(p);
+    }
   }
 
   // The file could not be used: what it is and the loader's message. The
@@ -889,15 +905,29 @@
     drawStage();
     startAnimation();
   });
-  // The transparent colour: "none" and the 32 colour-map indices, set at
-  // first to the exporter's default (which the module gives, as the value
-  // that stands for none).
-  let noTransparent = -1;
+  // The core's constants where the HTML shows them: the frame-rate field's
+  // range and first value, and the texts marked data-fact="name" (a key of
+  // the facts, "a.b" inside an object).
+  function applyFacts() {
+    const fps = facts.frames_per_second;
+    Object.assign(ui.fps, { min: String(fps.min), max: String(fps.max), value: String(fps.default) });
+    for (const element of document.querySelectorAll("[data-fact]")) {
+      const value = element.dataset.fact.split(".").reduce((o, key) => (o ? o[key] : undefined), facts);
+      if (value === undefined) throw new Error(`the module states no fact ${element.dataset.fact}`);
+      element.textContent = String(value);
+    }
+  }
+
+  // The transparent colour: "none" and the colour-map indices, set at
+  // first to the exporter's default (the module gives them all, and the
+  // value that stands for none).
+  let noTransparent = null;
   function fillTransparent() {
-    noTransparent = vw._vw_no_transparent();
+    const range = facts.transparent_index;
+    noTransparent = range.none;
     ui.transparent.replaceChildren(new Option("none", String(noTransparent)),
-      ...Array.from({ length: 32 }, (_, k) => new Option(String(k), String(k))));
-    ui.transparent.value = String(vw._vw_default_transparent());
+      ...Array.from({ length: range.max - range.min + 1 }, (_, k) => new Option(String(range.min + k), String(range.min + k))));
+    ui.transparent.value = String(range.default);
   }
   function setTransparent(k) {
     ui.transparent.value = String(k);
@@ -921,13 +951,10 @@
 
   let animation = null;
 
-  function framesPerSecond() {
-    const fps = Math.round(Number(ui.fps.value));
-    return fps >= 1 && fps <= 50 ? fps : 10;
-  }
-  // GIF delays are in hundredths of a second: 100 / fps, rounded (as the
-  // exporter's frame_delay_cs).
-  const frameDelayMs = (fps) => Math.floor((100 + Math.floor(fps / 2)) / fps) * 10;
+  // The field's frame rate, the default when it holds none in the range.
+  const framesPerSecond = () => vw._vw_frame_rate(Number(ui.fps.value));
+  // The GIF files' delay between frames, in milliseconds.
+  const frameDelayMs = (fps) => vw._vw_frame_delay_ms(fps);
 
   function stopAnimation() {
     if (animation) clearTimeout(animation.timer);
@@ -1054,7 +1081,7 @@
     if (busy || state.c < 0) return;
     const had = document.activeElement;
     const { c, t, i } = state;
-    const slotName = `c${c}_t${t}_i${i}.png`;
+    const slotName = text(vw._vw_image_name(c, t, i));
     busy = true;
     setSaving(true);
     showError("");
@@ -1101,9 +1128,9 @@
   });
   ui.saveLec.addEventListener("click", () => saveMade(vw._vw_save_lec()));
 
-  // The file's name without its ".lec" ending: the zip's name and the
-  // folder that holds its files (as vestrel-export names a file's folder).
-  const fileStem = () => state.name.replace(/(.)\.lec$/i, "$1");
+  // The zip's name and the folder that holds its files: as vestrel-export
+  // names a file's folder.
+  const fileStem = () => withString(state.name, (name) => text(vw._vw_folder_name(name)));
 
   // "Save all": what vestrel-export FILE --sheet --gif --html writes, in one
   // zip archive whose files sit in one folder named after the file. A
