@@ -77,7 +77,7 @@ void export_all(benchmark::State &state, const ExportOptions &options) {
         std::vector<CostumeResult> results(costumes.size());
         for (size_t k = 0; k < costumes.size(); ++k) {
             if (!costumes[k].readable ||
-                !export_costume(loaded_file, decoded, costumes[k], options, results[k], nowhere, log)) {
+                !export_costume(loaded_file, decoded, costumes[k], options, Limits{}, results[k], nowhere, log)) {
                 state.SkipWithError("export failed");
             }
         }

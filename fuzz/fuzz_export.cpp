@@ -97,9 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     options.gif = choices & 2;
     options.format = (choices & 4) ? ImageFormat::Pcx : ImageFormat::Png;
     options.transparent = int(choices >> 3) - 1;
-    // The bytes are not what this target checks: zlib's fastest level.
-    options.png_compression_level = 1;
-    options.pixel_cap = kFuzzPixelCap;
+    // The bytes are not what this target checks: zlib's fastest level;
+    // and one input stays small.
+    const Limits limits{kFuzzPixelCap, 1};
 
     // The costume keeps its pixel store and the file its index from one
     // input to the next, as a run keeps them from one costume and one file
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (fuzz_load(data + kChoiceBytes, size - kChoiceBytes, lec)) {
         std::vector<bool> selected(size_t(lec.index.count));
         for (size_t i = 0; i < selected.size(); ++i) selected[i] = (mask >> (i % 8)) & 1;
-        std::vector<CostumeSurvey> costumes = survey_costumes(lec, selected, options.pixel_cap);
+        std::vector<CostumeSurvey> costumes = survey_costumes(lec, selected, limits.pixel_cap);
         std::vector<CostumeResult> results(costumes.size());
         Nowhere nowhere;
         Silent log;
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const size_t cost = std::max<size_t>(1, s.images.size());
             if (cost > budget) continue;
             budget -= cost;
-            export_costume(lec, costume, s, options, results[k], nowhere, log);
+            export_costume(lec, costume, s, options, limits, results[k], nowhere, log);
             // The survey read the same outline: the decode cannot refuse it.
             if (!results[k].exported) __builtin_trap();
         }

@@ -127,11 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const ImportSlotKey bad = kImportBadSlots[data[0] - kImportBadSlotChoice];
         ImageSubmission image{"bad", bad.costume, bad.table, bad.slot,
                               std::vector<uint8_t>(data + kImportChoiceBytes, data + size)};
-        ImportOptions options;
-        options.pixel_cap = kImportPixelCap;
         ImportResult result;
         std::vector<std::string> refusals;
-        if (import_images(f.lec, {image}, {}, options, result, refusals) || refusals.size() != 1) __builtin_trap();
+        if (import_images(f.lec, {image}, {}, {}, result, refusals, Limits{kImportPixelCap}) || refusals.size() != 1) {
+            __builtin_trap();
+        }
         return 0;
     }
     const size_t first = data[0] % f.slots.size();
@@ -158,11 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     ImportOptions options;
     options.transparent = import_transparent(choices);
-    options.pixel_cap = kImportPixelCap;
 
     ImportResult result;
     std::vector<std::string> refusals;
-    const bool imported = import_images(f.lec, images, offsets, options, result, refusals);
+    const bool imported = import_images(f.lec, images, offsets, options, result, refusals, Limits{kImportPixelCap});
     fuzz_note(imported);
     for (const std::string &r : refusals) fuzz_note_bytes(r.data(), r.size() + 1);
     fuzz_note_bytes(result.file.data(), result.file.size());

@@ -26,9 +26,10 @@ TEST(ExportPlan, ASheetOfExactlyThePixelCapIsPlanned) {
     ExportOptions options;
     options.sheet = true;
     for (const uint64_t cap : {uint64_t{210}, uint64_t{209}}) {
-        options.pixel_cap = cap;
+        Limits limits;
+        limits.pixel_cap = cap;
         std::vector<std::string> names;
-        for (const PlannedFile &f : costume_files(s, options)) names.push_back(f.name);
+        for (const PlannedFile &f : costume_files(s, options, limits)) names.push_back(f.name);
         const std::vector<std::string> image = {"c4_t0_i0.png"};
         std::vector<std::string> with_sheet = image;
         with_sheet.insert(with_sheet.end(), {"c4_sheet.png", "c4_sheet.json"});
@@ -89,7 +90,7 @@ TEST(ExportRun, ASheetCountsWhenBothItsFilesAreWritten) {
         CostumeResult result;
         MemoryWriter out(c.refused);
         Messages log;
-        EXPECT_EQ(export_costume(lec, costume, surveys[0], options, result, out, log), c.sheet_written) << c.refused;
+        EXPECT_EQ(export_costume(lec, costume, surveys[0], options, Limits{}, result, out, log), c.sheet_written) << c.refused;
         EXPECT_EQ(result.sheet_written, c.sheet_written) << c.refused;
         EXPECT_EQ(result.write_failed, !c.sheet_written) << c.refused;
         EXPECT_EQ(out.written, c.written) << c.refused;

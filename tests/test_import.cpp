@@ -185,9 +185,9 @@ struct Outcome {
 };
 
 Outcome import(const LecFile &lec, const std::vector<ImageSubmission> &images, const ImageOffsets &offsets = {},
-           ImportOptions options = {}) {
+           ImportOptions options = {}, const Limits &limits = {}) {
     Outcome run;
-    run.ok = import_images(lec, images, offsets, options, run.result, run.refusals);
+    run.ok = import_images(lec, images, offsets, options, run.result, run.refusals, limits);
     EXPECT_EQ(run.ok, run.refusals.empty());
     if (!run.ok) {
         EXPECT_TRUE(run.result.file.empty());
@@ -207,8 +207,8 @@ protected:
 
     // Imports and loads the new file; the test fails when it is refused.
     LecFile import_ok(const std::vector<ImageSubmission> &images, const ImageOffsets &offsets = {},
-                      ImportOptions options = {}) {
-        Outcome run = import(lec, images, offsets, options);
+                      ImportOptions options = {}, const Limits &limits = {}) {
+        Outcome run = import(lec, images, offsets, options, limits);
         EXPECT_TRUE(run.ok) << run.refusal_text();
         last = run.result;
         return lec_of(Bytes(run.result.file.begin(), run.result.file.end()));
@@ -449,11 +449,11 @@ TEST_F(Import, ACostumeGrowsToItsPixelCapAndNoFurther) {
                           2 * costume_pixel_cost(image_2.width, image_2.height);
     const std::vector<ImageSubmission> images = {submit(0, 0, 1, exported_png(surveys[0], grown)),
                                                  submit(0, 0, 2, exported_png(surveys[0], one_colour))};
-    ImportOptions options;
-    options.pixel_cap = cost;
-    EXPECT_EQ(decoded(import_ok(images, {}, options), 0, 0, 1), grown);
-    options.pixel_cap = cost - 1;
-    EXPECT_EQ(import(lec, images, {}, options).refusal_text(),
+    Limits limits;
+    limits.pixel_cap = cost;
+    EXPECT_EQ(decoded(import_ok(images, {}, {}, limits), 0, 0, 1), grown);
+    limits.pixel_cap = cost - 1;
+    EXPECT_EQ(import(lec, images, {}, {}, limits).refusal_text(),
               "c0_t0_i1.png: costume 0's images would have more than the " + std::to_string(cost - 1) +
                   " pixels a costume may have\n");
 }

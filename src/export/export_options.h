@@ -29,10 +29,4 @@ struct ExportOptions {
     bool json = false;               // --json (with --list)
     bool force = false;              // --force
     bool quiet = false;              // -q
-    // zlib's level for PNG files, -1 its default: no option sets it; the
-    // fuzz targets take 1, as they check the encoding's work, not its size.
-    int png_compression_level = -1;
-    // The decoder's cap on a costume's pixels, also a sheet's: no option
-    // sets it; the fuzz targets lower it, so that one input stays small.
-    uint64_t pixel_cap = kCostumePixelCap;
 };

@@ -18,18 +18,18 @@ const char *image_extension(const ExportOptions &options) {
 const char *const kRunStopped = "nothing more written of this file";
 
 // A sheet is held to the decoder's cap on a costume's pixels.
-bool sheet_fits(const CostumeSurvey &s, const ExportOptions &options) { return s.sheet.pixels() <= options.pixel_cap; }
+bool sheet_fits(const CostumeSurvey &s, const Limits &limits) { return s.sheet.pixels() <= limits.pixel_cap; }
 
 }  // namespace
 
-std::vector<PlannedFile> costume_files(const CostumeSurvey &s, const ExportOptions &options) {
+std::vector<PlannedFile> costume_files(const CostumeSurvey &s, const ExportOptions &options, const Limits &limits) {
     std::vector<PlannedFile> files;
     if (!s.readable) return files;
     for (size_t k = 0; k < s.images.size(); ++k) {
         const ImageEntry &e = s.images[k];
         files.push_back({OutputKind::Image, image_file_name(s.number, e.table, e.slot, image_extension(options)), int(k)});
     }
-    if (options.sheet && !s.images.empty() && sheet_fits(s, options)) {
+    if (options.sheet && !s.images.empty() && sheet_fits(s, limits)) {
         files.push_back({OutputKind::Sheet, sheet_file_name(s.number)});
         files.push_back({OutputKind::SheetData, sheet_data_file_name(s.number)});
     }
@@ -41,10 +41,11 @@ std::vector<PlannedFile> costume_files(const CostumeSurvey &s, const ExportOptio
     return files;
 }
 
-std::vector<PlannedFile> planned_files(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options) {
+std::vector<PlannedFile> planned_files(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options,
+                                       const Limits &limits) {
     std::vector<PlannedFile> files;
     for (const CostumeSurvey &s : costumes) {
-        std::vector<PlannedFile> own = costume_files(s, options);
+        std::vector<PlannedFile> own = costume_files(s, options, limits);
         files.insert(files.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     }
     files.push_back({OutputKind::Index, "index.json"});
@@ -73,8 +74,7 @@ namespace {
 // Encodes one planned file of s, decoded as costume, into bytes. False
 // with the reason in error.
 bool encode(const CostumeSurvey &s, const Costume &costume, const PlannedFile &file, const ExportOptions &options,
-            std::vector<uint8_t> &bytes, Error &error) {
-    const int level = options.png_compression_level;
+            int level, std::vector<uint8_t> &bytes, Error &error) {
     switch (file.kind) {
         case OutputKind::Image: {
             const ImageEntry &e = s.images[size_t(file.item)];
@@ -108,9 +108,9 @@ bool encode(const CostumeSurvey &s, const Costume &costume, const PlannedFile &f
 }  // namespace
 
 bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, const ExportOptions &options,
-                    CostumeResult &result, OutputWriter &out, ExportLog &log) {
+                    const Limits &limits, CostumeResult &result, OutputWriter &out, ExportLog &log) {
     bool ok = true;
-    if (options.sheet && !s.images.empty() && !sheet_fits(s, options)) {
+    if (options.sheet && !s.images.empty() && !sheet_fits(s, limits)) {
         log.failure(s.number, "the sheet would be " + std::to_string(s.sheet.columns * s.sheet.cell_width) + " x " +
                              std::to_string(s.sheet.rows * s.sheet.cell_height) + " pixels, too large; not written");
         ok = false;
@@ -119,16 +119,16 @@ bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, cons
     // colours as their palette, PCX files get them painted in.
     Error error;
     if (!decode_costume_indices(lec.view(), lec.index.entries[size_t(s.number)].costume_block, costume, error,
-                                options.pixel_cap)) {
+                                limits.pixel_cap)) {
         result.error = error.explained();
         log.failure(s.number, result.error);
         return false;
     }
     std::vector<uint8_t> bytes;
     bool sheet_ok = true, sheet_planned = false;
-    for (const PlannedFile &file : costume_files(s, options)) {
+    for (const PlannedFile &file : costume_files(s, options, limits)) {
         bool written = false;
-        if (!encode(s, costume, file, options, bytes, error)) {
+        if (!encode(s, costume, file, options, limits.png_level, bytes, error)) {
             log.failure(s.number, "cannot write " + out.where(file.name) + ": " + error.explained());
             ok = false;
         } else if (!out.write(file.name, bytes, error)) {
@@ -160,14 +160,15 @@ bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, cons
 }
 
 ExportRun::ExportRun(std::vector<CostumeSurvey> &costumes, const ExportSource &source,
-                     const ExportOptions &options, OutputWriter &out, ExportLog &log)
-    : costumes_(costumes), source_(source), options_(options), out_(out), log_(log), results_(costumes.size()) {}
+                     const ExportOptions &options, OutputWriter &out, ExportLog &log, const Limits &limits)
+    : costumes_(costumes), source_(source), options_(options), out_(out), log_(log), limits_(limits),
+      results_(costumes.size()) {}
 
 bool ExportRun::start() {
     for (const CostumeSurvey &s : costumes_) {
         if (s.selected && !s.readable) ok_ = false;  // reported after the survey
     }
-    plan_ = planned_files(costumes_, options_);
+    plan_ = planned_files(costumes_, options_, limits_);
     // Nothing is written when anything is in the way.
     if (!options_.force) {
         for (const PlannedFile &file : plan_) {
@@ -197,7 +198,7 @@ void ExportRun::next() {
     skip_unselected();
     CostumeSurvey &s = costumes_[k];
     if (!s.readable) return;
-    if (!export_costume(source_.lec, costume_, s, options_, results_[k], out_, log_)) ok_ = false;
+    if (!export_costume(source_.lec, costume_, s, options_, limits_, results_[k], out_, log_)) ok_ = false;
     if (results_[k].write_failed) {
         stopped_ = true;
         position_ = costumes_.size();

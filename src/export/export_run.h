@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "lec/costume.h"
 #include "export/export_options.h"
+#include "export/limits.h"
 #include "export/survey.h"
 #include "lec/lecfile.h"
 
@@ -31,10 +32,11 @@ struct PlannedFile {
 
 // The files of one surveyed costume, in the order they are written: its
 // images, its sheet and the sheet's data, its animations.
-std::vector<PlannedFile> costume_files(const CostumeSurvey &s, const ExportOptions &options);
+std::vector<PlannedFile> costume_files(const CostumeSurvey &s, const ExportOptions &options, const Limits &limits = {});
 // Every file of a run: each readable costume's, then index.json and, with
 // --html, index.html. The "in the way" check and the writing both follow it.
-std::vector<PlannedFile> planned_files(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options);
+std::vector<PlannedFile> planned_files(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options,
+                                       const Limits &limits = {});
 
 // Where a run's files go. Each is handed over whole, by its name in the
 // run's folder: the file system writes it whole or not at all, a fuzz
@@ -92,7 +94,7 @@ struct ExportSource {
 // no file takes none of the next either, and a message per file would
 // bury the reason under thousands of lines.
 bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, const ExportOptions &options,
-                    CostumeResult &result, OutputWriter &out, ExportLog &log);
+                    const Limits &limits, CostumeResult &result, OutputWriter &out, ExportLog &log);
 
 // "1 image", "2 images".
 std::string plural(long n, const char *one, const char *many);
@@ -105,7 +107,7 @@ class ExportRun {
 public:
     // The run keeps references to all five: they must outlive it.
     ExportRun(std::vector<CostumeSurvey> &costumes, const ExportSource &source, const ExportOptions &options,
-              OutputWriter &out, ExportLog &log);
+              OutputWriter &out, ExportLog &log, const Limits &limits = {});
     // Checks that nothing is in the way (without --force) and prepares the
     // place. False, told to the log, when the run cannot begin: nothing
     // written.
@@ -129,6 +131,7 @@ private:
     const ExportOptions &options_;
     OutputWriter &out_;
     ExportLog &log_;
+    Limits limits_;
     Costume costume_;  // the costume being written, decoded once
     std::vector<PlannedFile> plan_;
     std::vector<CostumeResult> results_;
@@ -146,8 +149,8 @@ private:
 // (the command line's progress line).
 template <typename OnCostume>
 int export_costumes(std::vector<CostumeSurvey> &costumes, const ExportSource &source, const ExportOptions &options,
-                    OutputWriter &out, ExportLog &log, OnCostume on_costume) {
-    ExportRun run(costumes, source, options, out, log);
+                    const Limits &limits, OutputWriter &out, ExportLog &log, OnCostume on_costume) {
+    ExportRun run(costumes, source, options, out, log, limits);
     if (!run.start()) return 1;
     while (!run.done()) {
         on_costume();

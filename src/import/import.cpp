@@ -117,7 +117,8 @@ std::string check_new_file(const LecFile &old, const ByteView &after, std::vecto
 }
 
 bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &images, const ImageOffsets &offsets,
-                   const ImportOptions &options, ImportResult &result, std::vector<std::string> &refusals) {
+                   const ImportOptions &options, ImportResult &result, std::vector<std::string> &refusals,
+                   const Limits &limits) {
     result = ImportResult{};
     refusals.clear();
     auto refuse = [&](const std::string &name, const std::string &reason) { refusals.push_back(name + ": " + reason); };
@@ -141,7 +142,7 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
     }
     std::vector<bool> selected(size_t(count), false);
     for (const auto &[c, list] : by_costume) selected[size_t(c)] = true;
-    const std::vector<CostumeSurvey> surveys = survey_costumes(lec, selected, options.pixel_cap);
+    const std::vector<CostumeSurvey> surveys = survey_costumes(lec, selected, limits.pixel_cap);
 
     std::vector<uint8_t> out(file.data, file.data + file.size);
     std::vector<ByteRange> written;
@@ -166,8 +167,8 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
         std::copy(s.rgb, s.rgb + s.colors, colours.rgb);
         Costume costume;
         Error error;
-        if (!decode_costume_indices(file, entry.costume_block, costume, error, options.pixel_cap) ||
-            !outline_costume(file, entry.costume_block, *outline, error, options.pixel_cap)) {
+        if (!decode_costume_indices(file, entry.costume_block, costume, error, limits.pixel_cap) ||
+            !outline_costume(file, entry.costume_block, *outline, error, limits.pixel_cap)) {
             for (const ImageSubmission *im : list) refuse(im->name, error.explained());
             continue;
         }
@@ -177,7 +178,7 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
         // one is refused from its header, before its pixels take memory.
         uint32_t block_size = 0;
         file.be32(entry.costume_block + 4, block_size);
-        const uint64_t max_pixels = std::min<uint64_t>(options.pixel_cap, uint64_t{128} * block_size + 255);
+        const uint64_t max_pixels = std::min<uint64_t>(limits.pixel_cap, uint64_t{128} * block_size + 255);
         std::map<uint16_t, const Change *> by_record;
         std::vector<const Change *> costume_changes;
         for (const ImageSubmission *im : list) {
@@ -245,9 +246,9 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
                                   : costume_pixel_cost(c->second->width, c->second->height);
             }
         }
-        if (pixel_cost > options.pixel_cap) {
+        if (pixel_cost > limits.pixel_cap) {
             refuse(list.front()->name, "costume " + std::to_string(number) + "'s images would have more than the " +
-                                           std::to_string(options.pixel_cap) + " pixels a costume may have");
+                                           std::to_string(limits.pixel_cap) + " pixels a costume may have");
         }
         if (refusals.size() != refused_before || costume_changes.empty()) continue;
 
@@ -288,7 +289,7 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
         return false;
     }
     const std::string fault =
-        check_new_file(lec, ByteView{out.data(), out.size()}, written, changed_slots, options.pixel_cap);
+        check_new_file(lec, ByteView{out.data(), out.size()}, written, changed_slots, limits.pixel_cap);
     if (!fault.empty()) {
         result = ImportResult{};
         refusals.push_back("the new file failed its check (" + fault + "); nothing was written");

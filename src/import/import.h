@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/defaults.h"
+#include "export/limits.h"
 #include "import/record_layout.h"
 #include "lec/costume.h"
 #include "lec/lecfile.h"
@@ -34,7 +35,6 @@ using ImageOffsets = std::map<std::tuple<int, int, int>, std::pair<int16_t, int1
 
 struct ImportOptions {
     int transparent = kDefaultTransparentIndex;  // -t: the entry of fully transparent pixels, -1 none
-    uint64_t pixel_cap = kCostumePixelCap;       // the decoder's cap, which the new file must keep
 };
 
 struct ImportResult {
@@ -52,8 +52,10 @@ struct ImportResult {
 
 // Puts images into lec. False when anything is refused: refusals then
 // holds one line for each ("NAME: reason"), and result is empty.
+// limits.pixel_cap is the decoder's cap, which the new file must keep.
 bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &images, const ImageOffsets &offsets,
-                   const ImportOptions &options, ImportResult &result, std::vector<std::string> &refusals);
+                   const ImportOptions &options, ImportResult &result, std::vector<std::string> &refusals,
+                   const Limits &limits = {});
 
 // "3 images of 2 costumes changed; costume 5 uses 412 of its 460 bytes of
 // images", then a line for each shared record; each line with its line feed.

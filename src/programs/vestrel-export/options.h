@@ -5,19 +5,18 @@
 #include <utility>
 #include <vector>
 
-#include "core/error.h"
+#include "command_line/command_line.h"
 #include "export/export_options.h"
 
-enum class ParseResult { Run, Help, Version, UsageError };
+// The program: its name, its help, its options.
+const Program &export_program();
 
-// Reads argv into options. On UsageError, error says what is wrong (one
-// line, no program name, no line feed).
-ParseResult parse_options(int argc, char **argv, ExportOptions &options, Error &error);
+// Reads argv into options. True when the program is to run; false when it
+// is done, with its exit status in status (help, version, a usage error
+// told on standard error).
+bool parse_options(int argc, char **argv, ExportOptions &options, int &status);
 
 // Parses a costume list such as "0,3,10-12" into inclusive ranges. False
 // on anything else (empty items, signs, spaces, a range whose end is below
 // its start).
 bool parse_costume_list(const std::string &text, std::vector<std::pair<int, int>> &ranges);
-
-// The text of --help.
-const char *usage_text();

@@ -8,8 +8,6 @@
 // like its input, or nothing. It never writes FILE.lec. Status 0 when
 // NEW.lec is written, 1 when anything is refused (each refusal on standard
 // error, naming its image), 2 for a usage error.
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -20,58 +18,52 @@
 #include <tuple>
 #include <vector>
 
+#include "command_line/command_line.h"
 #include "core/error.h"
 #include "core/file_names.h"
 #include "core/platform.h"
 #include "core/whole_file.h"
-#include "import/import.h"
-#include "lec/lecfile.h"
-#include "version.h"
+#include "document/document.h"
 
 namespace {
 
 constexpr int kRefusedStatus = 1;
-constexpr int kUsageStatus = 2;
 // No image of a costume comes near this as a PNG file; a larger file is
 // refused before it is read into memory.
 constexpr uint64_t kMaxImageFileSize = uint64_t{256} << 20;
 
-const char kUsage[] =
-    "Usage: vestrel-import [OPTIONS] FILE.lec FOLDER -o NEW.lec\n"
-    "Puts the images of FOLDER, changed in a pixel editor, back into a copy of a LEC\n"
-    "file. FILE.lec itself is never written.\n"
-    "\n"
-    "  -o, --output NEW.lec     write the new LEC file here (required)\n"
-    "  -t, --transparent INDEX  colour-map index (0 to 31) that fully transparent\n"
-    "                           pixels take, or none (default: 0, as vestrel-export)\n"
-    "      --force              replace NEW.lec when it exists\n"
-    "  -q, --quiet              no summary line\n"
-    "  -h, --help               print this help and exit\n"
-    "  -V, --version            print the version and exit\n"
-    "\n"
-    "FOLDER holds images named as vestrel-export names them, c<costume>_t<table>_i<slot>.png;\n"
-    "other files are ignored. An unchanged image keeps its bytes; a changed one must use\n"
-    "only the costume's colours. Offsets come from FOLDER/index.json when it gives them.\n"
-    "Exit status: 0 when NEW.lec is written, 1 when anything is refused (nothing is\n"
-    "written), 2 for a usage error.\n";
+Program make_program() {
+    Program p{"vestrel-import", "", {}};
+    p.options = {
+        {"-o", "--output", "NEW.lec", "write the new LEC file here (required)", CLI::Validator(), "", true},
+        transparent_option("colour-map index ({min} to {max}) that fully transparent\n"
+                           "pixels take, or none (default: {default}, as vestrel-export)"),
+        force_option("replace NEW.lec when it exists"),
+        quiet_option("no summary line"),
+        help_option(),
+        version_option(),
+    };
+    p.usage = std::string("Usage: vestrel-import [OPTIONS] FILE.lec FOLDER -o NEW.lec\n") +
+              "Puts the images of FOLDER, changed in a pixel editor, back into a copy of a LEC\n"
+              "file. FILE.lec itself is never written.\n"
+              "\n" +
+              options_help(p.options) +
+              "\n"
+              "FOLDER holds images named as vestrel-export names them, c<costume>_t<table>_i<slot>.png;\n"
+              "other files are ignored. An unchanged image keeps its bytes; a changed one must use\n"
+              "only the costume's colours. Offsets come from FOLDER/index.json when it gives them.\n"
+              "Exit status: 0 when NEW.lec is written, 1 when anything is refused (nothing is\n"
+              "written), 2 for a usage error.\n";
+    return p;
+}
 
 // Messages go through write_text, so that a console shows names in any
 // letters; paths in them with the system's separator.
 void say(const std::string &line) { write_text(stderr, "vestrel-import: " + line + "\n"); }
 
-int usage_error(const std::string &message) {
-    say(message + "\nTry 'vestrel-import --help' for more information.");
-    return kUsageStatus;
-}
-
 int refused(const std::string &message) {
     say(message);
     return kRefusedStatus;
-}
-
-int print_help() {
-    std::fputs(kUsage, stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 // The whole of a file, at most max_size bytes. False with the reason.
@@ -110,9 +102,9 @@ int run(const Options &o) {
         if (fs::equivalent(input, output, ec)) return refused(output_name + " is the input file; vestrel-import never writes it");
         if (!o.force) return refused(output_name + " exists; nothing written (--force replaces it)");
     }
-    LecFile lec;
+    Document document;
     Error error;
-    if (!read_lec_file(o.lec.c_str(), lec, error)) return refused(native_separators(o.lec) + ": " + error.explained());
+    if (!document.open(o.lec, error)) return refused(native_separators(o.lec) + ": " + error.explained());
 
     std::vector<ImageSubmission> images;
     ImageOffsets offsets;
@@ -152,7 +144,7 @@ int run(const Options &o) {
         ImportResult result;
         ImportOptions options;
         options.transparent = o.transparent;
-        if (import_images(lec, images, offsets, options, result, refusals)) {
+        if (document.import(images, offsets, options, result, refusals)) {
             if (!write_file_whole(o.output, result.file, error)) {
                 return refused("cannot write " + output_name + ": " + error.explained());
             }
@@ -169,66 +161,17 @@ int run(const Options &o) {
 
 int main(int argc, char **argv) {
     use_binary_standard_streams();
-#ifdef _WIN32
-    // Windows programs print their help for /? as well.
-    for (int k = 1; k < argc; ++k) {
-        if (std::string(argv[k]) == "/?") return print_help();
-    }
-#endif
-    CLI::App app;
-    app.set_help_flag();
-    app.allow_extras();
+    const Program program = make_program();
+    CommandLine line;
+    if (int status; !read_command_line(program, argc, argv, line, status)) return status;
+    if (line.words.size() != 2) return usage_error(program, "give the LEC file and the folder of images");
+    if (line.values["--output"].empty()) return usage_error(program, "no output file given (-o NEW.lec)");
     Options o;
-    std::string transparent;
-    bool help = false, version = false;
-    std::vector<std::string> positional;
-    app.add_option("-o,--output", o.output);
-    app.add_option("-t,--transparent", transparent);
-    app.add_flag("--force", o.force);
-    app.add_flag("-q,--quiet", o.quiet);
-    app.add_flag("-h,--help", help);
-    app.add_flag("-V,--version", version);
-    app.add_option("arguments", positional);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ArgumentMismatch &) {
-        return usage_error(std::string("option '") + argv[argc - 1] + "' needs an argument");
-    } catch (const CLI::ParseError &e) {
-        return usage_error(e.what());
-    }
-    for (const std::string &extra : app.remaining()) {
-        if (extra != "--") return usage_error("unknown option '" + extra + "'");
-    }
-    if (help) return print_help();
-    if (version) {
-        std::printf("vestrel-import %s\n", VESTREL_VERSION);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    if (app.count("--transparent")) {
-        if (transparent == "none") {
-            o.transparent = kNoTransparentIndex;
-        } else {
-            const bool digits = !transparent.empty() && transparent.size() <= 2 &&
-                                transparent.find_first_not_of("0123456789") == std::string::npos;
-            if (!digits || std::stoi(transparent) > 31) {
-                return usage_error("invalid transparent index '" + transparent + "' (a colour-map index, 0 to 31, or none)");
-            }
-            o.transparent = std::stoi(transparent);
-        }
-    }
-    if (positional.size() != 2) return usage_error("give the LEC file and the folder of images");
-    if (o.output.empty()) return usage_error("no output file given (-o NEW.lec)");
-    o.lec = positional[0];
-    o.folder = positional[1];
-#ifdef _WIN32
-    // The command prompt keeps the quote after a backslash: -o "C:\Out\"
-    // arrives with a quote in it, which no Windows name holds.
-    for (const std::string *name : {&o.lec, &o.folder, &o.output}) {
-        const size_t quote = name->find('"');
-        if (quote == std::string::npos) continue;
-        return usage_error("'" + *name + "' holds a quote: a backslash right before a closing quote keeps the quote; "
-                           "write \"" + name->substr(0, quote) + "\" without that backslash");
-    }
-#endif
+    o.lec = line.words[0];
+    o.folder = line.words[1];
+    o.output = line.values["--output"];
+    if (line.given("--transparent")) o.transparent = transparent_value(line.values["--transparent"]);
+    o.force = line.flag("--force");
+    o.quiet = line.flag("--quiet");
     return run(o);
 }

@@ -1,0 +1,107 @@
+#include "document/document.h"
+
+#include <utility>
+
+#include "export/listing.h"
+
+namespace {
+
+// Marks the costumes of ranges (all for none) among count. False, with the
+// reason, when a number is not in the file.
+bool select_costumes(const CostumeRanges &ranges, int count, std::vector<bool> &selected, Error &error) {
+    selected.assign(size_t(count), ranges.empty());
+    for (const auto &[low, high] : ranges) {
+        if (high >= count) {
+            const int bad = low >= count ? low : count;
+            selected.clear();
+            return fail(error, "costume " + std::to_string(bad) + " is not in the file (" +
+                                   (count == 0 ? std::string("it has no costumes")
+                                               : "its costumes are 0 to " + std::to_string(count - 1)) +
+                                   ")");
+        }
+        for (int n = low; n <= high; ++n) selected[size_t(n)] = true;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Document::open(const std::string &path, Error &error) {
+    close();
+    if (!read_lec_file(path.c_str(), file_, error)) return false;
+    name_ = path;
+    return true;
+}
+
+bool Document::adopt(ByteBuffer masked, size_t size, std::string name, Error &error) {
+    close();
+    if (!adopt_lec_buffer(std::move(masked), size, file_, error)) return false;
+    name_ = std::move(name);
+    return true;
+}
+
+void Document::adopt(LecFile file, std::string name) {
+    close();
+    file_ = std::move(file);
+    name_ = std::move(name);
+}
+
+void Document::close() {
+    file_ = LecFile{};
+    name_.clear();
+    costumes_.clear();
+    decoded_.release_pixels();
+    decoded_number_ = -1;
+}
+
+bool Document::survey(const CostumeRanges &ranges, Error &error) {
+    costumes_.clear();
+    std::vector<bool> selected;
+    if (!select_costumes(ranges, costume_count(), selected, error)) return false;
+    costumes_ = survey_costumes(file_, selected, limits_.pixel_cap);
+    return true;
+}
+
+bool Document::count_selected(const CostumeRanges &ranges, long &count, Error &error) const {
+    std::vector<bool> selected;
+    if (!select_costumes(ranges, costume_count(), selected, error)) return false;
+    count = 0;
+    for (bool s : selected) count += s ? 1 : 0;
+    return true;
+}
+
+const Costume *Document::decode(int n, Error &error) {
+    if (n < 0 || n >= costume_count()) {
+        fail(error, "no such costume");
+        return nullptr;
+    }
+    if (size_t(n) < costumes_.size() && !costumes_[size_t(n)].readable) {
+        fail(error, costumes_[size_t(n)].error);
+        return nullptr;
+    }
+    if (decoded_number_ == n) return &decoded_;
+    decoded_number_ = -1;
+    if (!decode_block(file_.index.entries[size_t(n)].costume_block, decoded_, error)) return nullptr;
+    decoded_number_ = n;
+    return &decoded_;
+}
+
+bool Document::decode_block(BlockLocation block, Costume &costume, Error &error) const {
+    return decode_costume_indices(file_.view(), block, costume, error, limits_.pixel_cap);
+}
+
+bool Document::import(const std::vector<ImageSubmission> &images, const ImageOffsets &offsets,
+                      const ImportOptions &options, ImportResult &result, std::vector<std::string> &refusals) const {
+    return import_images(file_, images, offsets, options, result, refusals, limits_);
+}
+
+std::string Document::listing_text() const { return ::listing_text(costumes_); }
+Json Document::listing_json() const { return ::listing_json(costumes_, name_); }
+bool Document::all_readable() const { return ::all_readable(costumes_); }
+
+DocumentExport::DocumentExport(const Document &document, const ExportOptions &options, std::string folder,
+                               OutputWriter &out, ExportLog &log)
+    : costumes_(document.costumes()),
+      options_(options),
+      source_{document.file(), document.name(), std::move(folder)},
+      run_(costumes_, source_, options_, out, log, document.limits()) {}

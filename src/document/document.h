@@ -1,0 +1,132 @@
+// A document: one opened LEC file and the work on it from start to end.
+//
+// Every front end works through it: the viewer, vestrel-export,
+// vestrel-import and the web page's module. It holds the loaded file
+// (bytes and index), the survey of its costumes, the costume decoded last
+// and the limits the caller set, and it runs the work: list, decode,
+// export, import. A failure comes back as an Error with its code and the
+// reason behind it; nothing here prints or shows anything.
+//
+//     Document doc;
+//     if (!doc.open("game.lec", error)) ...       // read, unmask, index
+//     doc.survey({}, error);                         // every costume
+//     DocumentExport run(doc, options, "out", writer, log);
+//
+// A document is a value its caller owns: it moves, it is not copied (the
+// file may be hundreds of MiB), and two documents share nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/error.h"
+#include "encoders/json_text.h"
+#include "export/export_options.h"
+#include "export/export_run.h"
+#include "export/limits.h"
+#include "export/survey.h"
+#include "import/import.h"
+#include "lec/costume.h"
+#include "lec/lecfile.h"
+
+// Inclusive ranges of costume numbers, as "0,3,10-12" names them; none
+// stands for every costume.
+using CostumeRanges = std::vector<std::pair<int, int>>;
+
+class Document {
+public:
+    explicit Document(const Limits &limits = {}) : limits_(limits) {}
+    Document(Document &&) = default;
+    Document &operator=(Document &&) = default;
+
+    // --- Opening. Each replaces what the document held; after a failure
+    // it holds nothing. ---
+
+    // Reads the file at path (UTF-8), unmasks and indexes it. Its name is
+    // the path as given.
+    bool open(const std::string &path, Error &error);
+    // The same from masked bytes in memory, which it takes over (the web
+    // page, the tests).
+    bool adopt(ByteBuffer masked, size_t size, std::string name, Error &error);
+    // A file loaded already.
+    void adopt(LecFile file, std::string name);
+    // Forgets the file, its survey and the decoded costume; keeps the limits.
+    void close();
+
+    bool is_open() const { return file_.bytes != nullptr; }
+    const std::string &name() const { return name_; }
+    const LecFile &file() const { return file_; }
+    const Limits &limits() const { return limits_; }
+    int costume_count() const { return file_.index.count; }
+
+    // --- The survey: what each selected costume holds, read before
+    // anything is written. ---
+
+    // Selects the costumes of ranges (none: all) and surveys them. False,
+    // with the reason, when a number is not in the file; the survey is then
+    // empty.
+    bool survey(const CostumeRanges &ranges, Error &error);
+    const std::vector<CostumeSurvey> &costumes() const { return costumes_; }
+    // The number of costumes the ranges select in this file; false as
+    // survey() is.
+    bool count_selected(const CostumeRanges &ranges, long &count, Error &error) const;
+
+    // --- Decoding. ---
+
+    // Costume n, decoded into colour-map indices and kept until another is
+    // decoded; null after a failure, with the reason. Its survey entry
+    // must be readable when the file was surveyed.
+    const Costume *decode(int n, Error &error);
+    // The COST block at block decoded into costume, under this document's
+    // limits: for a caller that keeps its own costume (the viewer).
+    bool decode_block(BlockLocation block, Costume &costume, Error &error) const;
+
+    // --- Import: images put back into a copy of the file. ---
+
+    // The new file, masked, in result; false with one refusal per line.
+    // The document itself is not changed.
+    bool import(const std::vector<ImageSubmission> &images, const ImageOffsets &offsets, const ImportOptions &options,
+                ImportResult &result, std::vector<std::string> &refusals) const;
+
+    // --- Listing: the surveyed costumes, as --list prints them. ---
+    std::string listing_text() const;
+    Json listing_json() const;
+    bool all_readable() const;
+
+private:
+    LecFile file_;
+    std::string name_;
+    Limits limits_;
+    std::vector<CostumeSurvey> costumes_;
+    Costume decoded_;
+    int decoded_number_ = -1;  // the costume in decoded_, -1 none
+};
+
+// One export of a document: its files handed to out, its messages to log.
+// It works on its own copy of the survey, which it marks with what it
+// wrote, so that the document can export again. Its steps are
+// ExportRun's: start(), next() until done(), finish() (the exit status).
+// The document must outlive it, and so must out and log.
+class DocumentExport {
+public:
+    DocumentExport(const Document &document, const ExportOptions &options, std::string folder, OutputWriter &out,
+                   ExportLog &log);
+    DocumentExport(const DocumentExport &) = delete;
+    DocumentExport &operator=(const DocumentExport &) = delete;
+
+    bool start() { return run_.start(); }
+    bool done() const { return run_.done(); }
+    void next() { run_.next(); }
+    int finish() { return run_.finish(); }
+    // The number of costumes next() goes through.
+    int costume_count() const { return int(costumes_.size()); }
+
+private:
+    std::vector<CostumeSurvey> costumes_;
+    ExportOptions options_;
+    ExportSource source_;
+    ExportRun run_;
+};
