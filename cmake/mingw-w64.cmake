@@ -4,7 +4,7 @@
 #
 # Libraries are looked for in the MinGW-w64 system root and in the prefix
 # that the superbuild fills (cmake/deps: Allegro 4.4, libpng, giflib, zlib,
-# cgif, googletest), and nowhere on the build machine, whose Linux
+# googletest), and nowhere on the build machine, whose Linux
 # libraries would link into nothing. That prefix is VESTREL_DEPS (cache
 # variable), build-windows/deps in the repository by default.
 

@@ -1,6 +1,6 @@
 # The Debian package: `cpack -G DEB` in a configured and built tree (the
 # Makefile's `package` target does all of it in build-package/). It holds
-# what the install rules install: both programs, their man pages and the
+# what the install rules install: the three programs, their man pages and the
 # viewer's desktop entry. Included last from the root CMakeLists.txt, so
 # the project's name and version are known here.
 

@@ -1,12 +1,22 @@
-# The libraries below the programs and the command line stay plain C++ that Windows builds: the test
-# windows_compile of a Linux tree with tests compiles the source files of
-# their libraries and of vestrel-export and vestrel-import (the Windows platform layer in place
-# of the POSIX one) with the MinGW-w64 cross compiler and the Windows
+# The libraries below the programs and the command-line programs stay
+# plain C++ that Windows builds: the test windows_compile compiles the
+# source files of the targets listed here (the Windows platform layer in
+# place of the POSIX one) with the MinGW-w64 cross compiler and the Windows
 # build's definitions, for syntax and types only; `make windows` builds the
-# programs in full. The outside headers are portable C and C++ (zlib,
-# libpng, giflib, nlohmann-json, CLI11): the Linux copies serve, linked one
-# by one into an include folder of their own, so that no other Linux header
-# is seen by the cross compiler.
+# programs in full. Included by the one tree that sets
+# VESTREL_WINDOWS_COMPILE_CHECK (the preset dev), after these targets are
+# defined. The outside headers are portable C and C++ (zlib, libpng,
+# giflib, nlohmann-json, CLI11): the Linux copies serve, linked one by one
+# into an include folder of their own, so that no other Linux header is
+# seen by the cross compiler.
+set(VESTREL_WINDOWS_COMPILE_TARGETS
+  vestrel_core
+  vestrel_lec
+  vestrel_encoders
+  vestrel_export
+  vestrel_import
+  vestrel-export
+  vestrel-import)
 find_program(VESTREL_MINGW_CXX x86_64-w64-mingw32-g++-posix REQUIRED)
 set(include ${CMAKE_BINARY_DIR}/windows-compile)
 file(MAKE_DIRECTORY ${include})
@@ -16,8 +26,7 @@ endforeach()
 list(TRANSFORM VESTREL_WINDOWS_DEFINITIONS PREPEND -D OUTPUT_VARIABLE flags)
 list(APPEND flags -std=c++20 -fsyntax-only -Wall -Wextra -Wshadow -Werror -I${include})
 set(files "")
-foreach(target vestrel_core vestrel_lec vestrel_encoders vestrel_export vestrel_import vestrel-export
-               vestrel-import)
+foreach(target IN LISTS VESTREL_WINDOWS_COMPILE_TARGETS)
   get_target_property(sources ${target} SOURCES)
   # The source files alone: a target also lists headers (the files that
   # vestrel_embed generates).

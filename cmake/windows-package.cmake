@@ -1,6 +1,6 @@
 # The Windows zip, dist/vestrel-<version>-win64.zip (`make windows`, the
 # workflow preset windows): CPack's ZIP of what the install rules install
-# in the windows preset's tree: both programs, a README for Windows users
+# in the windows preset's tree: the three programs, a README for Windows users
 # and the licence texts of everything linked in, the texts with Windows'
 # line ends. Included last from the root CMakeLists.txt.
 

@@ -35,16 +35,14 @@ shift || true
 #   zlib: Debian's patches concern its shared library and minizip.
 #   libpng1.6, giflib: security fixes in the library code we link.
 #   googletest: Debian's patches split its CMake package for Debian.
-#   cgif: Debian's patches are packaging (meson install paths).
 declare -A pinned=(
     [allegro4.4]="2:4.4.3.1-3 063dc0224404c68193147122607b99d572737846e7caa4de57277399751852e0 skip"
     [zlib]="1:1.2.13.dfsg-1 3fa1e6b2fc525062aa88207dda52fed8e045373c809d362fe8a2bfbf7cf515a8 skip"
     [libpng1.6]="1.6.39-2+deb12u5 7b86211030a34deb6b0a2cd7e1d9db0fe92443fd30cab537fb89b1e7f7c9f188 apply"
     [giflib]="5.2.1-2.5+deb12u1 5206a92fd4a057768f429033a3a80bc1e06453f6c60dfec243d8188fa6ade3f4 apply"
     [googletest]="1.12.1-0.2 cc90251040c145be18d5090787d9ec79e48217c6cef3ae78eb20f0e31551404c skip"
-    [cgif]="0.3.0-1 ef55e0314b631fe7c138674c97b13d30e0b30867329ad42c0f078a587f67602b skip"
 )
-all=(allegro4.4 zlib libpng1.6 giflib googletest cgif)
+all=(allegro4.4 zlib libpng1.6 giflib googletest)
 
 packages=("$@")
 [[ ${#packages[@]} -gt 0 ]] || packages=("${all[@]}")

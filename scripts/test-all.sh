@@ -15,8 +15,9 @@
 #      the normal build's tests open in a browser;
 #   5. the normal build and its CTest tests (preset dev, build-test: `make
 #      run` builds in build/ without tests): the tests that run the
-#      programs, and windows_compile (the core and the exporter compiled for
-#      Windows); the unit tests, which ran in steps 1 and 3, are left out
+#      programs, and windows_compile (the libraries and the command-line
+#      programs compiled for Windows: this preset alone turns it on, with
+#      VESTREL_WINDOWS_COMPILE_CHECK); the unit tests, which ran in steps 1 and 3, are left out
 #      there. Last, so that the last lines printed are CTest's summary.
 # Environment: JOBS (default 2).
 set -euo pipefail

@@ -15,7 +15,15 @@ namespace {
 // current folder ("C:name") stays the folder.
 std::string temp_prefix(const std::string &path) {
     std::filesystem::path temp = fs_path(path);
-    temp.replace_filename(u8"." + temp.filename().u8string() + u8".");
+    // Appended in place: GCC 12 at -O2 and above warns falsely
+    // (-Wrestrict) about a literal + std::u8string temporary.
+    const std::u8string file = temp.filename().u8string();
+    std::u8string name;
+    name.reserve(file.size() + 2);
+    name += u8'.';
+    name += file;
+    name += u8'.';
+    temp.replace_filename(name);
     return utf8_string(temp);
 }
 

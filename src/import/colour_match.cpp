@@ -6,8 +6,17 @@
 
 namespace {
 
+// "(x, y)", appended in place: GCC 12 at -O2 and above warns falsely
+// (-Wrestrict) about a literal + std::string temporary.
 std::string position_text(uint32_t x, uint32_t y) {
-    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    std::string text;
+    text.reserve(24);
+    text += '(';
+    text += std::to_string(x);
+    text += ", ";
+    text += std::to_string(y);
+    text += ')';
+    return text;
 }
 
 int previous_index(const PreviousImage &previous, uint32_t x, uint32_t y) {

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ extern char **environ;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The parts one after the other, appended in place: GCC 12 at -O2 and
+// above warns falsely (-Wrestrict) about a literal + std::string temporary.
+std::string joined(std::initializer_list<std::string> parts) {
+    std::string text;
+    for (const std::string &part : parts) text += part;
+    return text;
+}
 
 struct Pixels {
     int w = 0, h = 0;
@@ -158,13 +167,13 @@ int main(int argc, char **argv) {
                     f.height = k == 7 ? 40 : 28 + (k % 4) * 4 - s % 2;
                     f.x = -f.width / 2 + (k % 2) * 3;
                     f.y = -f.height + (s % 4 == 1 || s % 4 == 3 ? -1 : 0);
-                    f.file = "c" + std::to_string(k) + "_t" + std::to_string(f.table) + "_i" + std::to_string(s) + ".png";
+                    f.file = joined({"c", std::to_string(k), "_t", std::to_string(f.table), "_i", std::to_string(s), ".png"});
                     Pixels p = figure(f.width, f.height, k, s, c.colors);
                     if (!write_png(out / f.file, p, c.swatches)) return 1;
                     pixels.push_back(std::move(p));
                     table.frames.push_back(f);
                 }
-                table.gif = "c" + std::to_string(k) + "_t" + std::to_string(table.table) + ".gif";
+                table.gif = joined({"c", std::to_string(k), "_t", std::to_string(table.table), ".gif"});
                 c.tables.push_back(table);
                 cat.valid_images += frames;
             }
@@ -184,7 +193,7 @@ int main(int argc, char **argv) {
                 gifs.push_back("(");
                 for (const auto &f : t.frames) {
                     cells.push_back(place(pixels[index++], f, cell));
-                    const fs::path file = scratch / ("c" + std::to_string(k) + "_" + std::to_string(cells.size()) + ".png");
+                    const fs::path file = scratch / joined({"c", std::to_string(k), "_", std::to_string(cells.size()), ".png"});
                     if (!write_png(file, cells.back(), c.swatches)) return 1;
                     gifs.push_back(file.string());
                 }

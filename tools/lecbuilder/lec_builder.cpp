@@ -41,7 +41,11 @@ size_t find_tag(const Bytes &b, const char *tag, int nth) {
 }
 
 Bytes block(const char *tag, const Bytes &body) {
-    Bytes out(8);
+    // Room for the body first: GCC 12 at -O2 and above warns falsely
+    // (-Warray-bounds) about the insert that grows an 8-byte vector.
+    Bytes out;
+    out.reserve(8 + body.size());
+    out.resize(8);
     put_tag(out, 0, tag);
     put_be32(out, 4, uint32_t(8 + body.size()));
     append(out, body);

@@ -7,7 +7,16 @@
 // The progress line is wiped with spaces, not with the terminal's "erase
 // to the end of the line" (ESC [ K): Windows' classic console prints that
 // as it is, and spaces wipe the line on every terminal alike.
-std::string progress_wipe(size_t width) { return "\r" + std::string(width, ' ') + "\r"; }
+// Appended in place: GCC 12 at -O2 and above warns falsely (-Wrestrict)
+// about a literal + std::string temporary.
+std::string progress_wipe(size_t width) {
+    std::string wipe;
+    wipe.reserve(width + 2);
+    wipe += '\r';
+    wipe.append(width, ' ');
+    wipe += '\r';
+    return wipe;
+}
 
 void StderrLog::clear_progress() {
     if (progress_width_ == 0) return;
