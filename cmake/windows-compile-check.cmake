@@ -15,6 +15,8 @@ set(VESTREL_WINDOWS_COMPILE_TARGETS
   vestrel_encoders
   vestrel_export
   vestrel_import
+  vestrel_document
+  vestrel_cli
   vestrel-export
   vestrel-import)
 find_program(VESTREL_MINGW_CXX x86_64-w64-mingw32-g++-posix REQUIRED)
