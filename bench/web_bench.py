@@ -4,7 +4,8 @@
     web_bench.py NATIVE_BENCH PAGE [REPETITIONS]
 
 NATIVE_BENCH is vestrel_web_bench (bench/web_bench.cpp, built in Release),
-PAGE build-web/vestrel.html. Two pieces of work, each measured in the page
+PAGE build-web/vestrel-bench.html: the page with the benchmark's own entry
+points (bench/web_bench_module.cpp). Two pieces of work, each measured in the page
 in headless Chromium and natively, the repetitions interleaved so that a
 change in the machine's load falls on both alike:
 
@@ -50,10 +51,10 @@ const done = arguments[arguments.length - 1];
   const page = window.vestrelPage, vw = page.module(), file = document.getElementById('bench-files').files[0];
   const start = performance.now();
   const data = await page.readIntoModule(file);
-  if (!data || !vw._vw_load(data, file.size)) throw new Error('load failed: ' + vw.UTF8ToString(vw._vw_error()));
+  if (!data || !vw._vw_bench_load(data, file.size)) throw new Error('load failed: ' + vw.UTF8ToString(vw._vw_bench_error()));
   const ms = performance.now() - start;
-  const count = vw._vw_count();
-  vw._vw_close();
+  const count = vw._vw_bench_count();
+  vw._vw_bench_close();
   return [ms, count];
 })().then(done, (e) => done(String(e)));"""
 
@@ -62,14 +63,14 @@ const done = arguments[arguments.length - 1];
 (async () => {
   const page = window.vestrelPage, vw = page.module(), file = document.getElementById('bench-files').files[1];
   const data = await page.readIntoModule(file);
-  if (!data || !vw._vw_load(data, file.size)) throw new Error('load failed');
-  const count = vw._vw_count();
+  if (!data || !vw._vw_bench_load(data, file.size)) throw new Error('load failed');
+  const count = vw._vw_bench_count();
   const start = performance.now();
   for (let n = 0; n < count; n++) {
-    if (!vw._vw_decode(n)) throw new Error('decode failed: ' + vw.UTF8ToString(vw._vw_error()));
+    if (!vw._vw_bench_decode(n)) throw new Error('decode failed: ' + vw.UTF8ToString(vw._vw_bench_error()));
   }
   const ms = performance.now() - start;
-  vw._vw_close();
+  vw._vw_bench_close();
   return [ms, count];
 })().then(done, (e) => done(String(e)));"""
 

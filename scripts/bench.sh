@@ -24,10 +24,12 @@ status=0
   --benchmark_out="$build/bench.json" --benchmark_out_format=json || status=$?
 
 # The web page in headless Chromium against the same work natively
-# (bench/web_bench.py): the page is built first (make web's steps). Its
-# two files take 270 MiB under /tmp while it runs.
+# (bench/web_bench.py): the page is built first (make web's steps), then
+# its copy with the benchmark's entry points. Its two files take 270 MiB
+# under /tmp while it runs.
 echo
 make -s web JOBS="$jobs" >/dev/null
+cmake --build --preset web -j "$jobs" --target bench_page >/dev/null
 web=0
-/usr/bin/python3 bench/web_bench.py "$build/bench/vestrel_web_bench" build-web/vestrel.html "$reps" || web=$?
+/usr/bin/python3 bench/web_bench.py "$build/bench/vestrel_web_bench" build-web/vestrel-bench.html "$reps" || web=$?
 exit $((status > web ? status : web))

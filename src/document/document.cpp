@@ -90,6 +90,46 @@ bool Document::decode_block(BlockLocation block, Costume &costume, Error &error)
     return decode_costume_indices(file_.view(), block, costume, error, limits_.pixel_cap);
 }
 
+bool Document::find_file(int n, OutputKind kind, int table, int slot, const ExportOptions &options,
+                         PlannedFile &found) const {
+    if (n < 0 || size_t(n) >= costumes_.size()) return false;
+    const CostumeSurvey &s = costumes_[size_t(n)];
+    for (PlannedFile &file : costume_files(s, options, limits_)) {
+        if (file.kind != kind) continue;
+        const bool match = kind == OutputKind::Image
+                               ? s.images[size_t(file.item)].table == table && s.images[size_t(file.item)].slot == slot
+                           : kind == OutputKind::Animation ? s.sheet.tables[size_t(file.item)] == table
+                                                           : true;
+        if (match) {
+            found = std::move(file);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Document::plans_file(int n, OutputKind kind, int table, int slot, const ExportOptions &options) const {
+    PlannedFile found;
+    return find_file(n, kind, table, slot, options, found);
+}
+
+bool Document::costume_file(int n, OutputKind kind, int table, int slot, const ExportOptions &options,
+                            std::string &name, std::vector<uint8_t> &bytes, Error &error) {
+    const Costume *costume = decode(n, error);
+    if (!costume) return false;
+    PlannedFile file;
+    if (!find_file(n, kind, table, slot, options, file)) {
+        return fail(error, kind == OutputKind::Image       ? "no such image"
+                           : kind == OutputKind::Animation ? "the table has no images"
+                                                           : "the costume has no sheet");
+    }
+    if (!encode_costume_file(costumes_[size_t(n)], *costume, file, options, limits_.png_level, bytes, error)) {
+        return false;
+    }
+    name = file.name;
+    return true;
+}
+
 bool Document::import(const std::vector<ImageSubmission> &images, const ImageOffsets &offsets,
                       const ImportOptions &options, ImportResult &result, std::vector<std::string> &refusals) const {
     return import_images(file_, images, offsets, options, result, refusals, limits_);

@@ -38,7 +38,8 @@ using CostumeRanges = std::vector<std::pair<int, int>>;
 
 class Document {
 public:
-    explicit Document(const Limits &limits = {}) : limits_(limits) {}
+    Document() = default;
+    explicit Document(const Limits &limits) : limits_(limits) {}
     Document(Document &&) = default;
     Document &operator=(Document &&) = default;
 
@@ -84,6 +85,17 @@ public:
     // limits: for a caller that keeps its own costume (the viewer).
     bool decode_block(BlockLocation block, Costume &costume, Error &error) const;
 
+    // --- Single files of a costume, as an export names and writes them. ---
+
+    // The file of costume n of this kind that an export with options
+    // writes: an Image of slot (table, slot), the Animation of table, the
+    // Sheet or its SheetData (table and slot unused). Its name and bytes;
+    // false with the reason when the export writes no such file.
+    bool costume_file(int n, OutputKind kind, int table, int slot, const ExportOptions &options, std::string &name,
+                      std::vector<uint8_t> &bytes, Error &error);
+    // True when an export with options writes that file.
+    bool plans_file(int n, OutputKind kind, int table, int slot, const ExportOptions &options) const;
+
     // --- Import: images put back into a copy of the file. ---
 
     // The new file, masked, in result; false with one refusal per line.
@@ -97,6 +109,9 @@ public:
     bool all_readable() const;
 
 private:
+    // The planned file of costume n that matches, if any.
+    bool find_file(int n, OutputKind kind, int table, int slot, const ExportOptions &options, PlannedFile &found) const;
+
     LecFile file_;
     std::string name_;
     Limits limits_;

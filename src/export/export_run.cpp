@@ -69,12 +69,8 @@ std::string plural(long n, const char *one, const char *many) {
 
 std::string FolderWriter::where(const std::string &name) const { return join_path(folder_, name); }
 
-namespace {
-
-// Encodes one planned file of s, decoded as costume, into bytes. False
-// with the reason in error.
-bool encode(const CostumeSurvey &s, const Costume &costume, const PlannedFile &file, const ExportOptions &options,
-            int level, std::vector<uint8_t> &bytes, Error &error) {
+bool encode_costume_file(const CostumeSurvey &s, const Costume &costume, const PlannedFile &file,
+                         const ExportOptions &options, int level, std::vector<uint8_t> &bytes, Error &error) {
     switch (file.kind) {
         case OutputKind::Image: {
             const ImageEntry &e = s.images[size_t(file.item)];
@@ -105,8 +101,6 @@ bool encode(const CostumeSurvey &s, const Costume &costume, const PlannedFile &f
     return fail(error, "not a file of a costume");
 }
 
-}  // namespace
-
 bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, const ExportOptions &options,
                     const Limits &limits, CostumeResult &result, OutputWriter &out, ExportLog &log) {
     bool ok = true;
@@ -128,7 +122,7 @@ bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, cons
     bool sheet_ok = true, sheet_planned = false;
     for (const PlannedFile &file : costume_files(s, options, limits)) {
         bool written = false;
-        if (!encode(s, costume, file, options, limits.png_level, bytes, error)) {
+        if (!encode_costume_file(s, costume, file, options, limits.png_level, bytes, error)) {
             log.failure(s.number, "cannot write " + out.where(file.name) + ": " + error.explained());
             ok = false;
         } else if (!out.write(file.name, bytes, error)) {

@@ -25,7 +25,7 @@ struct CostumeResult {
 // One file a run writes, by its name in the run's folder.
 enum class OutputKind { Image, Sheet, SheetData, Animation, Index, Catalogue };
 struct PlannedFile {
-    OutputKind kind;
+    OutputKind kind = OutputKind::Image;
     std::string name;
     int item = -1;  // Image: its entry in the costume's images; Animation: its sheet row
 };
@@ -37,6 +37,12 @@ std::vector<PlannedFile> costume_files(const CostumeSurvey &s, const ExportOptio
 // --html, index.html. The "in the way" check and the writing both follow it.
 std::vector<PlannedFile> planned_files(const std::vector<CostumeSurvey> &costumes, const ExportOptions &options,
                                        const Limits &limits = {});
+
+// Encodes one of the files of s that costume_files plans, with s decoded
+// as costume, into bytes; level is zlib's for PNG files. False with the
+// reason in error.
+bool encode_costume_file(const CostumeSurvey &s, const Costume &costume, const PlannedFile &file,
+                         const ExportOptions &options, int level, std::vector<uint8_t> &bytes, Error &error);
 
 // Where a run's files go. Each is handed over whole, by its name in the
 // run's folder: the file system writes it whole or not at all, a fuzz

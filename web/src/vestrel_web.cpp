@@ -22,37 +22,24 @@
 #include "core/error.h"
 #include "core/file_names.h"
 #include "core/paths.h"
-#include "lec/costume.h"
-#include "export/compose.h"
-#include "export/export_run.h"
+#include "document/document.h"
 #include "encoders/json_text.h"
-#include "export/listing.h"
-#include "export/export_options.h"
-#include "export/sheet_data.h"
-#include "export/survey.h"
-#include "import/import.h"
-#include "lec/lecfile.h"
+#include "export/compose.h"
 
 namespace {
 
-// The file the page has open: its bytes and index, the survey of every
+// The file the page has open, under the name the page gave it (for
+// index.json and the catalogue): its bytes and index, the survey of every
 // costume, and the one costume decoded for the viewer. Opening another
 // file replaces all of it at once.
-struct OpenFile {
-    LecFile lec;
-    std::string name;                     // as the page was given it, for index.json and the catalogue
-    std::vector<CostumeSurvey> costumes;  // the survey of every costume
-    Costume shown;                        // the costume decoded for the viewer
-    int shown_number = -1;                // its number, -1 none
-};
-OpenFile page_file;
+Document page_file;
 
 // The images replaced in the open file, as vestrel-import would put them
 // from a folder: each replacement imports every replaced image into the
 // file as it was opened, so that the bytes saved are vestrel-import's
 // whatever the order of the replacements. The page then shows the new file.
 struct Edits {
-    LecFile original;                    // the file as opened; empty before the first replacement
+    Document original;                    // the file as opened; empty before the first replacement
     std::vector<ImageSubmission> images;  // the replaced images, one per slot
     ImportResult result;                  // the last import: the new file, masked, and its summary
 };
@@ -63,41 +50,24 @@ std::string text;             // the last text handed out
 std::vector<uint8_t> bytes;   // the last bytes handed out
 std::string bytes_name;       // their file name
 
-bool costume_ok(int n) {
-    if (n < 0 || size_t(n) >= page_file.costumes.size()) return fail(last_error, "no such costume");
-    if (!page_file.costumes[size_t(n)].readable) return fail(last_error, page_file.costumes[size_t(n)].error);
-    return true;
-}
+// Costume n decoded for the viewer (kept until another is), or null
+// after a failure.
+const Costume *decoded(int n) { return page_file.decode(n, last_error); }
 
-// Decodes costume n for the viewer unless it is decoded already.
-bool ensure_decoded(int n) {
-    if (!costume_ok(n)) return false;
-    if (page_file.shown_number == n) return true;
-    page_file.shown_number = -1;
-    const BlockLocation block = page_file.lec.index.entries[size_t(n)].costume_block;
-    if (!decode_costume_indices(page_file.lec.view(), block, page_file.shown, last_error)) return false;
-    page_file.shown_number = n;
-    return true;
-}
+// The survey of costume n, which decoded(n) has checked.
+const CostumeSurvey &survey_of(int n) { return page_file.costumes()[size_t(n)]; }
 
 // The decoded slot (table, slot) of costume n, or null after a failure.
 const ImageSlot *decoded_slot(int n, int table, int slot) {
-    if (!ensure_decoded(n)) return nullptr;
-    const Costume &costume = page_file.shown;
+    const Costume *shown = decoded(n);
+    if (!shown) return nullptr;
+    const Costume &costume = *shown;
     if (table < 0 || table >= kTableCount || slot < 0 || slot >= costume.tables[table].image_count ||
         !costume.tables[table].slots[slot].valid) {
         fail(last_error, "no such image");
         return nullptr;
     }
     return &costume.tables[table].slots[slot];
-}
-
-// The sheet row of a table of a surveyed costume, -1 when it has no images.
-int sheet_row(const CostumeSurvey &s, int table) {
-    for (size_t row = 0; row < s.sheet.tables.size(); ++row) {
-        if (s.sheet.tables[row] == table) return int(row);
-    }
-    return -1;
 }
 
 int hand_out(const std::string &name, std::vector<uint8_t> &&data) {
@@ -111,11 +81,18 @@ const char *hand_out(std::string &&t) {
     return text.c_str();
 }
 
+// A transparent entry of the page: one of the range, or none.
+int page_transparent(int transparent) {
+    return kTransparentIndex.holds(transparent) ? transparent : kNoTransparentIndex;
+}
+
 // The page's settings as the exporter's options: -t and --fps, PNG files.
+// The page's controls offer the settings' ranges (page_facts.cpp); a
+// value from elsewhere falls back as the command line's would not start.
 ExportOptions page_options(int transparent, int fps) {
     ExportOptions options;
-    options.transparent = transparent >= 0 && transparent < 256 ? transparent : kNoTransparentIndex;
-    options.fps = fps < 1 ? 1 : fps > 50 ? 50 : fps;
+    options.transparent = page_transparent(transparent);
+    options.fps = kFramesPerSecond.or_default(fps);
     return options;
 }
 
@@ -139,6 +116,21 @@ public:
     Json failures = Json::array();
 };
 
+// Hands out costume n's file of that kind, or fails.
+int save_file(int n, OutputKind kind, int table, int slot, const ExportOptions &options) {
+    std::string name;
+    std::vector<uint8_t> data;
+    if (!page_file.costume_file(n, kind, table, slot, options, name, data, last_error)) return 0;
+    return hand_out(name, std::move(data));
+}
+
+// The options of an export that writes every kind of file of a costume.
+ExportOptions every_file(int transparent, int fps) {
+    ExportOptions options = page_options(transparent, fps);
+    options.sheet = options.gif = true;
+    return options;
+}
+
 }  // namespace
 
 // Module.onRunFile(name, bytes) takes a copy of one file of a run: true
@@ -158,13 +150,9 @@ bool PageWriter::write(const std::string &name, const std::vector<uint8_t> &data
 namespace {
 
 struct Run {
-    explicit Run(const LecFile &lec) : source{lec, page_file.name, "."} {}
-    std::vector<CostumeSurvey> costumes;
-    ExportOptions options;
-    ExportSource source;
     PageWriter out;
     PageLog log;
-    std::unique_ptr<ExportRun> run;
+    std::unique_ptr<DocumentExport> run;
 };
 std::unique_ptr<Run> page_run;
 Json run_failures = Json::array();  // of the last run
@@ -198,11 +186,6 @@ EMSCRIPTEN_KEEPALIVE const char *vw_unreadable() {
     return hand_out(error_json(last_error));
 }
 
-// The transparent colour-map index of the exporter when none is named,
-// and the value that stands for none: the page's setting starts there.
-EMSCRIPTEN_KEEPALIVE int vw_default_transparent() { return kDefaultTransparentIndex; }
-EMSCRIPTEN_KEEPALIVE int vw_no_transparent() { return kNoTransparentIndex; }
-
 // The last failure, as {"code": "NotLec", "message": "This is not a valid
 // LEC file"}: the code one of the core's (Other for the page's own), the
 // message without its line feed.
@@ -216,52 +199,27 @@ EMSCRIPTEN_KEEPALIVE const char *vw_error() { return hand_out(error_json(last_er
 // shows it.
 EMSCRIPTEN_KEEPALIVE int vw_open(uint8_t *data, double size, const char *name) {
     last_error = Error{};
-    OpenFile fresh;
-    if (!adopt_lec_buffer(ByteBuffer(data), size_t(size), fresh.lec, last_error)) return 0;
-    fresh.name = name;
-    fresh.costumes = survey_costumes(fresh.lec, std::vector<bool>(size_t(fresh.lec.index.count), true));
+    Document fresh;
+    if (!fresh.adopt(ByteBuffer(data), size_t(size), name, last_error) || !fresh.survey({}, last_error)) return 0;
     page_run.reset();
     page_file = std::move(fresh);
     page_edits = Edits{};
     return 1;
 }
 
-// --- The loader and the decoder alone, for the benchmark
-// (bench/web_bench.py): the same work as the native programs' loader after
-// the read, and the decoder. ---
-
-// Releases the file, its survey and the decoded images.
-EMSCRIPTEN_KEEPALIVE void vw_close() {
-    page_run.reset();
-    page_file = OpenFile{};
-}
-
-EMSCRIPTEN_KEEPALIVE int vw_load(uint8_t *data, double size) {
-    vw_close();
-    return adopt_lec_buffer(ByteBuffer(data), size_t(size), page_file.lec, last_error);
-}
-
-EMSCRIPTEN_KEEPALIVE int vw_count() { return page_file.lec.index.count; }
-
-EMSCRIPTEN_KEEPALIVE int vw_decode(int n) {
-    page_file.shown_number = -1;
-    if (n < 0 || n >= page_file.lec.index.count) return fail(last_error, "no such costume");
-    return decode_costume_indices(page_file.lec.view(), page_file.lec.index.entries[size_t(n)].costume_block,
-                                  page_file.shown, last_error);
-}
-
 // Every costume of the open file, as --list --json describes it.
 EMSCRIPTEN_KEEPALIVE const char *vw_listing() {
-    return hand_out(json_text(listing_json(page_file.costumes, page_file.name)));
+    return hand_out(json_text(page_file.listing_json()));
 }
 
 // Costume n decoded, for the viewer: its colours, its cell (where its
 // images line up on the reference point) and, for every table with images,
 // the table's last slot and its valid slots with their offsets and sizes.
 EMSCRIPTEN_KEEPALIVE const char *vw_costume(int n) {
-    if (!ensure_decoded(n)) return nullptr;
-    const CostumeSurvey &s = page_file.costumes[size_t(n)];
-    const Costume &costume = page_file.shown;
+    const Costume *shown = decoded(n);
+    if (!shown) return nullptr;
+    const CostumeSurvey &s = survey_of(n);
+    const Costume &costume = *shown;
     Json swatches = Json::array();
     for (int c = 0; c < s.colors; ++c) swatches.push_back(Json::array({s.rgb[c].r, s.rgb[c].g, s.rgb[c].b}));
     Json tables = Json::array();
@@ -289,7 +247,7 @@ EMSCRIPTEN_KEEPALIVE const char *vw_costume(int n) {
 EMSCRIPTEN_KEEPALIVE int vw_pixels(int n, int table, int slot, int transparent) {
     const ImageSlot *image = decoded_slot(n, table, slot);
     if (!image) return 0;
-    const IndexedImage indexed = slot_image(page_file.costumes[size_t(n)], *image, transparent);
+    const IndexedImage indexed = slot_image(survey_of(n), *image, page_transparent(transparent));
     std::vector<uint8_t> rgba;
     rgba.reserve(size_t(image->width) * image->height * 4);
     for (const uint8_t *row : indexed.rows) {
@@ -302,63 +260,33 @@ EMSCRIPTEN_KEEPALIVE int vw_pixels(int n, int table, int slot, int transparent) 
     return hand_out("", std::move(rgba));
 }
 
-// --- Single files, as vestrel-export names and writes them. ---
+// --- Single files, as vestrel-export names and writes them: the
+// document's, with the page's settings. ---
 
 // The slot's PNG file.
 EMSCRIPTEN_KEEPALIVE int vw_save_image(int n, int table, int slot, int transparent) {
-    const ImageSlot *image = decoded_slot(n, table, slot);
-    std::vector<uint8_t> png;
-    if (!image || !encode_indexed_png(slot_image(page_file.costumes[size_t(n)], *image, transparent), png, last_error)) {
-        return 0;
-    }
-    return hand_out(image_file_name(n, table, slot, "png"), std::move(png));
+    return save_file(n, OutputKind::Image, table, slot, every_file(transparent, kFramesPerSecond.fallback));
 }
 
 // The table's animated GIF.
 EMSCRIPTEN_KEEPALIVE int vw_save_animation(int n, int table, int transparent, int fps) {
-    if (!ensure_decoded(n)) return 0;
-    const CostumeSurvey &s = page_file.costumes[size_t(n)];
-    const int row = sheet_row(s, table);
-    if (row < 0) return fail(last_error, "the table has no images");
-    const ExportOptions options = page_options(transparent, fps);
-    std::vector<std::vector<uint8_t>> storage;
-    std::vector<uint8_t> gif;
-    if (!encode_gif(table_animation(s, page_file.shown, row, options.transparent, options.fps, storage), gif,
-                    last_error)) {
-        return 0;
-    }
-    return hand_out(table_animation_file_name(n, table), std::move(gif));
+    return save_file(n, OutputKind::Animation, table, 0, every_file(transparent, fps));
 }
 
 // True when vestrel-export --sheet writes costume n's sheet: it has images
 // and its sheet is not too large.
 EMSCRIPTEN_KEEPALIVE int vw_has_sheet(int n) {
-    if (n < 0 || size_t(n) >= page_file.costumes.size()) return 0;
-    ExportOptions options;
-    options.sheet = true;
-    for (const PlannedFile &file : costume_files(page_file.costumes[size_t(n)], options)) {
-        if (file.kind == OutputKind::Sheet) return 1;
-    }
-    return 0;
+    return page_file.plans_file(n, OutputKind::Sheet, 0, 0, every_file(kNoTransparentIndex, kFramesPerSecond.fallback));
 }
 
 // The costume's sheet, PNG.
 EMSCRIPTEN_KEEPALIVE int vw_save_sheet(int n, int transparent) {
-    if (!vw_has_sheet(n)) return fail(last_error, "the costume has no sheet");
-    if (!ensure_decoded(n)) return 0;
-    std::vector<uint8_t> pixels, png;
-    if (!encode_indexed_png(sheet_image(page_file.costumes[size_t(n)], page_file.shown, transparent, pixels), png,
-                            last_error)) {
-        return 0;
-    }
-    return hand_out(sheet_file_name(n), std::move(png));
+    return save_file(n, OutputKind::Sheet, 0, 0, every_file(transparent, kFramesPerSecond.fallback));
 }
 
 // The sheet's data, JSON Hash.
 EMSCRIPTEN_KEEPALIVE int vw_save_sheet_data(int n, int fps) {
-    if (!vw_has_sheet(n)) return fail(last_error, "the costume has no sheet");
-    const std::string data = sheet_data_json(page_file.costumes[size_t(n)], page_options(-1, fps).fps);
-    return hand_out(sheet_data_file_name(n), std::vector<uint8_t>(data.begin(), data.end()));
+    return save_file(n, OutputKind::SheetData, 0, 0, every_file(kNoTransparentIndex, fps));
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t *vw_bytes() { return bytes.data(); }
@@ -372,19 +300,18 @@ EMSCRIPTEN_KEEPALIVE void vw_drop_bytes() { std::vector<uint8_t>().swap(bytes); 
 // Module.onRunFile. Returns the number of costumes it will go through, or
 // -1 when it cannot begin (vw_run_failures says why).
 EMSCRIPTEN_KEEPALIVE int vw_run_start(int transparent, int fps) {
-    page_run = std::make_unique<Run>(page_file.lec);
+    page_run = std::make_unique<Run>();
     Run &r = *page_run;
-    r.costumes = page_file.costumes;  // the run marks what it wrote in its own copy
-    r.options = page_options(transparent, fps);
-    r.options.sheet = r.options.gif = r.options.html = true;
-    r.options.quiet = true;
-    r.run = std::make_unique<ExportRun>(r.costumes, r.source, r.options, r.out, r.log);
+    ExportOptions options = page_options(transparent, fps);
+    options.sheet = options.gif = options.html = true;
+    options.quiet = true;
+    r.run = std::make_unique<DocumentExport>(page_file, options, ".", r.out, r.log);
     if (!r.run->start()) {
         run_failures = std::move(r.log.failures);
         page_run.reset();
         return -1;
     }
-    return int(r.costumes.size());
+    return r.run->costume_count();
 }
 
 // The next costume of the run; 0 when the run has been through them all.
@@ -419,13 +346,15 @@ EMSCRIPTEN_KEEPALIVE int vw_replace_image(int n, int table, int slot, uint8_t *d
                                            int transparent) {
     last_error = Error{};
     ByteBuffer png(data);
-    if (n < 0 || n >= page_file.lec.index.count) return fail(last_error, "no such costume");
+    if (n < 0 || n >= page_file.costume_count()) return fail(last_error, "no such costume");
     Edits &e = page_edits;
-    if (!e.original.bytes) {
-        e.original.bytes = copy_to_buffer(page_file.lec.bytes.get(), page_file.lec.size);
-        if (!e.original.bytes) return fail(last_error, ErrorCode::NoMemory);
-        e.original.size = page_file.lec.size;
-        e.original.index = page_file.lec.index;
+    if (!e.original.is_open()) {
+        LecFile copy;
+        copy.bytes = copy_to_buffer(page_file.file().bytes.get(), page_file.file().size);
+        if (!copy.bytes) return fail(last_error, ErrorCode::NoMemory);
+        copy.size = page_file.file().size;
+        copy.index = page_file.file().index;
+        e.original.adopt(std::move(copy), page_file.name());
     }
     std::vector<ImageSubmission> images = e.images;
     ImageSubmission image{image_file_name(n, table, slot, "png"), n, table, slot,
@@ -439,21 +368,20 @@ EMSCRIPTEN_KEEPALIVE int vw_replace_image(int n, int table, int slot, uint8_t *d
         images.push_back(std::move(image));
     }
     ImportOptions options;
-    options.transparent = transparent >= 0 && transparent < 32 ? transparent : kNoTransparentIndex;
+    options.transparent = page_transparent(transparent);
     ImportResult result;
     std::vector<std::string> refusals;
-    if (!import_images(e.original, images, {}, options, result, refusals)) {
+    if (!e.original.import(images, {}, options, result, refusals)) {
         std::string reasons;
         for (const std::string &r : refusals) reasons += (reasons.empty() ? "" : "\n") + r;
         return fail(last_error, reasons);
     }
-    OpenFile fresh;
-    if (!adopt_lec_buffer(copy_to_buffer(result.file.data(), result.file.size()), result.file.size(), fresh.lec,
-                          last_error)) {
+    Document fresh;
+    if (!fresh.adopt(copy_to_buffer(result.file.data(), result.file.size()), result.file.size(), page_file.name(),
+                     last_error) ||
+        !fresh.survey({}, last_error)) {
         return 0;
     }
-    fresh.name = page_file.name;
-    fresh.costumes = survey_costumes(fresh.lec, std::vector<bool>(size_t(fresh.lec.index.count), true));
     page_run.reset();
     page_file = std::move(fresh);
     e.images = std::move(images);
@@ -470,7 +398,7 @@ EMSCRIPTEN_KEEPALIVE const char *vw_replaced_summary() {
 // when no image was replaced.
 EMSCRIPTEN_KEEPALIVE int vw_save_lec() {
     if (page_edits.images.empty()) return fail(last_error, "no image was replaced");
-    return hand_out(base_name(page_file.name), std::vector<uint8_t>(page_edits.result.file));
+    return hand_out(base_name(page_file.name()), std::vector<uint8_t>(page_edits.result.file));
 }
 
 }  // extern "C"
