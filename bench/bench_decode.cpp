@@ -81,14 +81,14 @@ static void BM_DecodeIndices(benchmark::State &state) {
     Costume decoded;
     Error error;
     for (auto _ : state) {
-        if (!decode_costume_indices(loaded_file.view(), loaded_file.index.entries[0].costume_block, decoded, error)) {
+        if (!decode_costume_indices(loaded_file().view(), loaded_file().index.entries[0].costume_block, decoded, error)) {
             state.SkipWithError("decode failed");
         }
         decoded.release_pixels();
     }
     state.counters["pixels/s"] = benchmark::Counter(double(pixels_of(spec)) * double(state.iterations()),
                                                     benchmark::Counter::kIsRate);
-    loaded_file = LecFile{};
+    document.close();
 }
 BENCHMARK(BM_DecodeIndices);
 
@@ -99,13 +99,13 @@ static void BM_DecodeCostume32(benchmark::State &state) {
     bench_start();
     const lecb::CostumeSpec spec = many_image_costume();
     bench_load_bytes(lecb::lec_file({lecb::Room{{lecb::clut(lecb::ramp_palette())}, {lecb::costume(spec)}}}));
-    load_room_palette(loaded_file.index.entries[0].palette_block);
+    load_room_palette(loaded_file().index.entries[0].palette_block);
     for (auto _ : state) {
-        if (!decode_costume(loaded_file.index.entries[0].costume_block)) state.SkipWithError("decode failed");
+        if (!decode_costume(loaded_file().index.entries[0].costume_block)) state.SkipWithError("decode failed");
         release_costume_bitmaps();
     }
     state.counters["pixels/s"] = benchmark::Counter(double(pixels_of(spec)) * double(state.iterations()),
                                                     benchmark::Counter::kIsRate);
-    loaded_file = LecFile{};
+    document.close();
 }
 BENCHMARK(BM_DecodeCostume32);

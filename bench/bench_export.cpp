@@ -67,29 +67,29 @@ public:
 // with --html the catalogue page made too.
 void export_all(benchmark::State &state, const ExportOptions &options) {
     load_many_costumes();
-    const std::vector<bool> selected(size_t(loaded_file.index.count), true);
+    const std::vector<bool> selected(size_t(loaded_file().index.count), true);
     Nowhere nowhere;
     Silent log;
     Costume decoded;
     uint64_t pixels = 0;
     for (auto _ : state) {
-        std::vector<CostumeSurvey> costumes = survey_costumes(loaded_file, selected);
+        std::vector<CostumeSurvey> costumes = survey_costumes(loaded_file(), selected);
         std::vector<CostumeResult> results(costumes.size());
         for (size_t k = 0; k < costumes.size(); ++k) {
             if (!costumes[k].readable ||
-                !export_costume(loaded_file, decoded, costumes[k], options, Limits{}, results[k], nowhere, log)) {
+                !export_costume(loaded_file(), decoded, costumes[k], options, Limits{}, results[k], nowhere, log)) {
                 state.SkipWithError("export failed");
             }
         }
         if (options.html) {
             benchmark::DoNotOptimize(
-                catalogue_html(catalogue_of(costumes, results, "bench.lec", loaded_file.index.room_count)).size());
+                catalogue_html(catalogue_of(costumes, results, "bench.lec", loaded_file().index.room_count)).size());
         }
         pixels = image_pixels(costumes);
     }
-    state.counters["images"] = double(loaded_file.index.count) * kSpriteTables * kSpriteImagesPerTable;
+    state.counters["images"] = double(loaded_file().index.count) * kSpriteTables * kSpriteImagesPerTable;
     state.counters["pixels/s"] = benchmark::Counter(double(pixels) * double(state.iterations()), benchmark::Counter::kIsRate);
-    loaded_file = LecFile{};
+    document.close();
 }
 
 }  // namespace
@@ -109,14 +109,14 @@ BENCHMARK(BM_ExportHtml1000)->Unit(benchmark::kMillisecond);
 // exporter encodes it (its colours, no transparency), nothing else.
 static void BM_ExportBaseline_PngOnly(benchmark::State &state) {
     load_many_costumes();
-    const std::vector<bool> selected(size_t(loaded_file.index.count), true);
-    const std::vector<CostumeSurvey> costumes = survey_costumes(loaded_file, selected);
+    const std::vector<bool> selected(size_t(loaded_file().index.count), true);
+    const std::vector<CostumeSurvey> costumes = survey_costumes(loaded_file(), selected);
     std::vector<uint8_t> bytes;
     Costume decoded;
     Error error;
     for (auto _ : state) {
         for (const CostumeSurvey &s : costumes) {
-            if (!decode_costume_indices(loaded_file.view(), loaded_file.index.entries[size_t(s.number)].costume_block,
+            if (!decode_costume_indices(loaded_file().view(), loaded_file().index.entries[size_t(s.number)].costume_block,
                                         decoded, error)) {
                 state.SkipWithError("decode failed");
             }
@@ -130,6 +130,6 @@ static void BM_ExportBaseline_PngOnly(benchmark::State &state) {
     }
     state.counters["pixels/s"] =
         benchmark::Counter(double(image_pixels(costumes)) * double(state.iterations()), benchmark::Counter::kIsRate);
-    loaded_file = LecFile{};
+    document.close();
 }
 BENCHMARK(BM_ExportBaseline_PngOnly)->Unit(benchmark::kMillisecond);

@@ -82,8 +82,8 @@ void bench_start() {
 
 void bench_load_bytes(const lecb::Bytes &masked_file) {
     Error error;
-    if (!adopt_lec_buffer(copy_to_buffer(masked_file.data(), masked_file.size()), masked_file.size(), loaded_file,
-                          error)) {
+    if (!document.adopt(copy_to_buffer(masked_file.data(), masked_file.size()), masked_file.size(), "bench.lec",
+                        error)) {
         fatal_ends_run(error.text().c_str());
     }
 }

@@ -47,8 +47,8 @@ static void BM_ComposeScreen(benchmark::State &state) {
     lecb::CostumeSpec spec = many_image_costume();
     spec.colors = 32;
     bench_load_bytes(lecb::lec_file({lecb::Room{{lecb::clut(lecb::ramp_palette())}, {lecb::costume(spec)}}}));
-    load_room_palette(loaded_file.index.entries[0].palette_block);
-    decode_costume(loaded_file.index.entries[0].costume_block);
+    load_room_palette(loaded_file().index.entries[0].palette_block);
+    decode_costume(loaded_file().index.entries[0].costume_block);
     Screens s;
     Selection sel;
     for (auto _ : state) {
@@ -56,6 +56,6 @@ static void BM_ComposeScreen(benchmark::State &state) {
         benchmark::ClobberMemory();
     }
     release_costume_bitmaps();
-    loaded_file = LecFile{};
+    document.close();
 }
 BENCHMARK(BM_ComposeScreen);

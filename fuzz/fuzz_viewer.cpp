@@ -56,7 +56,7 @@ bool write_nothing(const std::string &name, BITMAP *bmp, Error &error) {
 // below the table's count with a bitmap of its size.
 void check_selection() {
     const Selection &sel = selection;
-    if (sel.costume_index < 0 || sel.costume_index >= loaded_file.index.count) __builtin_trap();
+    if (sel.costume_index < 0 || sel.costume_index >= loaded_file().index.count) __builtin_trap();
     if (sel.table_index < 0 || sel.table_index >= kTableCount) __builtin_trap();
     const CostumeTable &table = costume.tables[sel.table_index];
     if (!table_has_images(table)) __builtin_trap();
@@ -76,7 +76,9 @@ void note_bitmap(const BITMAP *bmp) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    set_viewer_pixel_cap(kFuzzPixelCap);
+    // Each input's costumes stay small: the document's limits, which its
+    // loads keep.
+    document = Document(Limits{kFuzzPixelCap});
     // Memory bitmaps only, at 32 bits per pixel.
     if (!start_headless_graphics(32)) __builtin_trap();
     back_buffer = create_bitmap(kBackWidth, kBackHeight);
@@ -94,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t *keys = data + file_size;
 
     viewer_reset();
-    if (fuzz_load(data, file_size, loaded_file)) {
+    if (LecFile lec; fuzz_load(data, file_size, lec)) {
+        document.adopt(std::move(lec), "fuzz.lec");
         for (size_t k = 0;; ++k) {
             if (viewer_flags.need_load && !viewer_load_costume()) {
                 fuzz_note(~uint64_t{0});

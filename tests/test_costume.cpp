@@ -56,11 +56,11 @@ Bytes file_with(const Bytes &cost, const Palette &pal = ramp_palette()) {
 void load_file(const Bytes &unmasked) {
     const Bytes masked = mask(unmasked);
     ASSERT_TRUE(load_bytes(masked));
-    ASSERT_GE(loaded_file.index.count, 1);
-    ASSERT_TRUE(load_room_palette(loaded_file.index.entries[0].palette_block));
+    ASSERT_GE(loaded_file().index.count, 1);
+    ASSERT_TRUE(load_room_palette(loaded_file().index.entries[0].palette_block));
 }
 
-BlockLocation first_costume() { return loaded_file.index.entries[0].costume_block; }
+BlockLocation first_costume() { return loaded_file().index.entries[0].costume_block; }
 
 // Loads the file and decodes its costume, which must succeed silently.
 void decode_file(const Bytes &unmasked) {
@@ -561,7 +561,7 @@ TEST_F(CostumeTest, RefusedCostumeChangesNothingAndMakesNoBitmap) {
         release_costume_bitmaps();
         const auto before = costume_snapshot();
         Recorder rec;
-        EXPECT_FALSE(decode_costume(loaded_file.index.entries[1].costume_block));
+        EXPECT_FALSE(decode_costume(loaded_file().index.entries[1].costume_block));
         EXPECT_EQ(rec.fatals(), std::vector<std::string>{kBadCostume});
         EXPECT_TRUE(costume_snapshot() == before);
         release_all();

@@ -42,10 +42,10 @@ std::vector<std::string> page_through(const lecb::Bytes &file, bool &loaded, uin
     loaded = load_bytes(file);
     runs = 0;
     if (loaded) {
-        for (int32_t i = 0; i < loaded_file.index.count; ++i) {
+        for (int32_t i = 0; i < loaded_file().index.count; ++i) {
             release_costume_bitmaps();
-            if (load_room_palette(loaded_file.index.entries[i].palette_block) &&
-                decode_costume(loaded_file.index.entries[i].costume_block)) {
+            if (load_room_palette(loaded_file().index.entries[i].palette_block) &&
+                decode_costume(loaded_file().index.entries[i].costume_block)) {
                 runs += costume.runs_read;
             }
         }
@@ -108,8 +108,8 @@ TEST(EmptyRuns, AnImageTakesAsManyAsItHasPixels) {
     for (const Case &c : cases) {
         Recorder rec;
         ASSERT_TRUE(load_bytes(one_costume_file(costume_of_slots(1, 1, 1, c.runs))));
-        ASSERT_TRUE(load_room_palette(loaded_file.index.entries[0].palette_block));
-        ASSERT_TRUE(decode_costume(loaded_file.index.entries[0].costume_block));
+        ASSERT_TRUE(load_room_palette(loaded_file().index.entries[0].palette_block));
+        ASSERT_TRUE(decode_costume(loaded_file().index.entries[0].costume_block));
         const RgbColor &e = room_palette.entries[costume.color_map[3]];
         const int colour3 = makecol(e.r, e.g, e.b);
         ASSERT_NE(colour3, 0);
@@ -146,7 +146,7 @@ TEST(PixelCap, RefusedWithoutAllocating) {
         Recorder rec;
         ASSERT_TRUE(load_bytes(one_costume_file(costume_of_slots(c.slots, c.width, c.height, {}))));
         const size_t before = heap_in_use();
-        const bool decoded = decode_costume(loaded_file.index.entries[0].costume_block);
+        const bool decoded = decode_costume(loaded_file().index.entries[0].costume_block);
         const size_t grown = heap_in_use() - std::min(heap_in_use(), before);
         int bitmaps = 0;
         for (int t = 0; t < kTableCount; ++t) {
@@ -188,7 +188,7 @@ TEST(PixelCap, ALoweredCapRefusesAsTheProgramsDoes) {
         SCOPED_TRACE("cap " + std::to_string(c.cap) + (&c.file == &huge ? ", huge" : ", small"));
         Recorder rec;
         ASSERT_TRUE(load_bytes(c.file));
-        const bool decoded = decode_indices(loaded_file.index.entries[0].costume_block, c.cap);
+        const bool decoded = decode_indices(loaded_file().index.entries[0].costume_block, c.cap);
         EXPECT_EQ(decoded, !c.refused);
         EXPECT_EQ(rec.fatals(), c.refused ? std::vector<std::string>{"This is not a valid costume file\n"}
                                           : std::vector<std::string>{});

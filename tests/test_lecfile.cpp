@@ -267,33 +267,33 @@ TEST_P(LoadTable, LoadsOrReportsItsMessage) {
     if (c.message) {
         EXPECT_FALSE(out.ok);
         EXPECT_EQ(out.fatals, std::vector<std::string>{c.message});
-        EXPECT_EQ(loaded_file.bytes.get(), nullptr) << "the buffer is released after a failure";
+        EXPECT_EQ(loaded_file().bytes.get(), nullptr) << "the buffer is released after a failure";
         return;
     }
     ASSERT_TRUE(out.ok) << (out.fatals.empty() ? "" : out.fatals[0]);
     EXPECT_TRUE(out.fatals.empty());
-    ASSERT_EQ(loaded_file.size, unmasked.size());
-    EXPECT_EQ(0, std::memcmp(loaded_file.bytes.get(), unmasked.data(), unmasked.size())) << "unmasked in place";
-    ASSERT_EQ(loaded_file.index.count, c.count);
-    ASSERT_GE(loaded_file.index.entries.size(), size_t(c.count));
+    ASSERT_EQ(loaded_file().size, unmasked.size());
+    EXPECT_EQ(0, std::memcmp(loaded_file().bytes.get(), unmasked.data(), unmasked.size())) << "unmasked in place";
+    ASSERT_EQ(loaded_file().index.count, c.count);
+    ASSERT_GE(loaded_file().index.entries.size(), size_t(c.count));
 
     // Every entry names a COST block, in file order; the rest are none.
     for (int i = 0; i < c.count; ++i) {
-        const CostumeEntry &e = loaded_file.index.entries[size_t(i)];
-        EXPECT_TRUE(loaded_file.view().tag_is(e.costume_block, "COST")) << "entry " << i;
+        const CostumeEntry &e = loaded_file().index.entries[size_t(i)];
+        EXPECT_TRUE(loaded_file().view().tag_is(e.costume_block, "COST")) << "entry " << i;
         if (i > 0) {
-            EXPECT_GT(e.costume_block, loaded_file.index.entries[size_t(i) - 1].costume_block);
+            EXPECT_GT(e.costume_block, loaded_file().index.entries[size_t(i) - 1].costume_block);
         }
     }
-    for (size_t i = size_t(c.count); i < loaded_file.index.entries.size(); ++i) {
-        EXPECT_EQ(loaded_file.index.entries[i].costume_block, kNoBlock);
-        EXPECT_EQ(loaded_file.index.entries[i].palette_block, kNoBlock);
+    for (size_t i = size_t(c.count); i < loaded_file().index.entries.size(); ++i) {
+        EXPECT_EQ(loaded_file().index.entries[i].costume_block, kNoBlock);
+        EXPECT_EQ(loaded_file().index.entries[i].palette_block, kNoBlock);
     }
     for (size_t i = 0; i < c.entries.size(); ++i) {
         const Expected &x = c.entries[i];
-        EXPECT_EQ(loaded_file.index.entries[i].costume_block, find_tag(unmasked, "COST", x.cost_nth)) << "entry " << i;
+        EXPECT_EQ(loaded_file().index.entries[i].costume_block, find_tag(unmasked, "COST", x.cost_nth)) << "entry " << i;
         const size_t palette = x.palette_tag ? find_tag(unmasked, x.palette_tag, x.palette_nth) : kNoBlock;
-        EXPECT_EQ(loaded_file.index.entries[i].palette_block, palette) << "entry " << i;
+        EXPECT_EQ(loaded_file().index.entries[i].palette_block, palette) << "entry " << i;
     }
 }
 
@@ -341,9 +341,9 @@ TEST_F(LoadFromDisk, ReadsUnmasksAndIndexesAFile) {
         Recorder rec;
         ASSERT_TRUE(load_lec_file(path.c_str()));
         EXPECT_TRUE(rec.fatals().empty());
-        ASSERT_EQ(loaded_file.size, unmasked.size());
-        EXPECT_EQ(0, std::memcmp(loaded_file.bytes.get(), unmasked.data(), unmasked.size()));
-        EXPECT_EQ(loaded_file.index.count, 2);
+        ASSERT_EQ(loaded_file().size, unmasked.size());
+        EXPECT_EQ(0, std::memcmp(loaded_file().bytes.get(), unmasked.data(), unmasked.size()));
+        EXPECT_EQ(loaded_file().index.count, 2);
         release_all();
     }
 }
@@ -363,7 +363,7 @@ TEST_F(LoadFromDisk, FailuresReportTheirMessage) {
         Recorder rec;
         EXPECT_FALSE(load_lec_file(c.path.c_str())) << c.path;
         EXPECT_EQ(rec.fatals(), std::vector<std::string>{c.message}) << c.path;
-        EXPECT_EQ(loaded_file.bytes.get(), nullptr) << c.path;
+        EXPECT_EQ(loaded_file().bytes.get(), nullptr) << c.path;
         // The viewer shows the message alone; the error behind it keeps
         // the system's reason for a file that could not be read, and has
         // none for a file that was read and is no LEC file.
@@ -397,13 +397,13 @@ Bytes rich_file() {
 void expect_sound_outcome(const Outcome &out, const std::string &what) {
     if (out.ok) {
         EXPECT_TRUE(out.fatals.empty()) << what;
-        for (int i = 0; i < loaded_file.index.count; ++i) {
-            EXPECT_TRUE(loaded_file.view().tag_is(loaded_file.index.entries[size_t(i)].costume_block, "COST")) << what;
+        for (int i = 0; i < loaded_file().index.count; ++i) {
+            EXPECT_TRUE(loaded_file().view().tag_is(loaded_file().index.entries[size_t(i)].costume_block, "COST")) << what;
         }
     } else {
         ASSERT_EQ(out.fatals.size(), 1u) << what;
         EXPECT_TRUE(kLoaderMessages.count(out.fatals[0])) << what << ": " << out.fatals[0];
-        EXPECT_EQ(loaded_file.bytes.get(), nullptr) << what;
+        EXPECT_EQ(loaded_file().bytes.get(), nullptr) << what;
     }
 }
 
@@ -438,12 +438,12 @@ TEST(LoadDamaged, FileCutAtEveryLength) {
         } else if (len < 17) {
             EXPECT_EQ(out.fatals, std::vector<std::string>{kBadLoff}) << len;
         }
-        loaded_file = LecFile{};
+        document.close();
     }
     const Outcome whole = load_exact(masked);
     EXPECT_TRUE(whole.ok);
-    EXPECT_EQ(loaded_file.index.count, 5);
-    loaded_file = LecFile{};
+    EXPECT_EQ(loaded_file().index.count, 5);
+    document.close();
 }
 
 TEST(LoadDamaged, FlippedHeaderBytes) {
@@ -471,7 +471,7 @@ TEST(LoadDamaged, FlippedHeaderBytes) {
             const Outcome out = load_exact(mask(f));
             expect_sound_outcome(out, "byte " + std::to_string(pos));
             (out.ok ? loaded : refused) += 1;
-            loaded_file = LecFile{};
+            document.close();
         }
     }
     // Both ends were reached: the walk met the damage, and some of it

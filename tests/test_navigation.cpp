@@ -138,7 +138,7 @@ TEST(NavigationAlone, SingleTableGoesNowhere) {
     // Table 0 has no valid slot, so the costume cannot be shown; the
     // navigation itself is driven on the decoded tables.
     ASSERT_TRUE(load_bytes(lecb::lec_file({lecb::Room{{lecb::clut(lecb::ramp_palette())}, {lecb::costume(c)}}})));
-    ASSERT_TRUE(decode_costume(loaded_file.index.entries[0].costume_block));
+    ASSERT_TRUE(decode_costume(loaded_file().index.entries[0].costume_block));
     selection.table_index = 2;
     selection.image_index = 0;
     EXPECT_FALSE(table_up());

@@ -57,7 +57,7 @@ protected:
 TEST_F(PaletteTest, NoneKeepsThePaletteInForce) {
     Recorder rec;
     load_unmasked(lec_unmasked({Room{{}, {block("COST", Bytes{})}}}));
-    ASSERT_EQ(loaded_file.index.entries[0].palette_block, kNoBlock);
+    ASSERT_EQ(loaded_file().index.entries[0].palette_block, kNoBlock);
     for (uint8_t seed : {0, 91}) {  // the all-black palette of start-up, and any other
         if (seed == 0) {
             room_palette = RoomPalette{};
@@ -65,7 +65,7 @@ TEST_F(PaletteTest, NoneKeepsThePaletteInForce) {
             fill_room_palette(seed);
         }
         const RoomPalette before = snapshot();
-        EXPECT_TRUE(load_room_palette(loaded_file.index.entries[0].palette_block));
+        EXPECT_TRUE(load_room_palette(loaded_file().index.entries[0].palette_block));
         EXPECT_TRUE(same(before, room_palette));
     }
     EXPECT_TRUE(rec.fatals().empty());
@@ -76,10 +76,10 @@ TEST_F(PaletteTest, ClutAndApalReadAlikeWithBytesAsTheyStand) {
     const Palette pal = test_palette();
     load_unmasked(lec_unmasked({Room{{clut(pal)}, {block("COST", Bytes{})}},
                                 Room{{pals(pal)}, {block("COST", Bytes{})}}}));
-    ASSERT_EQ(loaded_file.index.count, 2);
+    ASSERT_EQ(loaded_file().index.count, 2);
     for (int i = 0; i < 2; ++i) {
         fill_room_palette(uint8_t(40 + i));
-        ASSERT_TRUE(load_room_palette(loaded_file.index.entries[size_t(i)].palette_block));
+        ASSERT_TRUE(load_room_palette(loaded_file().index.entries[size_t(i)].palette_block));
         expect_palette(pal);  // entry 17 is 252, 252, 252: nothing scaled
     }
     EXPECT_TRUE(rec.fatals().empty());

@@ -223,7 +223,7 @@ TEST_F(ViewerTest, InvalidFirstTableIsFatalAtStartAndAfterPageDown) {
 TEST_F(ViewerTest, FileWithoutCostumesIsFatal) {
     lecb::Room room{{lecb::clut(lecb::ramp_palette())}, {}};
     ASSERT_TRUE(load_bytes(lecb::lec_file({room})));
-    ASSERT_EQ(loaded_file.index.count, 0);
+    ASSERT_EQ(loaded_file().index.count, 0);
     EXPECT_FALSE(viewer_load_costume());
     EXPECT_EQ(rec->fatals(), std::vector<std::string>{"The file has no costumes\n"});
 }

@@ -17,7 +17,6 @@
 namespace {
 
 BITMAP *bitmaps[kTableCount][kSlotsPerTable];
-uint64_t pixel_cap = kCostumePixelCap;
 
 // Writes one pixel value of the bitmap's depth; Bytes is the number of
 // bytes per pixel.
@@ -61,7 +60,7 @@ void paint(const ImageSlot &slot, BITMAP *bmp, const uint32_t *colours) {
 
 bool decode_costume(BlockLocation costume_block) {
     Error error;
-    if (!decode_costume_indices(loaded_file.view(), costume_block, costume, error, pixel_cap)) {
+    if (!document.decode_block(costume_block, costume, error)) {
         fatal_error(error);
         return false;
     }
@@ -89,8 +88,6 @@ bool decode_costume(BlockLocation costume_block) {
     }
     return true;
 }
-
-void set_viewer_pixel_cap(uint64_t pixels) { pixel_cap = pixels; }
 
 BITMAP *slot_bitmap(int table, int slot) { return bitmaps[table][slot]; }
 

@@ -9,17 +9,13 @@
 
 struct BITMAP;
 
-// Decodes the COST block of loaded_file into costume (the core's
+// Decodes the COST block of the document into costume (the core's
 // decode_costume_indices) and makes one bitmap of the current colour depth
 // per valid image, every colour-map index painted through makecol from
 // room_palette and the pixels no run reached left black, as the bitmap is
 // cleared. Expects no bitmap to be held (release_costume_bitmaps). False
 // after the failure has been reported through fatal_error.
 bool decode_costume(BlockLocation costume_block);
-
-// The decoder's cap on a costume's pixels for the viewer's decodes:
-// kCostumePixelCap, which the fuzz targets lower.
-void set_viewer_pixel_cap(uint64_t pixels);
 
 // The bitmap of a valid slot of the costume last decoded (none for others).
 BITMAP *slot_bitmap(int table, int slot);

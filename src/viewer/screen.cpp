@@ -42,7 +42,7 @@ void draw_back_buffer(BITMAP *back, const Selection &sel) {
     }
 
     int y = 0;
-    textprintf_ex(back, font, 0, y, grey, -1, "costume: %d/%d", sel.costume_index, loaded_file.index.count - 1);
+    textprintf_ex(back, font, 0, y, grey, -1, "costume: %d/%d", sel.costume_index, loaded_file().index.count - 1);
     textprintf_ex(back, font, 0, y += kLineHeight, grey, -1, "colors: %d", costume.color_count);
     textprintf_ex(back, font, 0, y += kLineHeight, grey, -1, "table: %d", sel.table_index);
     textprintf_ex(back, font, 0, y += kLineHeight, grey, -1, "image: %d/%d", sel.image_index, table.image_count - 1);

@@ -1,6 +1,6 @@
 #include "viewer/tables.h"
 
-LecFile loaded_file;
+Document document;
 RoomPalette room_palette;
 Costume costume;
 
@@ -18,14 +18,14 @@ void set_fatal_sink(FatalSink sink) { fatal_sink = sink; }
 
 bool load_lec_file(const char *path) {
     Error error;
-    if (read_lec_file(path, loaded_file, error)) return true;
+    if (document.open(path, error)) return true;
     fatal_error(error);
     return false;
 }
 
 bool load_room_palette(BlockLocation palette_block) {
     Error error;
-    if (load_room_palette(loaded_file.view(), palette_block, room_palette, error)) return true;
+    if (load_room_palette(loaded_file().view(), palette_block, room_palette, error)) return true;
     fatal_error(error);
     return false;
 }

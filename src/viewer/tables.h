@@ -4,15 +4,22 @@
 #pragma once
 
 #include "core/error.h"
+#include "document/document.h"
 #include "lec/costume.h"
 #include "lec/palette.h"
 #include "lec/lecfile.h"
 
-extern LecFile loaded_file;
+// The file shown, opened as a document: its buffer and its CostumeIndex,
+// and the limits its costumes are decoded under (the program's defaults;
+// a fuzz target sets lower ones before it loads).
+extern Document document;
 extern RoomPalette room_palette;  // all black at start-up
 extern Costume costume;
 
-// Loads the LEC file into loaded_file. False after the failure has been
+// The document's file: the buffer and index that the viewer reads.
+inline const LecFile &loaded_file() { return document.file(); }
+
+// Opens the LEC file as the document. False after the failure has been
 // reported through fatal_error.
 bool load_lec_file(const char *path);
 

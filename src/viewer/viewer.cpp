@@ -29,7 +29,11 @@ namespace {
 
 // The costume load stops at the first table that lists slots at all, valid
 // or not (a table with images may lie beyond it): such a costume is
-// refused below rather than shown from a later table.
+// refused below rather than shown from a later table. This differs on
+// purpose from the document's survey, which the exporter and the page
+// share: it takes every table with images (table_has_images), so that
+// they write what a costume holds, while the viewer keeps the rule its
+// users have always seen. The decode itself is the document's.
 int first_table_with_images() {
     for (int t = 0; t < kTableCount; ++t) {
         if (costume.tables[t].image_count != 0) return t;
@@ -40,14 +44,14 @@ int first_table_with_images() {
 }  // namespace
 
 bool viewer_load_costume() {
-    if (loaded_file.index.count == 0) {
+    if (loaded_file().index.count == 0) {
         fatal_error(error_message(ErrorCode::NoCostumes));
         return false;
     }
     bool fell_back = false;
     for (;;) {
         release_costume_bitmaps();
-        const CostumeEntry &entry = loaded_file.index.entries[selection.costume_index];
+        const CostumeEntry &entry = loaded_file().index.entries[selection.costume_index];
         if (!load_room_palette(entry.palette_block)) return false;
         if (!decode_costume(entry.costume_block)) return false;
 
@@ -65,7 +69,7 @@ bool viewer_load_costume() {
             } else {
                 ++selection.costume_index;
             }
-            if (selection.costume_index < 0 || selection.costume_index >= loaded_file.index.count) {
+            if (selection.costume_index < 0 || selection.costume_index >= loaded_file().index.count) {
                 selection.costume_index = selection.previous_costume;
                 fell_back = true;
             }
@@ -100,7 +104,7 @@ KeyAction viewer_handle_key(int scancode) {
             return KeyAction::Exit;
         case KEY_PGDN:
             selection.previous_costume = selection.costume_index;
-            if (selection.costume_index < loaded_file.index.count - 1) {
+            if (selection.costume_index < loaded_file().index.count - 1) {
                 ++selection.costume_index;
                 viewer_flags.need_load = true;
                 return KeyAction::Load;
@@ -139,7 +143,7 @@ KeyAction viewer_handle_key(int scancode) {
 void viewer_release() {
     release_costume_bitmaps();
     costume.release_pixels();
-    loaded_file = LecFile{};
+    document.close();
 }
 
 int key_with_shifts(int code, int shifts) {

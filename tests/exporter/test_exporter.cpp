@@ -222,8 +222,8 @@ std::vector<std::string> read_colormap(const fs::path &file) {
 void decode_as_viewer(int n) {
     use_depth(32);
     ASSERT_TRUE(load_bytes(test_file()));
-    for (int i = 0; i <= n; ++i) ASSERT_TRUE(load_room_palette(loaded_file.index.entries[size_t(i)].palette_block));
-    ASSERT_TRUE(decode_costume(loaded_file.index.entries[size_t(n)].costume_block));
+    for (int i = 0; i <= n; ++i) ASSERT_TRUE(load_room_palette(loaded_file().index.entries[size_t(i)].palette_block));
+    ASSERT_TRUE(decode_costume(loaded_file().index.entries[size_t(n)].costume_block));
 }
 
 Rgba bitmap_pixel(BITMAP *bmp, int x, int y) {

@@ -43,7 +43,7 @@ const std::vector<std::string> &Recorder::alerts() const { return alert_log; }
 
 bool load_bytes(const lecb::Bytes &masked_file) {
     Error error;
-    if (adopt_lec_buffer(copy_to_buffer(masked_file.data(), masked_file.size()), masked_file.size(), loaded_file, error)) {
+    if (document.adopt(copy_to_buffer(masked_file.data(), masked_file.size()), masked_file.size(), "test.lec", error)) {
         return true;
     }
     fatal_error(error);
@@ -61,14 +61,14 @@ LecFile lec_of(const lecb::Bytes &masked_file) {
 
 bool decode_indices(BlockLocation costume_block, uint64_t pixel_cap) {
     Error error;
-    if (decode_costume_indices(loaded_file.view(), costume_block, costume, error, pixel_cap)) return true;
+    if (decode_costume_indices(loaded_file().view(), costume_block, costume, error, pixel_cap)) return true;
     fatal_error(error);
     return false;
 }
 
 bool outline(BlockLocation costume_block, CostumeOutline &out) {
     Error error;
-    if (outline_costume(loaded_file.view(), costume_block, out, error)) return true;
+    if (outline_costume(loaded_file().view(), costume_block, out, error)) return true;
     fatal_error(error);
     return false;
 }
@@ -82,5 +82,5 @@ lecb::Palette test_palette() {
 void release_all() {
     release_costume_bitmaps();
     costume.release_pixels();
-    loaded_file = LecFile{};
+    document.close();
 }

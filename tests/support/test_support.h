@@ -29,7 +29,7 @@ public:
 };
 
 // Copies the (masked) file into a fresh buffer and loads it into the
-// viewer's loaded_file as load_lec_file would after reading it. False after
+// viewer's document as load_lec_file would after reading it. False after
 // the failure has been reported through the viewer's fatal_error.
 bool load_bytes(const lecb::Bytes &masked_file);
 
@@ -37,7 +37,7 @@ bool load_bytes(const lecb::Bytes &masked_file);
 // programs below the viewer load one; the test fails when it cannot be.
 LecFile lec_of(const lecb::Bytes &masked_file);
 
-// The core's decoder and outline on the viewer's loaded_file, decoding into
+// The core's decoder and outline on the viewer's file, decoding into
 // the viewer's costume; a failure is reported through fatal_error.
 bool decode_indices(BlockLocation costume_block, uint64_t pixel_cap = kCostumePixelCap);
 bool outline(BlockLocation costume_block, CostumeOutline &out);
