@@ -3,6 +3,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,27 @@ lecb::Bytes one_costume_file(const lecb::Bytes &cost) {
     return lecb::lec_file({lecb::Room{{lecb::clut(lecb::ramp_palette())}, {cost}}});
 }
 
+// The bytes of run data a decode of the costume at block reads: each
+// valid image's, as image_run_length measures them with the very reading
+// that paints them. A measure of the decode's work that does not depend on
+// the machine's speed.
+uint64_t run_bytes(const ByteView &file, BlockLocation block) {
+    const auto outline = std::make_unique<CostumeOutline>();
+    Error error;
+    if (!outline_costume(file, block, *outline, error)) return 0;
+    uint64_t bytes = 0;
+    for (int t = 0; t < kTableCount; ++t) {
+        for (int i = 0; i < outline->image_count[t]; ++i) {
+            const SlotOutline &s = outline->slots[t][i];
+            if (s.valid) {
+                bytes += image_run_length(file, block + s.offset + kImageRecordSize, s.width, s.height,
+                                          outline->color_count);
+            }
+        }
+    }
+    return bytes;
+}
+
 // What the viewer does when paged through the whole file: every costume's
 // palette and decode, bitmaps released between costumes. Returns the fatal
 // messages met, in order; runs counts the run bytes every decode read.
@@ -46,7 +68,7 @@ std::vector<std::string> page_through(const lecb::Bytes &file, bool &loaded, uin
             release_costume_bitmaps();
             if (load_room_palette(loaded_file().index.entries[i].palette_block) &&
                 decode_costume(loaded_file().index.entries[i].costume_block)) {
-                runs += costume.runs_read;
+                runs += run_bytes(loaded_file().view(), loaded_file().index.entries[i].costume_block);
             }
         }
     }
@@ -59,19 +81,20 @@ struct Finding {
     lecb::Bytes file;
     bool loads;
     std::vector<std::string> fatals;
-    uint64_t max_runs;  // runs the whole page-through may read
+    uint64_t max_runs;  // run bytes the whole page-through may read
 };
 
 std::vector<Finding> findings() {
     // Every slot of a costume pointing at one 1 x 1 record followed by 4 MiB
     // of empty runs (0x00 0x00: colour 0, length byte 0). Each slot read the
     // whole stretch: 3840 x 4 MiB steps, about 12 s of one decode. Now a
-    // 1 x 1 image takes one empty run and ends at the next: two runs a slot.
+    // 1 x 1 image takes one empty run and ends at the next: two runs of two
+    // bytes a slot.
     lecb::Bytes empty_runs = costume_of_slots(15 * kSlotsPerTable, 1, 1, {});
     empty_runs.resize(empty_runs.size() + (size_t{4} << 20), 0);
     lecb::put_be32(empty_runs, 4, uint32_t(empty_runs.size()));
     return {
-        {"empty_runs_under_every_slot", one_costume_file(empty_runs), true, {}, 2 * 15 * kSlotsPerTable},
+        {"empty_runs_under_every_slot", one_costume_file(empty_runs), true, {}, 4 * 15 * kSlotsPerTable},
     };
 }
 

@@ -239,7 +239,6 @@ bool decode_costume_indices(const ByteView &file, BlockLocation costume_block, C
 
     costume.mode = outline.mode;
     costume.color_count = outline.color_count;
-    costume.runs_read = 0;
     std::memcpy(costume.color_map, outline.color_map, size_t(outline.color_count));
     std::memcpy(costume.table_offsets, outline.table_offsets, sizeof outline.table_offsets);
     uint8_t *next = costume.pixel_store.data();
@@ -260,7 +259,7 @@ bool decode_costume_indices(const ByteView &file, BlockLocation costume_block, C
             // The outline found the record's 12 bytes inside the file: the
             // run data's start is at most its end.
             assert(file.has(uint64_t(costume_block) + p.offset, kImageRecordSize));
-            costume.runs_read += paint_runs(file, costume_block + p.offset + kImageRecordSize, next, p.width,
+            paint_runs(file, costume_block + p.offset + kImageRecordSize, next, p.width,
                                             p.height, outline.color_count);
             next += size_t(p.width) * p.height;
         }

@@ -53,10 +53,6 @@ struct Costume {
     CostumeTable tables[kTableCount];
     // The images of every valid slot, one allocation for all of them.
     std::vector<uint8_t> pixel_store;
-    // The run bytes the last decode read: a measure of its work that does
-    // not depend on the machine's speed, for tests that bound what a
-    // hostile file can cost.
-    uint64_t runs_read = 0;
     // The decoder's reading of the block (100 KiB), made by the first
     // decode and kept, as the pixel store is, for the next: a program that
     // decodes costume after costume does not allocate it each time.
