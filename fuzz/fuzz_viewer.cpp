@@ -11,7 +11,7 @@
 // of run_viewer in its order (load when asked, compose when asked, then
 // one key) on a memory back buffer and a memory window (every screen is
 // drawn, the last one also stretched onto the window), with the export
-// keys' writer replaced by one that writes nothing. After every
+// keys' writer replaced by one that writes nothing (below). After every
 // load it checks what the loop relies on: the selection names a valid slot
 // of a table with images of the costume in the index. It stops at Escape,
 // after the last key, or at a false load (a fatal error, which a malformed
@@ -28,6 +28,7 @@
 #include "lec/lecfile.h"
 #include "viewer/bitmaps.h"
 #include "viewer/headless.h"
+#include "viewer/pcx_file.h"
 #include "viewer/tables.h"
 #include "viewer/viewer.h"
 
@@ -43,13 +44,6 @@ BITMAP *window = nullptr;
 
 void no_alert(const char *, const char *, const char *) {}
 
-// The export keys' writer: writes nothing, and says it failed for images
-// of odd width so that the confirmations of failures are reached too. (The
-// PCX encoder is fuzz_export's: here it would take most of the time.)
-bool write_nothing(const std::string &name, BITMAP *bmp, Error &error) {
-    if (!bmp || name.empty()) __builtin_trap();
-    return bmp->w % 2 == 0 || fail(error, "odd width");
-}
 
 // What the loop relies on after a load and after every key: the costume is
 // one of the index, the table holds images, and the image is a valid slot
@@ -75,6 +69,15 @@ void note_bitmap(const BITMAP *bmp) {
 
 }  // namespace
 
+// The export keys' writer, in place of the viewer's (this target does not
+// link vestrel_viewer_files): writes nothing, and says it failed for images
+// of odd width so that the confirmations of failures are reached too. (The
+// PCX encoder is fuzz_export's: here it would take most of the time.)
+bool write_bitmap_pcx(const std::string &path, BITMAP *bmp, Error &error) {
+    if (!bmp || path.empty()) __builtin_trap();
+    return bmp->w % 2 == 0 || fail(error, "odd width");
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // Each input's costumes stay small: the document's limits, which its
     // loads keep.
@@ -85,7 +88,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     window = create_bitmap(640, 480);
     if (!back_buffer || !window) __builtin_trap();
     set_alert_sink(no_alert);
-    set_slot_writer(write_nothing);
     return 0;
 }
 

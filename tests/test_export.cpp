@@ -241,33 +241,24 @@ INSTANTIATE_TEST_SUITE_P(
                                "|Costume saved|"}),
     [](const ::testing::TestParamInfo<WalkCase> &info) { return std::string(info.param.name); });
 
-// The writer seam: a writer set in place of the file writer is handed each
-// image the key saves, by name and bitmap, and nothing reaches the
-// directory; its failures are confirmed as the file writer's are. Null
-// restores the file writer.
-std::vector<std::pair<std::string, BITMAP *>> handed;
-bool refuse_second(const std::string &name, BITMAP *bmp, Error &error) {
-    handed.emplace_back(name, bmp);
-    return handed.size() != 2 || fail(error, "refused");
-}
-
-TEST_F(ExportTest, ASetWriterGetsEveryImageAndTheDirectoryNothing) {
-    handed.clear();
-    set_slot_writer(refuse_second);
+// A name that cannot be written, here a folder named like the second
+// image: the walk writes the files before and after it, counts the one
+// failure, and leaves the folder and no temporary file. The image key on
+// that image names it.
+TEST_F(ExportTest, AnImageThatCannotBeWrittenIsCountedAndTheWalkGoesOn) {
+    ASSERT_TRUE(fs::create_directory("c3_t0_i2.pcx"));
     EXPECT_EQ(viewer_handle_key(KEY_F11), KeyAction::Exported);
-    set_slot_writer(nullptr);
-    const std::vector<std::pair<std::string, BITMAP *>> expected = {
-        {"c3_t0_i0.pcx", slot_bitmap(0, 0)},
-        {"c3_t0_i2.pcx", slot_bitmap(0, 2)},
-        {"c3_t0_i5.pcx", slot_bitmap(0, 5)},
-    };
-    EXPECT_EQ(handed, expected);
-    EXPECT_TRUE(listing(".").empty());
+    EXPECT_EQ(listing("."), (std::vector<std::string>{"c3_t0_i0.pcx", "c3_t0_i2.pcx", "c3_t0_i5.pcx"}));
+    EXPECT_TRUE(fs::is_directory("c3_t0_i2.pcx"));
+    EXPECT_TRUE(fs::is_regular_file("c3_t0_i0.pcx"));
+    EXPECT_TRUE(fs::is_regular_file("c3_t0_i5.pcx"));
     EXPECT_EQ(rec.alerts(), std::vector<std::string>{"|Table not saved|1 of 3 images not saved"});
 
-    viewer_handle_key(KEY_F10);
-    EXPECT_EQ(handed.size(), expected.size());
-    EXPECT_EQ(listing("."), std::vector<std::string>{"c3_t0_i0.pcx"});
+    selection.image_index = 2;
+    EXPECT_EQ(viewer_handle_key(KEY_F10), KeyAction::Exported);
+    EXPECT_EQ(rec.alerts(), (std::vector<std::string>{"|Table not saved|1 of 3 images not saved",
+                                                      "|Image not saved|c3_t0_i2.pcx"}));
+    EXPECT_TRUE(fs::is_directory("c3_t0_i2.pcx"));
 }
 
 // At 32 bits a file holds the palette's colours exactly; at 16 bits each

@@ -61,10 +61,10 @@ struct Program {
     std::vector<OptionSpec> options;
 };
 
+// text with {min}, {max} and {default} written as the numbers of range.
+std::string with_range(std::string text, const SettingRange &range);
 // The help text of options, one line each (and the lines of its help),
 // aligned at the help column.
-// text with {min}, {max} and {default} of range.
-std::string with_range(std::string text, const SettingRange &range);
 std::string options_help(const std::vector<OptionSpec> &options);
 
 // Reads argv. True when the program is to run with what it says. False

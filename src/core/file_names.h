@@ -1,4 +1,4 @@
-// The names of the files that both programs write, decided in one place.
+// The names of the files that the programs write, decided in one place.
 //
 // The costume number is its entry in the index (the number the viewer
 // shows), the table 0 to 15, the slot its place in the table (not a count

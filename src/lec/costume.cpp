@@ -108,20 +108,18 @@ bool read_outline(const ByteView &file, uint64_t block, CostumeOutline &outline,
 // and every slot of a costume can point at the same record: a few MiB of
 // them stalled a decode for seconds. So an image takes at most as many
 // empty runs as it has pixels and ends at the next one, which bounds the
-// work of a decode by the pixels of its images. Returns the run bytes read.
+// work of a decode by the pixels of its images.
 //
 // With image null nothing is painted: the same reading measures how many
 // bytes the run data takes (image_run_length). end, when given, receives
 // the position after the last byte read.
-uint64_t paint_runs(const ByteView &file, size_t pos, uint8_t *image, int width, int height, int color_count,
+void paint_runs(const ByteView &file, size_t pos, uint8_t *image, int width, int height, int color_count,
                     size_t *end = nullptr) {
-    uint64_t runs_read = 0;
     const int shift = color_count == 32 ? 3 : 4;
     const uint8_t length_mask = color_count == 32 ? 0x07 : 0x0F;
     int x = 0, y = 0;
     uint64_t empty_runs_left = uint64_t(width) * uint64_t(height);
     while (x < width && pos < file.size) {
-        ++runs_read;
         const uint8_t run = file.data[pos++];
         const uint8_t index = uint8_t(run >> shift);
         unsigned length = run & length_mask;
@@ -150,7 +148,6 @@ uint64_t paint_runs(const ByteView &file, size_t pos, uint8_t *image, int width,
         }
     }
     if (end) *end = pos;
-    return runs_read;
 }
 
 // Sets every slot's pixels to none. Only a decode sets pixels, only below

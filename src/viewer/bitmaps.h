@@ -2,9 +2,6 @@
 // in the colour depth of the screen, painted with the room palette.
 #pragma once
 
-#include <string>
-
-#include "core/error.h"
 #include "lec/lecfile.h"
 
 struct BITMAP;
@@ -22,8 +19,3 @@ BITMAP *slot_bitmap(int table, int slot);
 
 // Destroys every slot's bitmap.
 void release_costume_bitmaps();
-
-// Writes bmp as a PCX file through the library's PCX writer (at 15 to 32
-// bits per pixel a 24-bit, three-plane file), whole or not at all. False
-// with the reason in error, the system's ("No space left on device", ...).
-bool write_bitmap_pcx(const std::string &path, BITMAP *bmp, Error &error);

@@ -12,6 +12,7 @@
 
 #include "core/file_names.h"
 #include "viewer/bitmaps.h"
+#include "viewer/pcx_file.h"
 #include "viewer/tables.h"
 #include "viewer/viewer.h"
 
@@ -22,7 +23,6 @@ void library_alert(const char *line1, const char *line2, const char *line3) {
 }
 
 AlertSink current_alert = library_alert;
-SlotWriter current_writer = write_bitmap_pcx;
 
 std::string slot_file_name(int table, int slot) {
     return image_file_name(selection.costume_index, table, slot, "pcx");
@@ -51,12 +51,12 @@ void confirm_walk(const char *saved, const char *not_saved, int tried, int faile
 }  // namespace
 
 void set_alert_sink(AlertSink sink) { current_alert = sink ? sink : library_alert; }
-void set_slot_writer(SlotWriter writer) { current_writer = writer ? writer : write_bitmap_pcx; }
 
 bool save_slot(int table, int slot) {
-    // What went wrong is not shown: the confirmation names what was not saved.
+    // What went wrong is not shown: the confirmation names the one image
+    // not saved, or counts them.
     Error error;
-    return current_writer(slot_file_name(table, slot), slot_bitmap(table, slot), error);
+    return write_bitmap_pcx(slot_file_name(table, slot), slot_bitmap(table, slot), error);
 }
 
 void save_image() {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/error.h"
 
 struct BITMAP;
 
@@ -93,10 +92,3 @@ void save_costume();
 // "OK" button. The program's own shows the library's alert; tests record.
 using AlertSink = void (*)(const char *line1, const char *line2, const char *line3);
 void set_alert_sink(AlertSink sink);  // nullptr restores the library's alert
-
-// Writes one slot's file: write_bitmap_pcx (viewer/bitmaps.h) in the
-// program; a fuzz target encodes into memory and writes nothing, so that
-// it neither fills a disk nor waits on one. Same contract as
-// write_bitmap_pcx.
-using SlotWriter = bool (*)(const std::string &path, BITMAP *bmp, Error &error);
-void set_slot_writer(SlotWriter writer);  // nullptr restores write_bitmap_pcx

@@ -27,6 +27,7 @@
 #include "test_support.h"
 #include "version.h"
 #include "viewer/bitmaps.h"
+#include "viewer/pcx_file.h"
 
 extern char **environ;
 
