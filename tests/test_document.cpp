@@ -1,0 +1,114 @@
+// The document: one opened file, its survey and its decoded costume, with
+// failures that keep their reasons and leave nothing half open.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "lec_builder.h"
+
+namespace {
+
+// Two costumes of one room: costume 1 is 5 x 4 pixels of index x + y.
+lecb::Bytes two_costumes() {
+    lecb::CostumeSpec small;
+    for (int c = 0; c < 16; ++c) small.color_map[size_t(c)] = uint8_t(c);
+    small.images = {lecb::image_of(2, 2, 0, 0, [](int, int) { return uint8_t(1); })};
+    small.tables = {{lecb::Slot::of(0)}};
+    lecb::CostumeSpec large = small;
+    large.images = {lecb::image_of(5, 4, 0, 0, [](int x, int y) { return uint8_t(x + y); })};
+    return lecb::lec_file({lecb::Room{{lecb::clut(lecb::ramp_palette())}, {lecb::costume(small), lecb::costume(large)}}});
+}
+
+bool adopt(Document &doc, const lecb::Bytes &file, Error &error) {
+    ByteBuffer buffer(static_cast<uint8_t *>(std::malloc(file.size())));
+    if (!buffer) return fail(error, ErrorCode::NoMemory);
+    std::memcpy(buffer.get(), file.data(), file.size());
+    return doc.adopt(std::move(buffer), file.size(), "two.lec", error);
+}
+
+TEST(Document, AFailedOpenKeepsTheReasonAndLeavesNothingOpen) {
+    Document doc;
+    Error error;
+    ASSERT_TRUE(adopt(doc, two_costumes(), error)) << error.explained();
+    ASSERT_TRUE(doc.survey({}, error));
+    ASSERT_NE(doc.decode(1, error), nullptr);
+
+    EXPECT_FALSE(doc.open("/nonexistent-folder/game.lec", error));
+    EXPECT_EQ(error.code, ErrorCode::CannotOpen);
+    EXPECT_EQ(error.explained(), "Cannot open LEC file: No such file or directory");
+    EXPECT_FALSE(doc.is_open());
+    EXPECT_EQ(doc.costume_count(), 0);
+    EXPECT_TRUE(doc.costumes().empty());
+    EXPECT_EQ(doc.name(), "");
+
+    Error not_lec;
+    const lecb::Bytes junk(64, 0x55);
+    EXPECT_FALSE(adopt(doc, junk, not_lec));
+    EXPECT_EQ(not_lec.code, ErrorCode::NotLec);
+    EXPECT_FALSE(doc.is_open());
+}
+
+TEST(Document, SurveysTheCostumesAskedForAndDecodesOne) {
+    Document doc;
+    Error error;
+    ASSERT_TRUE(adopt(doc, two_costumes(), error)) << error.explained();
+    EXPECT_EQ(doc.costume_count(), 2);
+
+    long count = 0;
+    ASSERT_TRUE(doc.count_selected({{1, 1}}, count, error));
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(doc.survey({{0, 2}}, error));
+    EXPECT_EQ(error.explained(), "costume 2 is not in the file (its costumes are 0 to 1)");
+    EXPECT_TRUE(doc.costumes().empty());
+
+    ASSERT_TRUE(doc.survey({{1, 1}}, error));
+    ASSERT_EQ(doc.costumes().size(), 2u);
+    EXPECT_FALSE(doc.costumes()[0].selected);
+    EXPECT_TRUE(doc.costumes()[1].selected);
+    EXPECT_TRUE(doc.costumes()[1].readable);
+
+    const Costume *costume = doc.decode(1, error);
+    ASSERT_NE(costume, nullptr) << error.explained();
+    const ImageSlot &slot = costume->tables[0].slots[0];
+    ASSERT_TRUE(slot.valid);
+    ASSERT_EQ(slot.width, 5);
+    ASSERT_EQ(slot.height, 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(slot.pixels[y * 5 + x], x + y) << x << "," << y;
+    }
+    EXPECT_EQ(doc.decode(1, error), costume);  // kept, not decoded again
+
+    for (const int n : {-1, 2}) {
+        Error bad;
+        EXPECT_EQ(doc.decode(n, bad), nullptr) << n;
+        EXPECT_EQ(bad.explained(), "no such costume");
+    }
+}
+
+// The caller's limits hold for the survey and the decode alike: a costume
+// over the pixel cap is unreadable in both, with the same reason; one at
+// the cap is read.
+TEST(Document, TheCallersPixelCapHoldsForSurveyAndDecode) {
+    const uint64_t cost = costume_pixel_cost(5, 4);
+    Document doc(Limits{cost - 1});
+    Error error;
+    ASSERT_TRUE(adopt(doc, two_costumes(), error)) << error.explained();
+    ASSERT_TRUE(doc.survey({}, error));
+    EXPECT_TRUE(doc.costumes()[0].readable);
+    ASSERT_FALSE(doc.costumes()[1].readable);
+
+    Error refused;
+    EXPECT_EQ(doc.decode(1, refused), nullptr);
+    EXPECT_EQ(refused.explained(), doc.costumes()[1].error);
+    EXPECT_NE(doc.decode(0, error), nullptr) << error.explained();
+
+    Document roomy(Limits{cost});
+    ASSERT_TRUE(adopt(roomy, two_costumes(), error));
+    EXPECT_NE(roomy.decode(1, error), nullptr) << error.explained();
+}
+
+}  // namespace
