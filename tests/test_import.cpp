@@ -869,4 +869,33 @@ TEST(ImageFileNames, OnlyTheExportersNamesAreRead) {
     }
 }
 
+// A name meant as an image's but not the exporter's is recognised, with
+// the name it stands for, so that the import can warn of it; the
+// exporter's own names and names of other files are none.
+TEST(ImageFileNames, NamesMeantAsImagesAreKnownWithTheNameTheyMean) {
+    const struct {
+        const char *name, *meant;
+    } cases[] = {
+        {"C0_T0_I0.PNG", "c0_t0_i0.png"},
+        {"c3_t0_i12.PNG", "c3_t0_i12.png"},
+        {"c0_t0_i0 (copy).png", "c0_t0_i0.png"},
+        {"c0_t0_i0 - Copy.png", "c0_t0_i0.png"},
+        {"c2_t1_i5 copy 2.Png", "c2_t1_i5.png"},
+        {"c03_t0_i1.png", "c3_t0_i1.png"},
+        {"c3_t0_i12.png", ""},  // the exporter's own
+        {"c3_t0_i1.png.bak", ""},
+        {"c3_t0_i1.pcx", ""},
+        {"c3_t0.gif", ""},
+        {"c3_sheet.png", ""},
+        {"index.json", ""},
+        {"c+3_t0_i1.png", ""},
+        {"c3_t-1_i1.png", ""},
+        {"c3_t0_i 1.png", ""},
+        {"copy of c0_t0_i0.png", ""},
+        {".png", ""},
+    };
+    for (const auto &c : cases) EXPECT_EQ(misnamed_image_file(c.name, "png"), c.meant) << c.name;
+    EXPECT_EQ(misnamed_image_file("C1_T2_I3.PCX", "pcx"), "c1_t2_i3.pcx");
+}
+
 }  // namespace

@@ -28,6 +28,29 @@ bool parse_image_file_name(const std::string &name, const char *extension, int &
     return true;
 }
 
+std::string misnamed_image_file(const std::string &name, const char *extension) {
+    int c, t, i;
+    if (parse_image_file_name(name, extension, c, t, i)) return "";
+    std::string lower = name, tail = std::string(".") + extension;
+    for (char &ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    for (char &ch : tail) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    // The three numbers first, as the exporter writes them but for zeros
+    // and letters; whatever follows them, the extension last.
+    int used = -1;
+    if (lower.size() <= tail.size() || lower.compare(lower.size() - tail.size(), tail.size(), tail) != 0 ||
+        std::sscanf(lower.c_str(), "c%9d_t%9d_i%9d%n", &c, &t, &i, &used) != 3 || used < 0 || c < 0 || t < 0 ||
+        i < 0 || !std::isdigit(static_cast<unsigned char>(lower[1]))) {
+        return "";
+    }
+    // Nothing but digits may stand where the numbers are: "c+3" or "c 3"
+    // is no costume number an export wrote.
+    for (const char *field : {"_t", "_i"}) {
+        const size_t at = lower.find(field);
+        if (at == std::string::npos || !std::isdigit(static_cast<unsigned char>(lower[at + 2]))) return "";
+    }
+    return image_file_name(c, t, i, extension);
+}
+
 std::string table_animation_file_name(int costume, int table) {
     char name[48];
     std::snprintf(name, sizeof name, "c%d_t%d.gif", costume, table);

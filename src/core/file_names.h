@@ -14,6 +14,13 @@ std::string image_file_name(int costume, int table, int slot, const char *extens
 // (and only of such a name: no leading zeros, no other case, nothing
 // around it). False for any other name.
 bool parse_image_file_name(const std::string &name, const char *extension, int &costume, int &table, int &slot);
+// The exporter's name that a file looks meant to have but does not, so
+// that it is not read: the name in other letters ("C0_T0_I0.PNG"), with
+// leading zeros, or as an editor or file manager names a copy, with
+// anything between the slot and the extension ("c0_t0_i0 (copy).png",
+// "c0_t0_i0 - Copy.png"). "c0_t0_i0.png" for those; "" for a name that is
+// the exporter's own, or that looks like none of its images.
+std::string misnamed_image_file(const std::string &name, const char *extension);
 // The same without the extension: the image's name in sheet data.
 std::string image_name(int costume, int table, int slot);
 // "c<costume>_t<table>.gif": a table's images as one animation.

@@ -121,6 +121,29 @@ cp pristine/c0_t0_i0.png bad/c0_t0_i200.png
 refused "c0_t0_i200.png: costume 0 has no image in slot 200 of table 0" "$DEMO" bad -o refused.lec
 rm bad/c0_t0_i200.png
 
+# A folder without any image the import reads is refused, not taken for
+# an import that changes nothing; a file named like an image in other
+# letters or as a copy is named in a warning, also when the import goes on.
+mkdir empty
+refused "empty: no image to put back; looked for PNG images named as vestrel-export names them" "$DEMO" empty -o refused.lec
+"$EXPORTER" "$DEMO" -o pcx -q --format pcx
+refused "pcx: no image to put back" "$DEMO" pcx -o refused.lec
+grep -qE "the folder holds [0-9]+ PCX images, which vestrel-import does not read \(export with --format png\)" err.txt ||
+    fail "no word of the PCX images: $(cat err.txt)"
+mkdir renamed
+cp pristine/index.json renamed/
+cp pristine/c0_t0_i0.png renamed/C0_T0_I0.PNG
+cp pristine/c0_t0_i1.png "renamed/c0_t0_i1 (copy).png"
+refused "renamed: no image to put back" "$DEMO" renamed -o refused.lec
+for line in "warning: C0_T0_I0.PNG is not read: an image is read only under the name vestrel-export gives it (c0_t0_i0.png)" \
+    "warning: c0_t0_i1 (copy).png is not read: an image is read only under the name vestrel-export gives it (c0_t0_i1.png)"; do
+    grep -qxF "vestrel-import: $line" err.txt || fail "no '$line': $(cat err.txt)"
+done
+cp pristine/c0_t0_i2.png renamed/
+"$IMPORTER" "$DEMO" renamed -o renamed.lec -q 2>err.txt || fail "the import with a copy beside it was refused: $(cat err.txt)"
+cmp renamed.lec "$DEMO" || fail "an unchanged image with copies beside it did not give the same file"
+grep -qF "warning: c0_t0_i1 (copy).png is not read" err.txt || fail "no warning of the copy: $(cat err.txt)"
+
 # The output: never the input, also through a link; never an existing
 # file without --force; a folder that is not there.
 cp "$DEMO" input.lec

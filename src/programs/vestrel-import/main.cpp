@@ -7,7 +7,8 @@
 // index.json, the images' offsets from it; writes NEW.lec whole, masked
 // like its input, or nothing. It never writes FILE.lec. Status 0 when
 // NEW.lec is written, 1 when anything is refused (each refusal on standard
-// error, naming its image), 2 for a usage error.
+// error, naming its image), 2 for a usage error. A folder with no image
+// named so is refused: a copy of FILE.lec would pass for an import.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -50,8 +51,10 @@ Program make_program() {
               options_help(p.options) +
               "\n"
               "FOLDER holds images named as vestrel-export names them, c<costume>_t<table>_i<slot>.png;\n"
-              "other files are ignored. An unchanged image keeps its bytes; a changed one must use\n"
-              "only the costume's colours. Offsets come from FOLDER/index.json when it gives them.\n"
+              "other files are ignored, but one named like an image in other letters or as a copy\n"
+              "(C0_T0_I0.PNG, c0_t0_i0 (copy).png) is named in a warning, and a FOLDER without any\n"
+              "image is refused. An unchanged image keeps its bytes; a changed one must use only\n"
+              "the costume's colours. Offsets come from FOLDER/index.json when it gives them.\n"
               "Exit status: 0 when NEW.lec is written, 1 when anything is refused (nothing is\n"
               "written), 2 for a usage error.\n";
     return p;
@@ -113,15 +116,47 @@ int run(const Options &o) {
     if (!fs::is_directory(folder, ec)) return refused(folder_name + ": not a folder");
     fs::directory_iterator it(folder, ec), end;
     if (ec) return refused(folder_name + ": " + ec.message());
+    // Names that look meant as images but are not read, with the name
+    // each stands for; and the exporter's PCX images, which are not read.
+    std::vector<std::pair<std::string, std::string>> misnamed;
+    int pcx_images = 0;
     for (; it != end; it.increment(ec)) {
         const std::string name = utf8_string(it->path().filename());
         if (name == "index.json") has_index = true;
         ImageSubmission image;
-        if (!parse_image_file_name(name, "png", image.costume, image.table, image.slot)) continue;
+        if (!parse_image_file_name(name, "png", image.costume, image.table, image.slot)) {
+            if (parse_image_file_name(name, "pcx", image.costume, image.table, image.slot) ||
+                !misnamed_image_file(name, "pcx").empty()) {
+                ++pcx_images;
+            } else if (std::string meant = misnamed_image_file(name, "png"); !meant.empty()) {
+                misnamed.emplace_back(name, std::move(meant));
+            }
+            continue;
+        }
         image.name = name;
         images.push_back(std::move(image));
     }
     if (ec) return refused(folder_name + ": " + ec.message());
+    // A file the user may have meant to import is named, not skipped in
+    // silence: an import that leaves an edit out is a mistake found late.
+    std::sort(misnamed.begin(), misnamed.end());
+    for (const auto &[name, meant] : misnamed) {
+        say("warning: " + name + " is not read: an image is read only under the name vestrel-export gives it (" +
+            meant + ")");
+    }
+    const std::string pcx_text = std::to_string(pcx_images) + (pcx_images == 1 ? " PCX image" : " PCX images");
+    if (images.empty()) {
+        // A copy of the input would pass for an import that did nothing.
+        std::string reason = folder_name + ": no image to put back; looked for PNG images named as vestrel-export "
+                                           "names them, c<costume>_t<table>_i<slot>.png";
+        if (pcx_images > 0) {
+            reason += "; the folder holds " + pcx_text + ", which vestrel-import does not read (export with --format png)";
+        }
+        say(reason);
+        say("nothing written");
+        return kRefusedStatus;
+    }
+    if (pcx_images > 0) say("warning: " + pcx_text + " not read; vestrel-import reads the PNG images");
     std::sort(images.begin(), images.end(), [](const ImageSubmission &a, const ImageSubmission &b) {
         return std::tie(a.costume, a.table, a.slot) < std::tie(b.costume, b.table, b.slot);
     });
