@@ -154,6 +154,44 @@ TEST(ColourMatch, APixelNoEntryTakesIsRefusedWithItsReason) {
     EXPECT_EQ(indices, std::vector<uint8_t>{uint8_t(kUnpaintedIndex)});
 }
 
+// Every pixel no entry takes is counted, and the first few named, in one
+// refusal: a picture's faults are not found one a run.
+TEST(ColourMatch, EveryPixelNoEntryTakesIsCountedInOneRefusal) {
+    const CostumeColours colours = colours_of({kRed, kBlue});
+    const RgbaColor odd = opaque({0x12, 0x34, 0x57}), soft{200, 0, 0, 128}, clear{0, 0, 0, 0}, red = opaque(kRed);
+    const struct {
+        const char *name;
+        PngPicture picture;
+        int transparent;
+        const char *reason;
+    } cases[] = {
+        {"five foreign pixels", rgba(4, 2, {red, odd, odd, odd, odd, red, opaque(kBlack), red}), 0,
+         "5 pixels are not of the costume's colours, first at (1, 0), (2, 0), (3, 0); the first is #123457, and "
+         "the nearest is #0000C8 (colour-map entry 1)"},
+        {"three, all named", rgba(3, 2, {odd, red, red, red, odd, odd}), 0,
+         "3 pixels are not of the costume's colours, at (0, 0), (1, 1), (2, 1); the first is #123457, and the "
+         "nearest is #0000C8 (colour-map entry 1)"},
+        {"two partly transparent", rgba(2, 1, {soft, RgbaColor{0, 0, 200, 1}}), 0,
+         "2 pixels are partly transparent, at (0, 0), (1, 0) (the first alpha 128); a costume's pixels are opaque "
+         "or, as entry 0, fully transparent"},
+        {"every kind at once", rgba(4, 2, {clear, odd, soft, red, clear, odd, red, clear}), -1,
+         "3 pixels are transparent, at (0, 0), (0, 1), (3, 1), and no colour-map entry is transparent (-t none). "
+         "pixel (2, 0) is partly transparent (alpha 128); a costume's pixels are opaque or, as entry -t N, fully "
+         "transparent. 2 pixels are not of the costume's colours, at (1, 0), (1, 1); the first is #123457, and "
+         "the nearest is #0000C8 (colour-map entry 1)"},
+        {"indices past the palette", indexed(5, 1, {red, opaque(kBlue)}, {2, 0, 7, 9, 4}), 0,
+         "4 pixels have indices past the end of the image's palette, first at (0, 0), (2, 0), (3, 0) (the first "
+         "2)"},
+    };
+    for (const auto &c : cases) {
+        std::vector<uint8_t> indices;
+        std::string reason;
+        EXPECT_FALSE(map_to_costume_colours(c.picture, colours, c.transparent, PreviousImage{}, indices, reason))
+            << c.name;
+        EXPECT_EQ(reason, c.reason) << c.name;
+    }
+}
+
 // Unpainted pixels take the lowest black entry, or are refused without one.
 TEST(ColourMatch, UnpaintedPixelsTakeTheLowestBlack) {
     constexpr uint8_t U = kUnpaintedIndex;

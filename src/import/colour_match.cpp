@@ -25,28 +25,25 @@ int previous_index(const PreviousImage &previous, uint32_t x, uint32_t y) {
     return previous.pixels[size_t(py) * size_t(previous.width) + size_t(px)];
 }
 
+// The kinds of pixel no entry takes.
+enum Fault { kTransparent, kPartlyTransparent, kForeign, kPastPalette, kFaultKinds };
+
 // Reads pixels by colour, remembering the last colour's entries: sprites
 // are long stretches of one colour.
 class ColourMatcher {
 public:
     ColourMatcher(const CostumeColours &colours, int transparent) : colours_(colours), transparent_(transparent) {}
 
-    // The index of pixel (x, y) of colour c; -1 with reason set when none.
-    int match(RgbaColor c, uint32_t x, uint32_t y, const PreviousImage &previous, std::string &reason) {
+    // The index of pixel (x, y) of colour c; when no entry takes it, -1
+    // with its kind of fault in fault.
+    int match(RgbaColor c, uint32_t x, uint32_t y, const PreviousImage &previous, Fault &fault) {
         if (c.a == 0) {
             if (transparent_ >= 0 && transparent_ < colours_.count) return transparent_;
-            reason = "pixel " + position_text(x, y) + " is transparent, and " +
-                     (transparent_ < 0 ? std::string("no colour-map entry is transparent (-t none)")
-                                       : "the transparent entry " + std::to_string(transparent_) +
-                                             " is not one of the costume's " + std::to_string(colours_.count) +
-                                             " colours");
+            fault = kTransparent;
             return -1;
         }
         if (c.a != 255) {
-            reason = "pixel " + position_text(x, y) + " is partly transparent (alpha " + std::to_string(c.a) +
-                     "); a costume's pixels are opaque or, as entry " +
-                     (transparent_ >= 0 ? std::to_string(transparent_) : std::string("-t N")) +
-                     ", fully transparent";
+            fault = kPartlyTransparent;
             return -1;
         }
         const uint32_t key = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
@@ -63,14 +60,32 @@ public:
         // A pixel the file never painted stays so where it is still black.
         if (before == kUnpaintedIndex && key == 0) return kUnpaintedIndex;
         if (entries_ == 0) {
-            reason = "pixel " + position_text(x, y) + " is " + colour_text(RgbColor{c.r, c.g, c.b}) +
-                     ", not one of the costume's colours; the nearest is " + nearest(c);
+            fault = kForeign;
             return -1;
         }
         if (before >= 0 && before < 32 && (entries_ >> before & 1)) return before;
         int lowest = 0;
         while (!(entries_ >> lowest & 1)) ++lowest;
         return lowest;
+    }
+
+    // Why no entry takes the pixel: the part after its position, as
+    // ", not one of the costume's colours; the nearest is ...".
+    std::string why(Fault fault, RgbaColor c) const {
+        switch (fault) {
+        case kTransparent:
+            return transparent_ < 0 ? "no colour-map entry is transparent (-t none)"
+                                    : "the transparent entry " + std::to_string(transparent_) +
+                                          " is not one of the costume's " + std::to_string(colours_.count) +
+                                          " colours";
+        case kPartlyTransparent:
+            return "a costume's pixels are opaque or, as entry " +
+                   (transparent_ >= 0 ? std::to_string(transparent_) : std::string("-t N")) + ", fully transparent";
+        case kForeign:
+            return "the nearest is " + nearest(c);
+        default:
+            return "";
+        }
     }
 
 private:
@@ -96,6 +111,90 @@ private:
     uint32_t entries_ = 0;  // bit i: entry i has the colour
 };
 
+// The pixels no entry takes, by kind: all are counted, so that one
+// refusal names every fault of a picture, not one a run.
+class FaultTally {
+public:
+    void add(Fault fault, uint32_t x, uint32_t y, RgbaColor c, uint8_t index, const ColourMatcher &matcher) {
+        Kind &k = kinds_[fault];
+        if (k.count == 0) {
+            k.colour = c;
+            k.index = index;
+            k.why = matcher.why(fault, c);
+        }
+        if (k.count < kPositionsShown) k.positions.push_back(position_text(x, y));
+        ++k.count;
+    }
+
+    bool empty() const {
+        for (const Kind &k : kinds_) {
+            if (k.count) return false;
+        }
+        return true;
+    }
+
+    // One sentence a kind: the one pixel as "pixel (3, 5) is #123457, not
+    // one of the costume's colours; the nearest is ...", or several as
+    // "6 pixels are not of the costume's colours, first at (3, 4), (4, 4),
+    // (5, 4); the first is #123457, the nearest ...".
+    std::string text() const {
+        std::string out;
+        for (int f = 0; f < kFaultKinds; ++f) {
+            const Kind &k = kinds_[f];
+            if (k.count == 0) continue;
+            if (!out.empty()) out += ". ";
+            out += k.count == 1 ? one(Fault(f), k) : several(Fault(f), k);
+        }
+        return out;
+    }
+
+private:
+    static constexpr uint64_t kPositionsShown = 3;
+    struct Kind {
+        uint64_t count = 0;
+        std::vector<std::string> positions;  // the first few
+        RgbaColor colour{};                  // the first pixel's
+        uint8_t index = 0;                   // the first pixel's palette index
+        std::string why;                     // of the first pixel
+    };
+
+    static std::string one(Fault fault, const Kind &k) {
+        const std::string pixel = "pixel " + k.positions.front();
+        switch (fault) {
+        case kTransparent:
+            return pixel + " is transparent, and " + k.why;
+        case kPartlyTransparent:
+            return pixel + " is partly transparent (alpha " + std::to_string(k.colour.a) + "); " + k.why;
+        case kForeign:
+            return pixel + " is " + colour_text(RgbColor{k.colour.r, k.colour.g, k.colour.b}) +
+                   ", not one of the costume's colours; " + k.why;
+        default:
+            return pixel + " has index " + std::to_string(k.index) + ", past the end of the image's palette";
+        }
+    }
+
+    static std::string several(Fault fault, const Kind &k) {
+        std::string at = k.count > k.positions.size() ? "first at " : "at ";
+        for (size_t i = 0; i < k.positions.size(); ++i) at += (i ? ", " : "") + k.positions[i];
+        const std::string n = std::to_string(k.count) + " pixels ";
+        switch (fault) {
+        case kTransparent:
+            return n + "are transparent, " + at + ", and " + k.why;
+        case kPartlyTransparent:
+            return n + "are partly transparent, " + at + " (the first alpha " + std::to_string(k.colour.a) + "); " +
+                   k.why;
+        case kForeign:
+            return n + "are not of the costume's colours, " + at + "; the first is " +
+                   colour_text(RgbColor{k.colour.r, k.colour.g, k.colour.b}) + ", and " + k.why;
+        default:
+            return n + "have indices past the end of the image's palette, " + at + " (the first " +
+                   std::to_string(k.index) + ")";
+        }
+    }
+
+    Kind kinds_[kFaultKinds];
+};
+
 bool palette_in_order(const PngPicture &picture, const CostumeColours &colours) {
     if (!picture.indexed || picture.palette.size() < size_t(colours.count)) return false;
     for (int i = 0; i < colours.count; ++i) {
@@ -119,6 +218,8 @@ bool map_to_costume_colours(const PngPicture &picture, const CostumeColours &col
     const uint32_t width = picture.width, height = picture.height;
     indices.resize(size_t(width) * height);
     ColourMatcher matcher(colours, transparent);
+    FaultTally faults;
+    Fault fault = kForeign;
     if (picture.indexed) {
         const bool by_index = palette_in_order(picture, colours);
         for (uint32_t y = 0; y < height; ++y) {
@@ -131,28 +232,36 @@ bool map_to_costume_colours(const PngPicture &picture, const CostumeColours &col
                     continue;
                 }
                 if (p >= picture.palette.size()) {
-                    reason = "pixel " + position_text(x, y) + " has index " + std::to_string(p) +
-                             ", past the end of the image's palette";
-                    return false;
+                    faults.add(kPastPalette, x, y, RgbaColor{}, p, matcher);
+                    continue;
                 }
-                const int index = matcher.match(picture.palette[p], x, y, previous, reason);
-                if (index < 0) return false;
+                const int index = matcher.match(picture.palette[p], x, y, previous, fault);
+                if (index < 0) {
+                    faults.add(fault, x, y, picture.palette[p], p, matcher);
+                    continue;
+                }
                 out[x] = uint8_t(index);
             }
         }
-        return true;
-    }
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t *row = &picture.pixels[size_t(y) * width * 4];
-        uint8_t *out = &indices[size_t(y) * width];
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t *p = row + size_t(x) * 4;
-            const int index = matcher.match(RgbaColor{p[0], p[1], p[2], p[3]}, x, y, previous, reason);
-            if (index < 0) return false;
-            out[x] = uint8_t(index);
+    } else {
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint8_t *row = &picture.pixels[size_t(y) * width * 4];
+            uint8_t *out = &indices[size_t(y) * width];
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint8_t *p = row + size_t(x) * 4;
+                const RgbaColor c{p[0], p[1], p[2], p[3]};
+                const int index = matcher.match(c, x, y, previous, fault);
+                if (index < 0) {
+                    faults.add(fault, x, y, c, 0, matcher);
+                    continue;
+                }
+                out[x] = uint8_t(index);
+            }
         }
     }
-    return true;
+    if (faults.empty()) return true;
+    reason = faults.text();
+    return false;
 }
 
 bool paint_unpainted(std::vector<uint8_t> &indices, uint32_t width, const CostumeColours &colours,

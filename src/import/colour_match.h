@@ -41,7 +41,10 @@ struct PreviousImage {
 //     image; black) stays unpainted where the picture still has it black,
 //     so that an unchanged image compares equal to the file's.
 // False with the reason in reason, naming the pixel by its position from
-// the top left corner, its colour and the costume's nearest colour.
+// the top left corner, its colour and the costume's nearest colour; where
+// several pixels fail, every one is counted, by kind, and the first three
+// of each kind named ("6 pixels are not of the costume's colours, first at
+// (3, 4), (4, 4), (5, 4); the first is ..."), so that one run shows all.
 bool map_to_costume_colours(const PngPicture &picture, const CostumeColours &colours, int transparent,
                             const PreviousImage &previous, std::vector<uint8_t> &indices, std::string &reason);
 

@@ -101,6 +101,17 @@ refused "c1_t0_i0.png: the PNG image is cut short" "$DEMO" bad -o refused.lec
 cp pristine/c1_t0_i0.png bad/
 convert pristine/c0_t0_i0.png -fill "#123457" -draw "point 3,5" PNG24:bad/c0_t0_i0.png
 refused "c0_t0_i0.png: pixel (3, 5) is #123457, not one of the costume's colours; the nearest is #" "$DEMO" bad -o refused.lec
+# Every such pixel at once, counted, the first few named; and every image
+# with its own fault in the same run.
+# (Points: ImageMagick's rectangle over transparent pixels leaves black
+# ones around it.)
+convert pristine/c0_t0_i0.png -fill "#123457" -draw "point 3,5" -draw "point 4,5" -draw "point 5,5" \
+    -draw "point 3,6" -draw "point 4,6" -draw "point 5,6" PNG24:bad/c0_t0_i0.png
+convert pristine/c1_t0_i0.png -fill "#123457" -draw "point 1,1" PNG24:bad/c1_t0_i0.png
+refused "c0_t0_i0.png: 6 pixels are not of the costume's colours, first at (3, 5), (4, 5), (5, 5); the first is #123457" \
+    "$DEMO" bad -o refused.lec
+grep -qF "c1_t0_i0.png: pixel (1, 1) is #123457" err.txt || fail "the second image's fault was not named: $(cat err.txt)"
+cp pristine/c1_t0_i0.png bad/
 cp pristine/c0_t0_i0.png bad/
 # ImageMagick's policy stops at 16,000 pixels a side: Python writes it.
 /usr/bin/python3 - <<'PY'
