@@ -520,7 +520,8 @@ TEST_F(Import, OffsetsComeFromTheIndexWhenItGivesThem) {
 }
 
 // The index's offsets at the ends of their ranges are read; one past, or
-// a document of another shape, is refused with its reason.
+// a document of another shape, is refused with its reason: the image and
+// the field, or the line of a syntax error.
 TEST(ImageOffsets, AreReadWithinTheirRanges) {
     ImageOffsets offsets;
     std::string reason;
@@ -532,26 +533,45 @@ TEST(ImageOffsets, AreReadWithinTheirRanges) {
         << reason;
     EXPECT_EQ(offsets, (ImageOffsets{{{2147483647, 15, 255}, {32767, -32768}}, {{0, 0, 0}, {-32768, 32767}}}));
 
-    const std::string image = "costume 0: an image without a table, a slot and x and y offsets (-32768 to 32767)";
+    // Each refusal names the costume entry or the image, and its field.
     const auto with_image = [](const std::string &fields) {
         return R"({"costumes":[{"number":0,"images":[{)" + fields + "}]}]}";
     };
+    const std::string entry = "costume 0, image entry 1 of \"images\"", image = "image c0_t0_i0.png: ";
     const struct {
         std::string json, reason;
     } cases[] = {
-        {"not json", "not a JSON document"},
+        {"not json", "not a JSON document: line 1, column 2: syntax error while parsing value - invalid literal; "
+                     "last read: 'no'"},
+        // A stray comma, on the line the parser stops at.
+        {"{\"costumes\": [\n  {\"number\": 0},\n]}",
+         "not a JSON document: line 3, column 1: syntax error while parsing value - unexpected ']'; expected '[', "
+         "'{', or a literal"},
         {"[]", "no \"costumes\" list, as vestrel-export writes it"},
         {"{}", "no \"costumes\" list, as vestrel-export writes it"},
         {R"({"costumes": 3})", "no \"costumes\" list, as vestrel-export writes it"},
-        {R"({"costumes":[{"images":[]}]})", "a costume without its \"number\""},
-        {R"({"costumes":[{"number":-1}]})", "a costume without its \"number\""},
+        {R"({"costumes":[{"images":[]}]})",
+         "costume entry 1 of \"costumes\": \"number\" is missing (a whole number, 0 to 2147483647)"},
+        {R"({"costumes":[{"number":0},{"number":-1}]})",
+         "costume entry 2 of \"costumes\": \"number\" is -1, outside 0 to 2147483647"},
+        {R"({"costumes":[null]})", "costume entry 1 of \"costumes\" is null, not an object"},
         {R"({"costumes":[{"number":0,"images":3}]})", "costume 0: \"images\" is not a list"},
-        {R"({"costumes":[{"number":0,"images":[3]}]})", image},
-        {with_image(R"("table":16,"slot":0,"x":0,"y":0)"), image},
-        {with_image(R"("table":0,"slot":256,"x":0,"y":0)"), image},
-        {with_image(R"("table":0,"slot":0,"x":40000,"y":0)"), image},
-        {with_image(R"("table":0,"slot":0,"x":0,"y":-32769)"), image},
-        {with_image(R"("table":0,"slot":0,"x":0)"), image},
+        {R"({"costumes":[{"number":0,"images":[3]}]})", entry + " is 3, not an object"},
+        {with_image(R"("table":16,"slot":0,"x":0,"y":0)"), entry + ": \"table\" is 16, outside 0 to 15"},
+        {with_image(R"("table":0,"slot":256,"x":0,"y":0)"), entry + ": \"slot\" is 256, outside 0 to 255"},
+        {with_image(R"("table":"0","slot":0,"x":0,"y":0)"), entry + ": \"table\" is a string, not a whole number (0 to 15)"},
+        {with_image(R"("table":0,"slot":0,"x":40000,"y":0)"), image + "\"x\" is 40000, outside -32768 to 32767"},
+        {with_image(R"("table":0,"slot":0,"x":0,"y":-32769)"), image + "\"y\" is -32769, outside -32768 to 32767"},
+        {with_image(R"("table":0,"slot":0,"x":0)"), image + "\"y\" is missing (a whole number, -32768 to 32767)"},
+        {with_image(R"("table":0,"slot":0,"y":0)"), image + "\"x\" is missing (a whole number, -32768 to 32767)"},
+        {with_image(R"("table":0,"slot":0,"x":"12","y":0)"),
+         image + "\"x\" is a string, not a whole number (-32768 to 32767)"},
+        {with_image(R"("table":0,"slot":0,"x":1.5,"y":0)"), image + "\"x\" is 1.5, not a whole number (-32768 to 32767)"},
+        {with_image(R"("table":0,"slot":0,"x":99999,"y":0)"), image + "\"x\" is 99999, outside -32768 to 32767"},
+        {with_image(R"("table":0,"slot":0,"x":null,"y":0)"), image + "\"x\" is null, not a whole number (-32768 to 32767)"},
+        {with_image(R"("table":0,"slot":0,"x":true,"y":0)"), image + "\"x\" is true, not a whole number (-32768 to 32767)"},
+        {with_image(R"("table":0,"slot":0,"x":0,"y":18446744073709551615)"),
+         image + "\"y\" is 18446744073709551615, outside -32768 to 32767"},
     };
     for (const auto &c : cases) {
         EXPECT_FALSE(read_image_offsets(c.json, offsets, reason)) << c.json;

@@ -314,30 +314,101 @@ std::string import_summary(const ImportResult &result) {
     return text;
 }
 
-bool read_image_offsets(const std::string &json_text, ImageOffsets &offsets, std::string &reason) {
-    using Json = nlohmann::json;
-    offsets.clear();
-    const Json doc = Json::parse(json_text, nullptr, false);
-    if (doc.is_discarded()) {
-        reason = "not a JSON document";
+namespace {
+
+using Json = nlohmann::json;
+
+// What a JSON value is, for a message: "a string", "1.5", "null".
+std::string json_kind(const Json &value) {
+    switch (value.type()) {
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::string:
+        return "a string";
+    case Json::value_t::boolean:
+        return value.get<bool>() ? "true" : "false";
+    case Json::value_t::object:
+        return "an object";
+    case Json::value_t::array:
+        return "a list";
+    default:
+        return value.dump();
+    }
+}
+
+// Reads the integer member key of object within [low, high]. False with
+// the reason, naming the field, when it is missing, no whole number or
+// out of range.
+bool read_field(const Json &object, const char *key, long low, long high, long &value, std::string &reason) {
+    const std::string field = std::string("\"") + key + "\"";
+    const auto at = object.find(key);
+    const std::string range = std::to_string(low) + " to " + std::to_string(high);
+    if (at == object.end()) {
+        reason = field + " is missing (a whole number, " + range + ")";
         return false;
     }
-    // Reads an integer member within [low, high].
-    auto number = [](const Json &object, const char *key, long low, long high, long &value) {
-        const auto at = object.find(key);
-        if (at == object.end() || !at->is_number_integer()) return false;
-        value = at->get<long>();
-        return value >= low && value <= high;
-    };
+    if (!at->is_number_integer()) {
+        reason = field + " is " + json_kind(*at) + ", not a whole number (" + range + ")";
+        return false;
+    }
+    // An unsigned past long's range is out of range as well.
+    const bool outside = at->is_number_unsigned() ? at->get<uint64_t>() > uint64_t(high)
+                                                  : (at->get<int64_t>() > high || at->get<int64_t>() < low);
+    if (outside) {
+        reason = field + " is " + at->dump() + ", outside " + range;
+        return false;
+    }
+    value = at->get<long>();
+    return true;
+}
+
+// The line and column of a syntax error's byte (1-based, as the parser
+// counts it) in text.
+std::string text_position(const std::string &text, size_t byte) {
+    const size_t end = std::min(byte > 0 ? byte - 1 : 0, text.size());
+    size_t line = 1, line_start = 0;
+    for (size_t k = 0; k < end; ++k) {
+        if (text[k] == '\n') {
+            ++line;
+            line_start = k + 1;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(end - line_start + 1);
+}
+
+}  // namespace
+
+bool read_image_offsets(const std::string &json_text, ImageOffsets &offsets, std::string &reason) {
+    offsets.clear();
+    Json doc;
+    try {
+        doc = Json::parse(json_text);
+    } catch (const Json::parse_error &e) {
+        // The parser's own words follow its position: "parse error at line
+        // 2, column 12: syntax error while parsing value - unexpected ']'".
+        const std::string what = e.what();
+        const size_t words = what.find(": ", what.find("column "));
+        reason = "not a JSON document: " + text_position(json_text, e.byte) +
+                 (words == std::string::npos ? std::string() : what.substr(words));
+        return false;
+    }
     const auto costumes = doc.is_object() ? doc.find("costumes") : doc.end();
     if (!doc.is_object() || costumes == doc.end() || !costumes->is_array()) {
         reason = "no \"costumes\" list, as vestrel-export writes it";
         return false;
     }
+    size_t costume_entry = 0;
     for (const Json &costume : *costumes) {
+        ++costume_entry;
         long c;
-        if (!costume.is_object() || !number(costume, "number", 0, 0x7FFFFFFF, c)) {
-            reason = "a costume without its \"number\"";
+        const std::string entry = "costume entry " + std::to_string(costume_entry) + " of \"costumes\"";
+        if (!costume.is_object()) {
+            reason = entry + " is " + json_kind(costume) + ", not an object";
+            return false;
+        }
+        std::string why;
+        if (!read_field(costume, "number", 0, 0x7FFFFFFF, c, why)) {
+            reason = entry + ": " + why;
             return false;
         }
         const auto list = costume.find("images");
@@ -346,13 +417,25 @@ bool read_image_offsets(const std::string &json_text, ImageOffsets &offsets, std
             reason = "costume " + std::to_string(c) + ": \"images\" is not a list";
             return false;
         }
+        size_t image_entry = 0;
         for (const Json &image : *list) {
+            ++image_entry;
+            // The image is named by its file once its table and slot are
+            // read; before, by its place in the costume's list.
+            const std::string place =
+                "costume " + std::to_string(c) + ", image entry " + std::to_string(image_entry) + " of \"images\"";
             long t, i, x, y;
-            if (!image.is_object() || !number(image, "table", 0, kTableCount - 1, t) ||
-                !number(image, "slot", 0, kSlotsPerTable - 1, i) || !number(image, "x", -32768, 32767, x) ||
-                !number(image, "y", -32768, 32767, y)) {
-                reason = "costume " + std::to_string(c) +
-                         ": an image without a table, a slot and x and y offsets (-32768 to 32767)";
+            if (!image.is_object()) {
+                reason = place + " is " + json_kind(image) + ", not an object";
+                return false;
+            }
+            if (!read_field(image, "table", 0, kTableCount - 1, t, why) ||
+                !read_field(image, "slot", 0, kSlotsPerTable - 1, i, why)) {
+                reason = place + ": " + why;
+                return false;
+            }
+            if (!read_field(image, "x", -32768, 32767, x, why) || !read_field(image, "y", -32768, 32767, y, why)) {
+                reason = "image " + image_file_name(int(c), int(t), int(i), "png") + ": " + why;
                 return false;
             }
             offsets[{int(c), int(t), int(i)}] = {int16_t(x), int16_t(y)};

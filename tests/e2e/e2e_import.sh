@@ -132,6 +132,19 @@ cp pristine/c0_t0_i0.png bad/c0_t0_i200.png
 refused "c0_t0_i200.png: costume 0 has no image in slot 200 of table 0" "$DEMO" bad -o refused.lec
 rm bad/c0_t0_i200.png
 
+# index.json's faults: the image and the field, or the line of a syntax
+# error.
+/usr/bin/python3 - <<'PY'
+import json
+d = json.load(open("pristine/index.json"))
+d["costumes"][0]["images"][1]["x"] = 1.5
+json.dump(d, open("bad/index.json", "w"), indent=2)
+PY
+refused 'index.json: image c0_t0_i1.png: "x" is 1.5, not a whole number (-32768 to 32767)' "$DEMO" bad -o refused.lec
+printf '{\n  "costumes": [\n    {"number": 0},\n  ]\n}\n' >bad/index.json
+refused "index.json: not a JSON document: line 4, column 3: syntax error" "$DEMO" bad -o refused.lec
+cp pristine/index.json bad/
+
 # A folder without any image the import reads is refused, not taken for
 # an import that changes nothing; a file named like an image in other
 # letters or as a copy is named in a warning, also when the import goes on.
