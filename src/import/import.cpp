@@ -266,6 +266,7 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
             continue;
         }
         result.images_changed += int(costume_changes.size());
+        for (const Change *c : costume_changes) result.changed_names.push_back(c->image->name);
         result.costumes.push_back({number, space.used, space.capacity});
         // Every slot of a changed record changes with it.
         for (int t = 0; t < kTableCount; ++t) {

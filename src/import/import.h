@@ -40,6 +40,7 @@ struct ImportOptions {
 struct ImportResult {
     std::vector<uint8_t> file;  // the new file, masked as on disk
     int images_changed = 0;     // submitted images that changed
+    std::vector<std::string> changed_names;  // their names, costume by costume
     struct CostumeSpace {
         int costume;
         size_t used, capacity;  // bytes of its image records, and of its space for them

@@ -41,7 +41,22 @@ convert pristine/c0_t1_i2.png -background "$(colour 0 2)" -gravity center -exten
 [[ "$(od -An -tu1 -j28 -N1 out/c0_t0_i2.png | tr -d ' ')" == 1 ]] || fail "no interlaced image"
 [[ "$(identify -format '%[png:IHDR.bit-depth-orig]' out/c0_t0_i3.png)" == 16 ]] || fail "no 16-bit image"
 
+# A dry run first: nothing written, with -o or without; each changed
+# image listed, the summary the import then gives, status 0.
+listing() { ls -R | grep -vE '^(dry|before|after)'; }
+listing >before.txt
+"$IMPORTER" "$DEMO" out --dry-run >dry.txt 2>dry-err.txt || fail "the dry run was refused: $(cat dry-err.txt)"
+"$IMPORTER" "$DEMO" out -n -o new.lec >dry-o.txt 2>>dry-err.txt || fail "the dry run with -o was refused: $(cat dry-err.txt)"
+listing >after.txt
+cmp -s before.txt after.txt || fail "the dry run wrote a file: $(diff before.txt after.txt)"
+cmp dry.txt dry-o.txt || fail "-o changed the dry run's report"
+for name in c0_t0_i0.png c0_t0_i1.png c0_t1_i1.png c0_t1_i2.png c1_t0_i0.png; do
+    grep -qxF "$name would change" dry.txt || fail "the dry run does not list $name: $(cat dry.txt)"
+done
+[[ $(grep -c "would change$" dry.txt) == 5 ]] || fail "the dry run lists other images: $(cat dry.txt)"
+grep -qxF "dry run: the import fits; nothing written" dry.txt || fail "the dry run does not say it fits: $(cat dry.txt)"
 "$IMPORTER" "$DEMO" out -o new.lec 2>summary.txt || fail "the import was refused: $(cat summary.txt)"
+grep -qxF "$(head -1 summary.txt)" dry.txt || fail "the dry run's summary is not the import's: $(cat dry.txt)"
 # The interlaced and the 16-bit image hold the pixels they had: read
 # exactly, they are no change.
 grep -q '^5 images of 2 costumes changed; costume 0 uses [0-9]* of its [0-9]* bytes of images; costume 1 uses' summary.txt ||
@@ -145,6 +160,21 @@ printf '{\n  "costumes": [\n    {"number": 0},\n  ]\n}\n' >bad/index.json
 refused "index.json: not a JSON document: line 4, column 3: syntax error" "$DEMO" bad -o refused.lec
 cp pristine/index.json bad/
 
+# A dry run of a refused import: status 1, the refusals, nothing written;
+# and with -o, the import's checks of it.
+cp pristine/c0_t0_i0.png bad/c0_t0_i200.png
+refused "c0_t0_i200.png: costume 0 has no image in slot 200 of table 0" "$DEMO" bad --dry-run
+grep -qxF "vestrel-import: dry run: the import would be refused; nothing written" err.txt ||
+    fail "the refused dry run does not say so: $(cat err.txt)"
+refused "c0_t0_i200.png: costume 0 has no image in slot 200 of table 0" "$DEMO" bad -n -o refused.lec
+rm bad/c0_t0_i200.png
+touch exists.lec
+refused "exists.lec exists; nothing written (--force replaces it)" "$DEMO" pristine -n -o exists.lec
+"$IMPORTER" "$DEMO" pristine -n -o exists.lec --force -q >dry.txt 2>err.txt || fail "a dry run with --force was refused: $(cat err.txt)"
+[[ ! -s exists.lec && ! -s dry.txt ]] || fail "the dry run wrote exists.lec, or printed with -q"
+refused "cannot write missing/new.lec" "$DEMO" pristine -n -o missing/new.lec
+rm exists.lec
+
 # A folder without any image the import reads is refused, not taken for
 # an import that changes nothing; a file named like an image in other
 # letters or as a copy is named in a warning, also when the import goes on.
@@ -182,7 +212,7 @@ refused "cannot write missing/new.lec" "$DEMO" pristine -o missing/new.lec
 [[ ! -e missing ]] || fail "a folder was made for -o"
 
 # 5. Usage errors: status 2.
-for args in "$DEMO pristine" "$DEMO -o x.lec" "$DEMO pristine -o x.lec -t 32" "$DEMO pristine -o x.lec --bogus"; do
+for args in "$DEMO pristine" "$DEMO pristine extra --dry-run" "$DEMO -o x.lec" "$DEMO pristine -o x.lec -t 32" "$DEMO pristine -o x.lec --bogus"; do
     status=0
     # shellcheck disable=SC2086  # the words of args are the arguments
     "$IMPORTER" $args 2>err.txt || status=$?

@@ -1,6 +1,7 @@
 // vestrel-import: changed images put back into a LEC file.
 //
 //   vestrel-import FILE.lec FOLDER -o NEW.lec
+//   vestrel-import --dry-run FILE.lec FOLDER [-o NEW.lec]
 //
 // Reads the images of FOLDER named as vestrel-export names them
 // (c<costume>_t<table>_i<slot>.png) and, when FOLDER holds the exporter's
@@ -8,7 +9,9 @@
 // like its input, or nothing. It never writes FILE.lec. Status 0 when
 // NEW.lec is written, 1 when anything is refused (each refusal on standard
 // error, naming its image), 2 for a usage error. A folder with no image
-// named so is refused: a copy of FILE.lec would pass for an import.
+// named so is refused: a copy of FILE.lec would pass for an import. A dry
+// run writes nothing and lists what the import would change, with its
+// status.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -36,7 +39,11 @@ constexpr uint64_t kMaxImageFileSize = uint64_t{256} << 20;
 Program make_program() {
     Program p{"vestrel-import", "", {}};
     p.options = {
-        {"-o", "--output", "NEW.lec", "write the new LEC file here (required)", CLI::Validator(), "", true},
+        {"-o", "--output", "NEW.lec", "write the new LEC file here (required but with --dry-run)", CLI::Validator(),
+         "", true},
+        {"-n", "--dry-run", nullptr,
+         "write nothing: list the images that would change and whether they\n"
+         "fit, with the exit status the import would have"},
         transparent_option("colour-map index ({min} to {max}) that fully transparent\n"
                            "pixels take, or none (default: {default}, as vestrel-export)"),
         force_option("replace NEW.lec when it exists"),
@@ -45,6 +52,7 @@ Program make_program() {
         version_option(),
     };
     p.usage = std::string("Usage: vestrel-import [OPTIONS] FILE.lec FOLDER -o NEW.lec\n") +
+              "       vestrel-import --dry-run [OPTIONS] FILE.lec FOLDER [-o NEW.lec]\n" +
               "Puts the images of FOLDER, changed in a pixel editor, back into a copy of a LEC\n"
               "file. FILE.lec itself is never written.\n"
               "\n" +
@@ -55,8 +63,8 @@ Program make_program() {
               "(C0_T0_I0.PNG, c0_t0_i0 (copy).png) is named in a warning, and a FOLDER without any\n"
               "image is refused. An unchanged image keeps its bytes; a changed one must use only\n"
               "the costume's colours. Offsets come from FOLDER/index.json when it gives them.\n"
-              "Exit status: 0 when NEW.lec is written, 1 when anything is refused (nothing is\n"
-              "written), 2 for a usage error.\n";
+              "Exit status: 0 when NEW.lec is written (with --dry-run: would be), 1 when anything\n"
+              "is refused (nothing is written), 2 for a usage error.\n";
     return p;
 }
 
@@ -93,17 +101,35 @@ bool read_whole(const std::string &path, uint64_t max_size, std::vector<uint8_t>
 struct Options {
     std::string lec, folder, output;
     int transparent = kDefaultTransparentIndex;
-    bool force = false, quiet = false;
+    bool force = false, quiet = false, dry_run = false;
 };
+
+// The report of a dry run, on standard output: each image that would
+// change, then the summary the import would give.
+void report_dry_run(const ImportResult &result) {
+    std::string text;
+    for (const std::string &name : result.changed_names) text += name + " would change\n";
+    text += import_summary(result);
+    text += "dry run: the import fits; nothing written\n";
+    write_text(stdout, text);
+}
 
 int run(const Options &o) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path input = fs_path(o.lec), output = fs_path(o.output);
     const std::string output_name = native_separators(o.output), folder_name = native_separators(o.folder);
-    if (fs::exists(output, ec)) {
+    // A dry run without -o has no output to check; with it, the checks
+    // the import would make, so that its status is the import's.
+    if (!o.output.empty() && fs::exists(output, ec)) {
         if (fs::equivalent(input, output, ec)) return refused(output_name + " is the input file; vestrel-import never writes it");
         if (!o.force) return refused(output_name + " exists; nothing written (--force replaces it)");
+    }
+    if (o.dry_run && !o.output.empty()) {
+        const fs::path parent = output.has_parent_path() ? output.parent_path() : fs::path(".");
+        if (!fs::is_directory(parent, ec)) {
+            return refused("cannot write " + output_name + ": no folder " + native_separators(utf8_string(parent)));
+        }
     }
     Document document;
     Error error;
@@ -180,6 +206,10 @@ int run(const Options &o) {
         ImportOptions options;
         options.transparent = o.transparent;
         if (document.import(images, offsets, options, result, refusals)) {
+            if (o.dry_run) {
+                if (!o.quiet) report_dry_run(result);
+                return 0;
+            }
             if (!write_file_whole(o.output, result.file, error)) {
                 return refused("cannot write " + output_name + ": " + error.explained());
             }
@@ -188,7 +218,7 @@ int run(const Options &o) {
         }
     }
     for (const std::string &line : refusals) say(line);
-    say("nothing written");
+    say(o.dry_run ? "dry run: the import would be refused; nothing written" : "nothing written");
     return kRefusedStatus;
 }
 
@@ -200,7 +230,8 @@ int main(int argc, char **argv) {
     CommandLine line;
     if (int status; !read_command_line(program, argc, argv, line, status)) return status;
     if (line.words.size() != 2) return usage_error(program, "give the LEC file and the folder of images");
-    if (line.values["--output"].empty()) return usage_error(program, "no output file given (-o NEW.lec)");
+    const bool dry_run = line.flag("--dry-run");
+    if (line.values["--output"].empty() && !dry_run) return usage_error(program, "no output file given (-o NEW.lec)");
     Options o;
     o.lec = line.words[0];
     o.folder = line.words[1];
@@ -208,5 +239,6 @@ int main(int argc, char **argv) {
     if (line.given("--transparent")) o.transparent = transparent_value(line.values["--transparent"]);
     o.force = line.flag("--force");
     o.quiet = line.flag("--quiet");
+    o.dry_run = dry_run;
     return run(o);
 }
