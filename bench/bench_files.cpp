@@ -48,7 +48,6 @@ namespace {
 
 constexpr size_t kBigFileRooms = 128;
 constexpr size_t kCostumeBlockSize = 64 * 1024;
-constexpr int kSpriteRooms = 10, kSpriteCostumesPerRoom = 100;
 
 }  // namespace
 
@@ -75,12 +74,12 @@ bool write_big_file(const std::string &path) {
     return ok;
 }
 
-lecb::CostumeSpec sprite_costume(Lcg &rng) {
+lecb::CostumeSpec sprite_costume(Lcg &rng, int tables, int images) {
     lecb::CostumeSpec c;
     for (int i = 0; i < 16; ++i) c.color_map[size_t(i)] = uint8_t(16 + i * 7 + rng.next(5));
-    for (int t = 0; t < kSpriteTables; ++t) {
+    for (int t = 0; t < tables; ++t) {
         std::vector<lecb::Slot> table;
-        for (int i = 0; i < kSpriteImagesPerTable; ++i) {
+        for (int i = 0; i < images; ++i) {
             lecb::Image img;
             img.width = uint16_t(24 + rng.next(17));
             img.height = uint16_t(40 + rng.next(31));
@@ -95,13 +94,21 @@ lecb::CostumeSpec sprite_costume(Lcg &rng) {
     return c;
 }
 
-lecb::Bytes many_costume_file() {
+lecb::Bytes sprite_file(int rooms, int costumes, int tables, int images) {
     Lcg rng{54321};
-    std::vector<lecb::Room> rooms;
-    for (int r = 0; r < kSpriteRooms; ++r) {
+    std::vector<lecb::Room> list;
+    for (int r = 0; r < rooms; ++r) {
         lecb::Room room{{lecb::clut(lecb::ramp_palette())}, {}};
-        for (int k = 0; k < kSpriteCostumesPerRoom; ++k) room.lflf_blocks.push_back(lecb::costume(sprite_costume(rng)));
-        rooms.push_back(std::move(room));
+        for (int k = 0; k < costumes; ++k) {
+            room.lflf_blocks.push_back(lecb::costume(sprite_costume(rng, tables, images)));
+            // Offsets inside a costume are 16-bit.
+            if (room.lflf_blocks.back().size() >= 65536) std::abort();
+        }
+        list.push_back(std::move(room));
     }
-    return lecb::lec_file(rooms);
+    return lecb::lec_file(list);
+}
+
+lecb::Bytes many_costume_file() {
+    return sprite_file(kSpriteRooms, kSpriteCostumesPerRoom, kSpriteTables, kSpriteImagesPerTable);
 }

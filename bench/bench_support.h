@@ -44,10 +44,16 @@ bool write_big_file(const std::string &path);
 
 // A walking figure's frames: 24 to 40 x 40 to 70 pixels standing on the
 // reference point, a few pixels of sway between frames, column strokes of
-// 16 colours as drawn sprites have; kSpriteTables tables of
-// kSpriteImagesPerTable images.
+// 16 colours as drawn sprites have; `tables` tables of `images` images
+// (kSpriteTables of kSpriteImagesPerTable unless told).
 constexpr int kSpriteTables = 4, kSpriteImagesPerTable = 6;
-lecb::CostumeSpec sprite_costume(Lcg &rng);
+lecb::CostumeSpec sprite_costume(Lcg &rng, int tables = kSpriteTables, int images = kSpriteImagesPerTable);
 
-// A file of 1,000 such costumes in 10 rooms (masked, as on disk).
+// A file of `rooms` rooms of `costumes` such costumes each (masked, as on
+// disk), each room with a CLUT palette. make_demo writes one of any size
+// for a user to try.
+lecb::Bytes sprite_file(int rooms, int costumes, int tables, int images);
+
+// The benchmarks' file of many costumes: 1,000 in 10 rooms.
+constexpr int kSpriteRooms = 10, kSpriteCostumesPerRoom = 100;
 lecb::Bytes many_costume_file();

@@ -22,12 +22,22 @@
 // Offsets put the reference point (the crosshair) under the feet of the
 // characters and objects: x is about -width/2, y about -height. The bat and
 // the ghost hover above it.
+//
+//   make_demo OUTPUT.lec
+//   make_demo --rooms R [--costumes N] [--tables T] [--images I] OUTPUT.lec
+//
+// The second writes a large file of generated walking figures instead, as
+// the benchmarks build theirs (bench/bench_files.cpp), so that a user can
+// try the programs on a file of any size; --help tells the sizes.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
+#include "bench_support.h"
 #include "lec_builder.h"
 
 using namespace lecb;
@@ -646,12 +656,67 @@ Bytes filler(const char *tag, size_t size, uint8_t seed) {
     return block(tag, body);
 }
 
+// The demo's rooms, or a large file of the benchmarks' kind when sizes
+// are given.
+struct Sizes {
+    int rooms = 0, costumes = kSpriteCostumesPerRoom, tables = kSpriteTables, images = kSpriteImagesPerTable;
+};
+
+// At most this many images a costume: 15 tables of 8 such images are
+// about 50 KiB, and a costume's block stays below 64 KiB, as its offsets
+// are 16-bit.
+constexpr int kMaxImagesPerCostume = 120;
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_demo OUTPUT.lec\n");
+    std::string output;
+    Sizes sizes;
+    CLI::App app{"Writes the demo LEC file: three rooms, seven drawn costumes. With --rooms, a large file\n"
+                 "instead, of the kind the benchmarks measure: ROOMS rooms of N costumes, each of T tables\n"
+                 "of I walking-figure images (" +
+                     std::to_string(kSpriteRooms) + " rooms of " + std::to_string(kSpriteCostumesPerRoom) +
+                     " costumes of " + std::to_string(kSpriteTables) + " x " +
+                     std::to_string(kSpriteImagesPerTable) + " images is the benchmarks' file).",
+                 "make_demo"};
+    app.add_option("OUTPUT.lec", output, "the file to write")->required();
+    app.add_option("--rooms", sizes.rooms, "write a large file of ROOMS rooms (1 to 255)")
+        ->check(CLI::Range(1, 255))
+        ->option_text("ROOMS");
+    app.add_option("--costumes", sizes.costumes, "costumes a room (1 to 1000)")
+        ->check(CLI::Range(1, 1000))
+        ->option_text("N [" + std::to_string(kSpriteCostumesPerRoom) + "]");
+    app.add_option("--tables", sizes.tables, "tables a costume (1 to 16)")
+        ->check(CLI::Range(1, 16))
+        ->option_text("T [" + std::to_string(kSpriteTables) + "]");
+    app.add_option("--images", sizes.images, "images a table (1 to 120, at most 120 a costume)")
+        ->check(CLI::Range(1, kMaxImagesPerCostume))
+        ->option_text("I [" + std::to_string(kSpriteImagesPerTable) + "]");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        // --help is done (0); anything else is a usage error, 2, as the
+        // programs have it.
+        app.exit(e);
+        return e.get_exit_code() == 0 ? 0 : 2;
+    }
+    for (const char *size : {"--costumes", "--tables", "--images"}) {
+        if (app.count(size) && sizes.rooms == 0) {
+            std::fprintf(stderr, "make_demo: %s sizes the large file: give --rooms too\n", size);
+            return 2;
+        }
+    }
+    if (sizes.tables * sizes.images > kMaxImagesPerCostume) {
+        std::fprintf(stderr, "make_demo: %d tables of %d images are more than the %d images a costume may have here\n",
+                     sizes.tables, sizes.images, kMaxImagesPerCostume);
         return 2;
+    }
+    if (sizes.rooms > 0) {
+        if (!write_file(output, sprite_file(sizes.rooms, sizes.costumes, sizes.tables, sizes.images))) {
+            std::fprintf(stderr, "make_demo: cannot write %s\n", output.c_str());
+            return 1;
+        }
+        return 0;
     }
     // Room 1: a harbour town by day, its palette in a CLUT block.
     PaletteBuilder town({40, 60, 90}, {250, 230, 190});
@@ -678,8 +743,8 @@ int main(int argc, char **argv) {
     room3.room_blocks = {room_header(320, 144), filler("BOXD", 20, 9)};
     room3.lflf_blocks = {ghost, filler("SOUN", 16, 1)};
 
-    if (!write_file(argv[1], lec_file({room1, room2, room3}))) {
-        std::fprintf(stderr, "make_demo: cannot write %s\n", argv[1]);
+    if (!write_file(output, lec_file({room1, room2, room3}))) {
+        std::fprintf(stderr, "make_demo: cannot write %s\n", output.c_str());
         return 1;
     }
     return 0;
