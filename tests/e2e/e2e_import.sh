@@ -43,7 +43,7 @@ convert pristine/c0_t1_i2.png -background "$(colour 0 2)" -gravity center -exten
 
 # A dry run first: nothing written, with -o or without; each changed
 # image listed, the summary the import then gives, status 0.
-listing() { ls -R | grep -vE '^(dry|before|after)'; }
+listing() { find . ! -name 'dry*' ! -name before.txt ! -name after.txt | sort; }
 listing >before.txt
 "$IMPORTER" "$DEMO" out --dry-run >dry.txt 2>dry-err.txt || fail "the dry run was refused: $(cat dry-err.txt)"
 "$IMPORTER" "$DEMO" out -n -o new.lec >dry-o.txt 2>>dry-err.txt || fail "the dry run with -o was refused: $(cat dry-err.txt)"

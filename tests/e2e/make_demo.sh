@@ -12,7 +12,8 @@ need_tools python3
 cd "$WORK"
 "$MAKE_DEMO" --help >help.txt || fail "--help: status $?"
 grep -q -- "--rooms" help.txt || fail "--help names no sizes: $(cat help.txt)"
-[[ -z "$(ls -A | grep -v '^help.txt$')" ]] || fail "--help wrote a file: $(ls)"
+files=$(find . -mindepth 1 ! -name help.txt)
+[[ -z "$files" ]] || fail "--help wrote a file: $files"
 
 "$MAKE_DEMO" --rooms 3 --costumes 4 --tables 2 --images 5 large.lec
 "$EXPORTER" large.lec -o out -q
