@@ -136,7 +136,7 @@ public:
     // One sentence a kind: the one pixel as "pixel (3, 5) is #123457, not
     // one of the costume's colours; the nearest is ...", or several as
     // "6 pixels are not of the costume's colours, first at (3, 4), (4, 4),
-    // (5, 4); the first is #123457, the nearest ...".
+    // (5, 4); the first is #123457, and the nearest is ...".
     std::string text() const {
         std::string out;
         for (int f = 0; f < kFaultKinds; ++f) {
