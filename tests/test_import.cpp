@@ -563,7 +563,8 @@ TEST_F(Import, AnEditOfExactlyTheFreeBytesFitsAndOneByteMoreDoesNot) {
         EXPECT_NE(run.refusal_text().find("the costume's images need " + std::to_string(s.image_bytes_capacity + 1) +
                                           " bytes, and it has " + std::to_string(s.image_bytes_capacity) +
                                           " (1 too many: the change needs " + std::to_string(free + 1) +
-                                          " bytes more, and " + std::to_string(free) + " are free)"),
+                                          (free + 1 == 1 ? " byte" : " bytes") + " more, and " +
+                                          std::to_string(free) + (free == 1 ? " is" : " are") + " free)"),
                   std::string::npos)
             << run.refusal_text();
     }

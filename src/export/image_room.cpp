@@ -12,14 +12,13 @@ void mark(std::vector<uint8_t> &bytes, size_t begin, size_t end, uint8_t value) 
     if (begin < end) std::fill(bytes.begin() + long(begin), bytes.begin() + long(end), value);
 }
 
-// The image of the first valid slot naming the record at offset.
-const ImageSlot *slot_of(const Costume &costume, uint16_t offset) {
-    for (const CostumeTable &table : costume.tables) {
-        for (int i = 0; i < table.image_count; ++i) {
-            if (table.slots[i].valid && table.image_offsets[i] == offset) return &table.slots[i];
-        }
-    }
-    return nullptr;
+// Orders images by size, offsets, then pixels: equal ones end up side by side.
+bool image_before(const RecordImage *a, const RecordImage *b) {
+    if (a->width != b->width) return a->width < b->width;
+    if (a->height != b->height) return a->height < b->height;
+    if (a->x != b->x) return a->x < b->x;
+    if (a->y != b->y) return a->y < b->y;
+    return std::memcmp(a->pixels, b->pixels, size_t(a->width) * a->height) < 0;
 }
 
 bool complete(const ImageSlot &slot) {
@@ -41,6 +40,7 @@ CostumeSpace costume_space(const ByteView &file, BlockLocation block, const Cost
     file.be32(block + 4, block_size);
     space.block_length = std::min<size_t>(block_size, file.size - block);
     const size_t length = space.block_length;
+    const std::map<uint16_t, const ImageSlot *> slots = record_slots(costume);
 
     for (int t = 0; t < kTableCount; ++t) {
         for (int i = 0; i < outline.image_count[t]; ++i) {
@@ -50,8 +50,8 @@ CostumeSpace costume_space(const ByteView &file, BlockLocation block, const Cost
             r.offset = s.offset;
             r.length = kImageRecordSize + image_run_length(file, block + s.offset + kImageRecordSize, s.width,
                                                            s.height, outline.color_count);
-            const ImageSlot *slot = slot_of(costume, s.offset);
-            r.movable = s.offset + r.length <= length && slot && complete(*slot);
+            const auto slot = slots.find(s.offset);
+            r.movable = s.offset + r.length <= length && slot != slots.end() && complete(*slot->second);
             space.records.emplace(s.offset, r);
         }
     }
@@ -79,25 +79,35 @@ size_t shortest_record_size(const RecordImage &image, int color_count) {
 }
 
 size_t used_bytes(const std::vector<RecordImage> &images, int color_count) {
+    std::vector<const RecordImage *> order;
+    for (const RecordImage &image : images) order.push_back(&image);
+    std::sort(order.begin(), order.end(), image_before);
     size_t used = 0;
-    std::vector<const RecordImage *> counted;
-    for (const RecordImage &image : images) {
-        const bool repeated = std::any_of(counted.begin(), counted.end(),
-                                          [&](const RecordImage *other) { return same_image(*other, image); });
-        if (repeated) continue;
-        counted.push_back(&image);
-        used += shortest_record_size(image, color_count);
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && same_image(*order[k - 1], *order[k])) continue;
+        used += shortest_record_size(*order[k], color_count);
     }
     return used;
+}
+
+std::map<uint16_t, const ImageSlot *> record_slots(const Costume &costume) {
+    std::map<uint16_t, const ImageSlot *> slots;
+    for (const CostumeTable &table : costume.tables) {
+        for (int i = 0; i < table.image_count; ++i) {
+            if (table.slots[i].valid) slots.emplace(table.image_offsets[i], &table.slots[i]);
+        }
+    }
+    return slots;
 }
 
 ImageRoom image_room(const ByteView &file, BlockLocation block, const CostumeOutline &outline,
                      const Costume &costume) {
     const CostumeSpace space = costume_space(file, block, outline, costume);
+    const std::map<uint16_t, const ImageSlot *> slots = record_slots(costume);
     std::vector<RecordImage> images;
     for (const auto &[offset, r] : space.records) {
         if (!r.movable) continue;
-        const ImageSlot &s = *slot_of(costume, offset);
+        const ImageSlot &s = *slots.at(offset);
         images.push_back(RecordImage{s.width, s.height, s.x, s.y, s.pixels});
     }
     return ImageRoom{used_bytes(images, costume.color_count), space.capacity};

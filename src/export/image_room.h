@@ -58,6 +58,9 @@ struct CostumeSpace {
 CostumeSpace costume_space(const ByteView &file, BlockLocation block, const CostumeOutline &outline,
                            const Costume &costume);
 
+// The first valid slot naming each record, by the record's offset.
+std::map<uint16_t, const ImageSlot *> record_slots(const Costume &costume);
+
 // The bytes of the record of image, encoded the shortest way.
 size_t shortest_record_size(const RecordImage &image, int color_count);
 

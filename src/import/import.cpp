@@ -47,9 +47,10 @@ std::string growth_text(const Costume &costume, const std::vector<const Change *
     }
     std::stable_sort(grown.begin(), grown.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     const size_t free = before.capacity > before.used ? before.capacity - before.used : 0;
+    const size_t more = after.used > before.used ? after.used - before.used : 0;
     std::string text = " (" + std::to_string(after.used - after.capacity) + " too many: the change needs " +
-                       std::to_string(after.used > before.used ? after.used - before.used : 0) +
-                       " bytes more, and " + std::to_string(free) + " are free)";
+                       std::to_string(more) + (more == 1 ? " byte" : " bytes") + " more, and " +
+                       std::to_string(free) + (free == 1 ? " is" : " are") + " free)";
     for (size_t k = 0; k < grown.size() && k < kNamed; ++k) {
         text += (k == 0 ? "; grown most: " : ", ") + grown[k].second->image->name + " by " +
                 std::to_string(grown[k].first) + (grown[k].first == 1 ? " byte" : " bytes");

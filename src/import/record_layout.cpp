@@ -99,15 +99,6 @@ void mark(std::vector<uint8_t> &bytes, size_t begin, size_t end, uint8_t value) 
     if (begin < end) std::fill(bytes.begin() + long(begin), bytes.begin() + long(end), value);
 }
 
-const ImageSlot *slot_of(const Costume &costume, uint16_t offset) {
-    for (const CostumeTable &table : costume.tables) {
-        for (int i = 0; i < table.image_count; ++i) {
-            if (table.slots[i].valid && table.image_offsets[i] == offset) return &table.slots[i];
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOutline &outline, const Costume &costume,
@@ -122,6 +113,7 @@ bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOut
     // The records of valid slots, once each (slots may share one), with
     // their images after the change.
     std::map<uint16_t, Record> records;
+    const std::map<uint16_t, const ImageSlot *> slots = record_slots(costume);
     for (const auto &[offset, s] : space.records) {
         Record r;
         r.offset = offset;
@@ -129,8 +121,9 @@ bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOut
         r.movable = s.movable;
         r.placed = offset;
         r.size = s.length;
-        if (const ImageSlot *slot = slot_of(costume, offset)) {
-            r.image = RecordImage{slot->width, slot->height, slot->x, slot->y, slot->pixels};
+        if (const auto slot = slots.find(offset); slot != slots.end()) {
+            const ImageSlot &im = *slot->second;
+            r.image = RecordImage{im.width, im.height, im.x, im.y, im.pixels};
         }
         records.emplace(offset, r);
     }
