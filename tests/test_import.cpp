@@ -371,10 +371,13 @@ TEST(ImportLayout, RecordsOfOneSizeKeepTheirOrder) {
 
 // Bytes enough in all, in pieces that cannot hold the records: the
 // refusal says so. An empty image's record after record 0 parts the space
-// in two, of 42 and 28 + 33 bytes; the new records take 43 and 27.
+// in two, of 42 and 28 + 33 bytes; the new records take 43 and 27, and the
+// last keeps its 33 (its pixels alternate in column order: its runs are
+// the shortest already).
 TEST(ImportLayout, SpaceInPiecesTooSmallIsNamed) {
     lecb::CostumeSpec spec = costume0();
     spec.images.insert(spec.images.begin() + 1, lecb::image_of(0, 5, 0, 0, [](int, int) { return uint8_t(1); }));
+    spec.images[3] = verbose(lecb::image_of(3, 7, 0, 0, [](int x, int y) { return uint8_t((x * 7 + y) % 2 + 5); }));
     spec.tables = {{lecb::Slot::of(3), lecb::Slot::of(0), lecb::Slot::of(2), lecb::Slot::of(1)}, {lecb::Slot::of(3)}};
     const LecFile lec = load_costume(spec);
     const CostumeSurvey s = survey(lec)[0];
@@ -394,7 +397,9 @@ Picture striped(uint16_t w, uint16_t h, int16_t x, int16_t y) {
 // The records of costume 0 take 42, 28 and 33 bytes, in that order: 103,
 // its whole space. A record takes 12 bytes and its runs; striped(5, 8)
 // has 36 bytes of runs (spans run on from one column to the next, and
-// four pairs of them join), striped(5, 9) 45.
+// four pairs of them join), striped(5, 9) 45. The bytes used count each
+// record the shortest way: record 2 (three columns of one colour each)
+// takes 15 bytes so, record 1 (4 x 4, its diagonal of another colour) 19.
 TEST_F(Import, ImagesThatOutgrowTheirRecordsAreLaidOutAgain) {
     Picture one_colour = decoded(lec, 0, 0, 2);  // record 1, 4 x 4: 16 pixels in 2 bytes
     std::fill(one_colour.pixels.begin(), one_colour.pixels.end(), 2);
@@ -404,17 +409,17 @@ TEST_F(Import, ImagesThatOutgrowTheirRecordsAreLaidOutAgain) {
     const struct {
         const char *how;
         std::vector<std::pair<std::pair<int, int>, Picture>> changes;
-        size_t used;  // bytes of the three records afterwards
+        size_t used;  // bytes of the three records afterwards, the shortest way
     } cases[] = {
         // Record 0 grows to 48 bytes, over record 1's place, which shrinks
         // to 14 and goes after it; record 2 stays.
-        {"into the space of the changed records", {{{0, 1}, striped(5, 8, -3, -5)}, {{0, 2}, one_colour}}, 95},
+        {"into the space of the changed records", {{{0, 1}, striped(5, 8, -3, -5)}, {{0, 2}, one_colour}}, 48 + 14 + 15},
         // The same with records 0 and 1 of 57 and 13 bytes: record 1 fills
         // exactly what record 0 leaves of the 70 bytes before record 2.
-        {"exactly filling the space left", {{{0, 1}, striped(5, 9, -3, -5)}, {{0, 2}, one_run}}, 103},
+        {"exactly filling the space left", {{{0, 1}, striped(5, 9, -3, -5)}, {{0, 2}, one_run}}, 57 + 13 + 15},
         // Record 2 grows to 48 bytes; record 0's space is freed but lies
         // before the unchanged record 1: all three are laid out again.
-        {"all records again", {{{0, 1}, one_colour_0}, {{0, 0}, striped(5, 8, 0, 0)}}, 90},
+        {"all records again", {{{0, 1}, one_colour_0}, {{0, 0}, striped(5, 8, 0, 0)}}, 14 + 19 + 48},
     };
     for (const auto &c : cases) {
         std::vector<ImageSubmission> images;
@@ -484,6 +489,171 @@ TEST_F(Import, ImagesThatDoNotFitAreRefusedWithTheBytesNeededAndHad) {
     EXPECT_NE(run.refusal_text().find("c0_t0_i1.png: costume 0: the costume's images need "), std::string::npos)
         << run.refusal_text();
     EXPECT_NE(run.refusal_text().find(" bytes, and it has "), std::string::npos);
+}
+
+// Every image of the file, as the exporter writes it.
+std::vector<ImageSubmission> export_of(const LecFile &lec) {
+    const std::vector<CostumeSurvey> surveys = survey(lec);
+    std::vector<ImageSubmission> images;
+    for (int c = 0; c < lec.index.count; ++c) {
+        for (const ImageEntry &e : surveys[size_t(c)].images) {
+            images.push_back(submit(c, e.table, e.slot, exported_png(surveys[size_t(c)], decoded(lec, c, e.table, e.slot))));
+        }
+    }
+    return images;
+}
+
+// Every slot's picture of the file.
+std::vector<Picture> pictures_of(const LecFile &lec) {
+    std::vector<Picture> out;
+    const std::vector<CostumeSurvey> surveys = survey(lec);
+    for (int c = 0; c < lec.index.count; ++c) {
+        for (const ImageEntry &e : surveys[size_t(c)].images) out.push_back(decoded(lec, c, e.table, e.slot));
+    }
+    return out;
+}
+
+// The room of the file's costumes: (used, capacity) of each.
+std::vector<std::pair<size_t, size_t>> room_of(const LecFile &lec) {
+    std::vector<std::pair<size_t, size_t>> out;
+    for (const CostumeSurvey &s : survey(lec)) out.emplace_back(s.image_bytes_used, s.image_bytes_capacity);
+    return out;
+}
+
+// The room is what the records take, and the used bytes are each distinct
+// image's record the shortest way: costume 0's records take 42, 28 and 33
+// bytes (a byte of runs a pixel), costume 1's are the encoder's own.
+TEST_F(Import, TheRoomIsTheRecordsBytesAndTheUsedTheirShortest) {
+    for (int c : {0, 1}) {
+        size_t used = 0;
+        for (const ImageEntry &e : surveys[size_t(c)].images) {
+            if (c == 0 && e.table == 1) continue;  // the record of slot 0 of table 0 again
+            const Picture p = decoded(lec, c, e.table, e.slot);
+            std::vector<uint8_t> runs;
+            encode_image_runs(p.pixels.data(), p.width, p.height, surveys[size_t(c)].colors, runs);
+            used += kImageRecordSize + runs.size();
+        }
+        EXPECT_EQ(surveys[size_t(c)].image_bytes_used, used) << c;
+    }
+    EXPECT_EQ(surveys[0].image_bytes_capacity, 103u);
+    EXPECT_LT(surveys[0].image_bytes_used, 103u);
+    EXPECT_EQ(surveys[1].image_bytes_capacity, surveys[1].image_bytes_used);  // shortest already: no room left
+}
+
+// The room stated is exactly the room an edit has: an image that needs
+// capacity - used bytes more is taken, one byte more is refused, in a
+// 16-colour MI2 costume with room and in a 32-colour DOTT one without.
+// row_of_spans(w) takes 12 + w bytes.
+TEST_F(Import, AnEditOfExactlyTheFreeBytesFitsAndOneByteMoreDoesNot) {
+    for (const auto &[c, table, slot] : {std::tuple{0, 0, 1}, {1, 0, 0}}) {
+        const CostumeSurvey &s = surveys[size_t(c)];
+        const Picture old = decoded(lec, c, table, slot);
+        std::vector<uint8_t> runs;
+        encode_image_runs(old.pixels.data(), old.width, old.height, s.colors, runs);
+        const size_t free = s.image_bytes_capacity - s.image_bytes_used;
+        const uint16_t w = uint16_t(runs.size() + free);  // its record grows by free bytes
+        Picture wide = row_of_spans(w);
+        wide.x = old.x;  // the slot's offsets, kept without an index.json
+        wide.y = old.y;
+        const LecFile out = import_ok({submit(c, table, slot, exported_png(s, wide))});
+        EXPECT_EQ(decoded(out, c, table, slot), wide) << c;
+        EXPECT_EQ(room_of(out)[size_t(c)], std::pair(s.image_bytes_capacity, s.image_bytes_capacity)) << c;
+
+        Outcome run = import(lec, {submit(c, table, slot, exported_png(s, row_of_spans(uint16_t(w + 1))))});
+        EXPECT_NE(run.refusal_text().find("the costume's images need " + std::to_string(s.image_bytes_capacity + 1) +
+                                          " bytes, and it has " + std::to_string(s.image_bytes_capacity) +
+                                          " (1 too many: the change needs " + std::to_string(free + 1) +
+                                          (free + 1 == 1 ? " byte" : " bytes") + " more, and " +
+                                          std::to_string(free) + (free == 1 ? " is" : " are") + " free)"),
+                  std::string::npos)
+            << run.refusal_text();
+    }
+}
+
+// The modder's loop: export, edit, import, and the original export put
+// back into the edited file gives the original pictures. The edit makes
+// images smaller, one to a single pixel, then larger again: the new files
+// keep the old one's room, so each import in the chain is taken.
+TEST_F(Import, EditsChainAndTheOriginalExportPutsTheFileBack) {
+    const std::vector<ImageSubmission> original = export_of(lec);
+    Picture one_colour = decoded(lec, 0, 0, 1);
+    std::fill(one_colour.pixels.begin(), one_colour.pixels.end(), 2);
+    const Picture one_pixel{1, 1, 1, 2, {3}};  // at the slot's offsets
+    const LecFile edited = import_ok({submit(0, 0, 1, exported_png(surveys[0], one_colour)),
+                                      submit(0, 0, 2, exported_png(surveys[0], one_pixel))});
+    EXPECT_EQ(decoded(edited, 0, 0, 1), one_colour);
+    EXPECT_EQ(decoded(edited, 0, 0, 2), one_pixel);
+    const auto room = room_of(lec), edited_room = room_of(edited);
+    for (size_t c = 0; c < room.size(); ++c) EXPECT_EQ(edited_room[c].second, room[c].second) << c;
+    EXPECT_LT(edited_room[0].first, room[0].first);
+
+    // A second edit into the edited file, of the room the first freed.
+    Outcome run = import(edited, {submit(0, 0, 2, exported_png(surveys[0], striped(6, 8, 1, 2)))});
+    ASSERT_TRUE(run.ok) << run.refusal_text();
+
+    // The original export into the edited file.
+    run = import(edited, original);
+    ASSERT_TRUE(run.ok) << run.refusal_text();
+    const LecFile back = lec_of(Bytes(run.result.file.begin(), run.result.file.end()));
+    EXPECT_EQ(pictures_of(back), pictures_of(lec));
+    EXPECT_EQ(room_of(back), room);
+    EXPECT_EQ(run.result.images_changed, 2);
+}
+
+// Two slots of one image in records of their own may share one when the
+// records are laid out again: the used bytes count the image once, and an
+// edit of exactly the free bytes so counted is taken. Records: 6 x 5 and
+// its copy (42 bytes each), 4 x 4 (28).
+TEST(ImportLayout, IdenticalImagesShareARecordToMakeRoom) {
+    lecb::CostumeSpec spec = costume0();
+    spec.images = {spec.images[0], spec.images[0], spec.images[1]};
+    spec.tables = {{lecb::Slot::of(0), lecb::Slot::of(2)}, {lecb::Slot::of(1)}};
+    const LecFile lec = load_costume(spec);
+    const CostumeSurvey s = survey(lec)[0];
+    ASSERT_EQ(s.image_bytes_capacity, 112u);
+    const Picture copy = decoded(lec, 0, 0, 0), small = decoded(lec, 0, 0, 1);
+    std::vector<uint8_t> runs_copy, runs_small;
+    encode_image_runs(copy.pixels.data(), copy.width, copy.height, 16, runs_copy);
+    encode_image_runs(small.pixels.data(), small.width, small.height, 16, runs_small);
+    ASSERT_EQ(s.image_bytes_used, 2 * kImageRecordSize + runs_copy.size() + runs_small.size());
+    const size_t free = s.image_bytes_capacity - s.image_bytes_used;
+    const uint16_t w = uint16_t(runs_small.size() + free);
+    Outcome run = import(lec, {submit(0, 0, 1, exported_png(s, row_of_spans(w)))});
+    ASSERT_TRUE(run.ok) << run.refusal_text();
+    const LecFile out = lec_of(Bytes(run.result.file.begin(), run.result.file.end()));
+    Picture wide = row_of_spans(w);
+    wide.x = small.x;
+    wide.y = small.y;
+    EXPECT_EQ(decoded(out, 0, 0, 1), wide);
+    EXPECT_EQ(decoded(out, 0, 0, 0), copy);
+    EXPECT_EQ(decoded(out, 0, 1, 0), copy);
+    // The two slots of the copies now name one record.
+    Costume costume;
+    Error error;
+    ASSERT_TRUE(decode_costume_indices(out.view(), out.index.entries[0].costume_block, costume, error));
+    EXPECT_EQ(costume.tables[0].image_offsets[0], costume.tables[1].image_offsets[0]);
+    EXPECT_EQ(room_of(out)[0], std::pair(size_t{112}, size_t{112}));
+    run = import(lec, {submit(0, 0, 1, exported_png(s, row_of_spans(uint16_t(w + 1))))});
+    EXPECT_FALSE(run.ok);
+}
+
+// A refusal for room names what is needed and free, and the changed
+// images that grew most with their growth; those that shrank are not
+// named.
+TEST_F(Import, ARefusalForRoomNamesTheImagesThatGrewMost) {
+    Picture one_colour = decoded(lec, 0, 0, 2);  // 4 x 4: shrinks
+    std::fill(one_colour.pixels.begin(), one_colour.pixels.end(), 2);
+    Outcome run = import(lec, {submit(0, 0, 1, exported_png(surveys[0], striped(5, 8, -3, -5))),
+                               submit(0, 0, 2, exported_png(surveys[0], one_colour)),
+                               submit(0, 1, 0, exported_png(surveys[0], row_of_spans(60)))});
+    ASSERT_FALSE(run.ok);
+    const std::string text = run.refusal_text();
+    EXPECT_NE(text.find("c0_t0_i1.png, c0_t0_i2.png, c0_t1_i0.png: costume 0: the costume's images need "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" are free); grown most: c0_t1_i0.png by "), std::string::npos) << text;
+    EXPECT_NE(text.find(" bytes, c0_t0_i1.png by "), std::string::npos) << text;
+    EXPECT_EQ(text.find("c0_t0_i2.png by"), std::string::npos) << text;
 }
 
 TEST_F(Import, ASharedRecordChangesBothSlots) {

@@ -126,4 +126,44 @@ TEST(RunEncoder, RandomSpritesAreShortestAndExact) {
     }
 }
 
+// Run data drawn out to any length from the shortest to the longest
+// (every pixel a two-byte run) paints the same image and has exactly that
+// length; one byte shorter or longer is refused and appends nothing.
+TEST(RunEncoder, RunsDrawnOutToEveryLengthPaintTheSameImage) {
+    std::mt19937 random(11);
+    struct Case {
+        uint16_t width, height;
+        int colours;
+        size_t span_max;  // spans of 1 to span_max pixels in column order
+    };
+    for (const Case &c : {Case{1, 1, 16, 1}, Case{3, 5, 16, 4}, Case{4, 7, 32, 30}, Case{1, 300, 16, 300},
+                          Case{2, 40, 32, 9}}) {
+        std::vector<uint8_t> column_order;
+        while (column_order.size() < size_t(c.width) * c.height) {
+            column_order.insert(column_order.end(), 1 + random() % c.span_max, uint8_t(random() % unsigned(c.colours)));
+        }
+        std::vector<uint8_t> pixels(size_t(c.width) * c.height);
+        for (size_t k = 0; k < pixels.size(); ++k) pixels[(k % c.height) * c.width + k / c.height] = column_order[k];
+        std::vector<uint8_t> shortest;
+        encode_image_runs(pixels.data(), c.width, c.height, c.colours, shortest);
+        ASSERT_EQ(shortest_image_runs(pixels.data(), c.width, c.height, c.colours), shortest.size());
+        const size_t longest = size_t(longest_image_runs(c.width, c.height));
+        ASSERT_EQ(longest, 2 * pixels.size());
+        for (size_t length = shortest.size(); length <= longest; ++length) {
+            std::vector<uint8_t> runs{0xAB};  // appended to, not replaced
+            ASSERT_TRUE(encode_image_runs_to(pixels.data(), c.width, c.height, c.colours, length, runs));
+            ASSERT_EQ(runs.size(), length + 1);
+            ASSERT_EQ(decode(Bytes(runs.begin() + 1, runs.end()), c.width, c.height, c.colours), pixels)
+                << c.width << " x " << c.height << " in " << length << " bytes";
+            // The decoder reads every byte: all of them belong to the record.
+            ASSERT_EQ(image_run_length(ByteView{runs.data() + 1, length}, 0, c.width, c.height, c.colours), length);
+        }
+        for (size_t length : {shortest.size() - 1, longest + 1}) {
+            std::vector<uint8_t> runs;
+            EXPECT_FALSE(encode_image_runs_to(pixels.data(), c.width, c.height, c.colours, length, runs)) << length;
+            EXPECT_TRUE(runs.empty());
+        }
+    }
+}
+
 }  // namespace

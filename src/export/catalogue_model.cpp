@@ -17,6 +17,8 @@ CatalogueCostume costume_entry(const CostumeSurvey &s, const CostumeResult &resu
     }
     c.layout = costume_mode_name(s.mode);
     c.colors = s.colors;
+    c.image_bytes_used = s.image_bytes_used;
+    c.image_bytes_capacity = s.image_bytes_capacity;
     c.swatches.assign(s.rgb, s.rgb + s.colors);
     if (result.sheet_written) c.sheet = sheet_file_name(s.number);
     c.cell_width = int(s.sheet.cell_width);

@@ -198,6 +198,10 @@ void costume_section(HtmlWriter &w, const CatalogueCostume &c) {
     std::string meta = "room " + std::to_string(c.room) + " \u00b7 palette " + c.palette;
     if (!c.layout.empty()) meta += " \u00b7 layout " + c.layout;
     if (c.colors > 0) meta += " \u00b7 " + count_of(c.colors, "colour", "colours");
+    if (!c.layout.empty()) {
+        meta += " \u00b7 images take " + std::to_string(c.image_bytes_used) + " of " +
+                std::to_string(c.image_bytes_capacity) + " bytes";
+    }
     if (!c.sheet.empty() && c.error.empty()) meta += " \u00b7 ";
     w.open("p", {{"class", "meta"}});
     w.text(meta);

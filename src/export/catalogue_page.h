@@ -7,6 +7,7 @@
 // well with scripts off (the filter box is then simply not there).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct CatalogueCostume {
     std::string palette;             // "CLUT", "APAL" or "none"
     std::string layout;              // "MI2" or "DOTT"; empty when not decoded
     int colors = 0;                  // 16 or 32
+    // The bytes its images take (the shortest way) and may take in all;
+    // shown when the costume was decoded.
+    size_t image_bytes_used = 0, image_bytes_capacity = 0;
     std::vector<RgbColor> swatches;  // the costume's colours in colour-map order
     std::string error;               // non-empty: the costume could not be decoded, and why
     std::string sheet;               // its sprite sheet's file name, or empty

@@ -37,7 +37,8 @@ Json costume_json(const CostumeSurvey &s, const CostumeResult &result) {
                  {"layout", costume_mode_name(s.mode)},
                  {"colors", s.colors},
                  {"color_map", colours},
-                 {"palette_indices", indices}};
+                 {"palette_indices", indices},
+                 {"image_bytes", Json{{"used", s.image_bytes_used}, {"capacity", s.image_bytes_capacity}}}};
     if (result.sheet_written) costume["sheet"] = sheet_json(s);
     Json images = Json::array();
     for (const ImageEntry &e : s.images) {

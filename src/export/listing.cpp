@@ -50,6 +50,7 @@ Json listing_json(const std::vector<CostumeSurvey> &costumes, const std::string 
             c["colors"] = s.colors;
             c["tables_with_images"] = s.tables_with_images();
             c["valid_images"] = s.images.size();
+            c["image_bytes"] = Json{{"used", s.image_bytes_used}, {"capacity", s.image_bytes_capacity}};
         } else {
             c["error"] = s.error;
         }
@@ -65,13 +66,14 @@ Json listing_json(const std::vector<CostumeSurvey> &costumes, const std::string 
 
 std::string listing_text(const std::vector<CostumeSurvey> &costumes) {
     const Totals t = totals_of(costumes);
-    std::string out = "costume  room  palette  layout  colours  tables  images\n";
+    std::string out = "costume  room  palette  layout  colours  tables  images  image bytes used/capacity\n";
     for (const CostumeSurvey &s : costumes) {
         if (!s.selected) continue;
         const char *palette = palette_kind_name(s.palette_kind);
         if (s.readable) {
-            out += line_of("%7d  %4d  %-7s  %-6s  %7d  %6d  %6zu\n", s.number, s.room, palette,
-                           costume_mode_name(s.mode), s.colors, s.tables_with_images(), s.images.size());
+            out += line_of("%7d  %4d  %-7s  %-6s  %7d  %6d  %6zu  %9zu/%zu\n", s.number, s.room, palette,
+                           costume_mode_name(s.mode), s.colors, s.tables_with_images(), s.images.size(),
+                           s.image_bytes_used, s.image_bytes_capacity);
         } else {
             out += line_of("%7d  %4d  %-7s  not decoded: ", s.number, s.room, palette) + s.error + "\n";
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "export/image_room.h"
 #include "lec/palette.h"
 
 namespace {
@@ -43,6 +44,7 @@ std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vecto
     // every part that take_images reads).
     const std::unique_ptr<CostumeOutline> outline_memory(new CostumeOutline);
     CostumeOutline &outline = *outline_memory;
+    Costume costume;  // decoded for the room of its images; its store kept from one to the next
     RoomPalette colours{};  // the palette in force: black until a room has one
     const ByteView bytes = file.view();
     std::vector<CostumeSurvey> costumes(size_t(file.index.count));
@@ -67,6 +69,13 @@ std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vecto
             s.error = error.explained();
             continue;
         }
+        if (!decode_costume_indices(bytes, entry.costume_block, costume, error, pixel_cap)) {
+            s.error = error.explained();
+            continue;
+        }
+        const ImageRoom room = image_room(bytes, entry.costume_block, outline, costume);
+        s.image_bytes_used = room.used;
+        s.image_bytes_capacity = room.capacity;
         s.readable = true;
         s.mode = outline.mode;
         s.colors = outline.color_count;

@@ -3,6 +3,7 @@
 // so that the files a run will write are known before the first one is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ struct CostumeSurvey {
     // through the viewer from the first costume gives (black before any).
     RgbColor rgb[32] = {};
     std::vector<ImageEntry> images;  // the valid images, table by table in slot order
+    // The bytes its image records take, the shortest way, and may take in
+    // all (export/image_room.h): an edit may add capacity - used bytes.
+    size_t image_bytes_used = 0, image_bytes_capacity = 0;
     SheetLayout sheet;
     int tables_with_images() const { return sheet.rows; }
 };

@@ -9,6 +9,7 @@
 
 #include "core/file_names.h"
 #include "encoders/png_reader.h"
+#include "export/image_room.h"
 #include "export/survey.h"
 #include "import/colour_match.h"
 #include "import/record_layout.h"
@@ -30,19 +31,31 @@ struct Change {
     }
 };
 
-// The record's bytes: the header with the new size and offsets (the two
-// unused words kept from the old record), then the runs.
-std::vector<uint8_t> record_bytes(const ByteView &file, size_t old_record, const Change &c, int colours) {
-    std::vector<uint8_t> bytes(kImageRecordSize);
-    const uint16_t fields[4] = {c.width, c.height, uint16_t(c.x), uint16_t(c.y)};
-    for (int k = 0; k < 4; ++k) {
-        bytes[size_t(2 * k)] = uint8_t(fields[k] & 0xFF);
-        bytes[size_t(2 * k + 1)] = uint8_t(fields[k] >> 8);
+// What a refusal for room adds: how many bytes more than are free the
+// change needs, and the changed images that grew most, with their growth.
+std::string growth_text(const Costume &costume, const std::vector<const Change *> &changes, const ImageRoom &after,
+                        const ImageRoom &before) {
+    constexpr size_t kNamed = 3;
+    std::vector<std::pair<long, const Change *>> grown;
+    for (const Change *c : changes) {
+        const ImageSlot &old = costume.tables[c->image->table].slots[c->image->slot];
+        const long now = long(shortest_record_size(RecordImage{c->width, c->height, c->x, c->y, c->indices.data()},
+                                                   costume.color_count));
+        const long was =
+            long(shortest_record_size(RecordImage{old.width, old.height, old.x, old.y, old.pixels}, costume.color_count));
+        if (now > was) grown.emplace_back(now - was, c);
     }
-    // outline_costume checked that the old record's header is in the file.
-    std::memcpy(bytes.data() + 8, file.data + old_record + 8, 4);
-    encode_image_runs(c.indices.data(), c.width, c.height, colours, bytes);
-    return bytes;
+    std::stable_sort(grown.begin(), grown.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    const size_t free = before.capacity > before.used ? before.capacity - before.used : 0;
+    const size_t more = after.used > before.used ? after.used - before.used : 0;
+    std::string text = " (" + std::to_string(after.used - after.capacity) + " too many: the change needs " +
+                       std::to_string(more) + (more == 1 ? " byte" : " bytes") + " more, and " +
+                       std::to_string(free) + (free == 1 ? " is" : " are") + " free)";
+    for (size_t k = 0; k < grown.size() && k < kNamed; ++k) {
+        text += (k == 0 ? "; grown most: " : ", ") + grown[k].second->image->name + " by " +
+                std::to_string(grown[k].first) + (grown[k].first == 1 ? " byte" : " bytes");
+    }
+    return text;
 }
 
 std::string costume_range(int count) {
@@ -255,19 +268,25 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
         std::vector<RecordChange> records;
         for (const Change *c : costume_changes) {
             const uint16_t record = costume.tables[c->image->table].image_offsets[c->image->slot];
-            records.push_back(RecordChange{record, record_bytes(file, entry.costume_block + record, *c, s.colors)});
+            records.push_back(RecordChange{record, RecordImage{c->width, c->height, c->x, c->y, c->indices.data()}});
         }
-        ImageSpace space;
+        ImageRoom room;
         std::string reason;
-        if (!lay_out_records(file, entry.costume_block, *outline, records, out, written, space, reason)) {
+        LayoutRefusal refusal;
+        if (!lay_out_records(file, entry.costume_block, *outline, costume, records, out, written, room, reason,
+                             refusal)) {
             std::string names;
             for (const Change *c : costume_changes) names += (names.empty() ? "" : ", ") + c->image->name;
+            if (refusal == LayoutRefusal::TooLarge) {
+                reason += growth_text(costume, costume_changes, room,
+                                      image_room(file, entry.costume_block, *outline, costume));
+            }
             refusals.push_back(names + ": costume " + std::to_string(number) + ": " + reason);
             continue;
         }
         result.images_changed += int(costume_changes.size());
         for (const Change *c : costume_changes) result.changed_names.push_back(c->image->name);
-        result.costumes.push_back({number, space.used, space.capacity});
+        result.costumes.push_back({number, room.used, room.capacity});
         // Every slot of a changed record changes with it.
         for (int t = 0; t < kTableCount; ++t) {
             for (int i = 0; i < costume.tables[t].image_count; ++i) {

@@ -43,7 +43,9 @@ struct ImportResult {
     std::vector<std::string> changed_names;  // their names, costume by costume
     struct CostumeSpace {
         int costume;
-        size_t used, capacity;  // bytes of its image records, and of its space for them
+        // The bytes its images take after the change, each distinct one
+        // encoded the shortest way, and may take (export/image_room.h).
+        size_t used, capacity;
     };
     std::vector<CostumeSpace> costumes;  // the costumes that changed, in order
     // Slots that changed with another because they share its record, as

@@ -4,16 +4,23 @@
 #include <cstring>
 #include <map>
 
+#include "lec/run_encoder.h"
+
 namespace {
 
 constexpr size_t kLastRecordStart = 0xFFFF;  // a stored offset's reach
 
 struct Record {
     uint16_t offset = 0;
-    size_t length = 0;                // its bytes in the file
-    const std::vector<uint8_t> *new_bytes = nullptr;  // set when it changes
-    size_t size() const { return new_bytes ? new_bytes->size() : length; }
-    size_t placed = 0;                // its new offset
+    size_t length = 0;         // its bytes in the file
+    bool movable = false;
+    bool changed = false;
+    RecordImage image;         // its image after the change
+    size_t shortest = 0;       // its record the shortest way
+    size_t longest = 0;        // its record with every pixel a run of its own
+    Record *shared = nullptr;  // the record that holds its image instead, laid out again
+    size_t placed = 0, size = 0;  // its new offset and bytes
+    bool rewritten() const { return changed || placed != offset || size != length; }
 };
 
 // Free stretches of the block, [begin, end) block-relative, in order.
@@ -34,15 +41,16 @@ Stretches stretches_of(const std::vector<uint8_t> &free_bytes) {
     return out;
 }
 
-// First fit of each record in order into the stretches; false when one
-// does not fit.
+// First fit of each record in order into the stretches, at its shortest;
+// false when one does not fit.
 bool first_fit(std::vector<Record *> order, Stretches free) {
     for (Record *r : order) {
         bool placed = false;
         for (ByteRange &s : free) {
-            if (s.first > kLastRecordStart || s.second - s.first < r->size()) continue;
+            if (s.first > kLastRecordStart || s.second - s.first < r->shortest) continue;
             r->placed = s.first;
-            s.first += r->size();
+            r->size = r->shortest;
+            s.first += r->shortest;
             placed = true;
             break;
         }
@@ -53,8 +61,37 @@ bool first_fit(std::vector<Record *> order, Stretches free) {
 
 bool fit(std::vector<Record *> order, const Stretches &free) {
     if (first_fit(order, free)) return true;
-    std::stable_sort(order.begin(), order.end(), [](const Record *a, const Record *b) { return a->size() > b->size(); });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Record *a, const Record *b) { return a->shortest > b->shortest; });
     return first_fit(order, free);
+}
+
+// Spreads what each stretch has left over the records placed in it (one
+// after the other from its start, as first_fit places them): the last one
+// draws its runs out first, each up to its longest, moving those after it
+// while they stay within reach. True when every stretch is filled.
+bool fill(const std::vector<Record *> &placed, const Stretches &stretches) {
+    bool filled = true;
+    for (const ByteRange &s : stretches) {
+        std::vector<Record *> in;
+        for (Record *r : placed) {
+            if (r->placed >= s.first && r->placed < s.second) in.push_back(r);
+        }
+        std::sort(in.begin(), in.end(), [](const Record *a, const Record *b) { return a->placed < b->placed; });
+        size_t end = s.first;
+        for (const Record *r : in) end = r->placed + r->size;
+        size_t left = in.empty() ? s.second - s.first : s.second - end;
+        for (size_t k = in.size(); k-- > 0 && left > 0;) {
+            Record &r = *in[k];
+            size_t more = std::min(left, r.longest - r.size);
+            if (k + 1 < in.size()) more = std::min(more, kLastRecordStart - in.back()->placed);
+            r.size += more;
+            for (size_t j = k + 1; j < in.size(); ++j) in[j]->placed += more;
+            left -= more;
+        }
+        if (left > 0) filled = false;
+    }
+    return filled;
 }
 
 void mark(std::vector<uint8_t> &bytes, size_t begin, size_t end, uint8_t value) {
@@ -64,114 +101,151 @@ void mark(std::vector<uint8_t> &bytes, size_t begin, size_t end, uint8_t value) 
 
 }  // namespace
 
-bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOutline &outline,
+bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOutline &outline, const Costume &costume,
                      const std::vector<RecordChange> &changes, std::vector<uint8_t> &out,
-                     std::vector<ByteRange> &written, ImageSpace &space, std::string &reason) {
-    // The block's extent, as its header gives it, cut by the end of the file.
-    uint32_t block_size = 0;
-    file.be32(block + 4, block_size);
-    const size_t length = std::min<size_t>(block_size, file.size - block);
+                     std::vector<ByteRange> &written, ImageRoom &room, std::string &reason,
+                     LayoutRefusal &refusal) {
+    refusal = LayoutRefusal::None;
+    const CostumeSpace space = costume_space(file, block, outline, costume);
+    const std::vector<uint8_t> &available = space.available;
+    const int colours = outline.color_count;
 
-    // The records of valid slots, once each (slots may share one).
+    // The records of valid slots, once each (slots may share one), with
+    // their images after the change.
     std::map<uint16_t, Record> records;
-    for (int t = 0; t < kTableCount; ++t) {
-        for (int i = 0; i < outline.image_count[t]; ++i) {
-            const SlotOutline &s = outline.slots[t][i];
-            if (!s.valid || records.count(s.offset)) continue;
-            Record r;
-            r.offset = s.offset;
-            r.length = kImageRecordSize + image_run_length(file, block + s.offset + kImageRecordSize, s.width,
-                                                           s.height, outline.color_count);
-            records.emplace(s.offset, r);
+    const std::map<uint16_t, const ImageSlot *> slots = record_slots(costume);
+    for (const auto &[offset, s] : space.records) {
+        Record r;
+        r.offset = offset;
+        r.length = s.length;
+        r.movable = s.movable;
+        r.placed = offset;
+        r.size = s.length;
+        if (const auto slot = slots.find(offset); slot != slots.end()) {
+            const ImageSlot &im = *slot->second;
+            r.image = RecordImage{im.width, im.height, im.x, im.y, im.pixels};
         }
+        records.emplace(offset, r);
     }
     for (const RecordChange &c : changes) {
         auto at = records.find(c.offset);
         if (at == records.end()) {
+            refusal = LayoutRefusal::NoRecord;
             reason = "no image record at offset " + std::to_string(c.offset);
             return false;
         }
-        if (at->second.offset + at->second.length > length) {
-            reason = "its image record runs past the end of the costume's block and cannot be rewritten";
+        if (!at->second.movable) {
+            refusal = LayoutRefusal::CannotMove;
+            reason = "its image record runs past the end of the costume's block or ends before its image, and "
+                     "cannot be rewritten";
             return false;
         }
-        at->second.new_bytes = &c.bytes;
+        at->second.image = c.image;
+        at->second.changed = true;
+    }
+    std::vector<RecordImage> images;
+    for (auto &[offset, r] : records) {
+        if (!r.movable) continue;
+        r.shortest = shortest_record_size(r.image, colours);
+        r.longest = kImageRecordSize + longest_image_runs(r.image.width, r.image.height);
+        images.push_back(r.image);
+    }
+    room = ImageRoom{used_bytes(images, colours), space.capacity};
+    if (room.used > room.capacity) {
+        refusal = LayoutRefusal::TooLarge;
+        reason = "the costume's images need " + std::to_string(room.used) + " bytes, and it has " +
+                 std::to_string(room.capacity);
+        return false;
     }
 
-    // The space: every byte a record takes, less what else the block holds.
-    std::vector<uint8_t> available(length, 0);
-    for (const auto &[offset, r] : records) mark(available, offset, offset + r.length, 1);
-    mark(available, 0, costume_table_offsets_at(outline.mode, outline.color_count) + 2 * kTableCount, 0);
-    for (int t = 0; t < kTableCount; ++t) {
-        const size_t list = outline.table_offsets[t];
-        mark(available, list, list + 2 * size_t(outline.image_count[t]), 0);
-        for (int i = 0; i < outline.image_count[t]; ++i) {
-            const SlotOutline &s = outline.slots[t][i];
-            if (s.offset != 0 && !s.valid) mark(available, s.offset, size_t(s.offset) + kImageRecordSize, 0);
-        }
-    }
-    for (const auto &[offset, r] : records) {
-        if (offset + r.length > length) mark(available, offset, offset + r.length, 0);
-    }
-    space.capacity = size_t(std::count(available.begin(), available.end(), uint8_t{1}));
-    space.used = 0;
-    for (const auto &[offset, r] : records) space.used += r.size();
-
-    // 1. In place: within its own bytes of the space, over no other record.
+    // 1. In place: within its own bytes of the space, over no other
+    // record, drawn out to its old length.
     bool in_place = true;
-    for (const auto &[offset, r] : records) {
-        if (!r.new_bytes) continue;
-        const size_t end = offset + r.size();
-        bool fits = r.size() <= r.length &&
+    for (auto &[offset, r] : records) {
+        if (!r.changed) continue;
+        const size_t end = offset + r.length;
+        bool fits = r.shortest <= r.length && r.length <= r.longest &&
                     std::all_of(available.begin() + offset, available.begin() + long(end), [](uint8_t a) { return a; });
         for (const auto &[other_offset, other] : records) {
             if (other_offset != offset && other_offset < end && offset < other_offset + other.length) fits = false;
         }
         if (!fits) in_place = false;
     }
-    if (in_place) {
-        for (auto &[offset, r] : records) r.placed = offset;
-    } else {
-        // 2. The unchanged records stay; the changed ones go around them.
+    if (!in_place) {
+        // 2. The unchanged records stay; the changed ones go around them
+        // and fill what is free.
         std::vector<uint8_t> free_bytes = available;
         std::vector<Record *> changed;
         for (auto &[offset, r] : records) {
-            r.placed = offset;
-            if (r.new_bytes) changed.push_back(&r);
+            if (r.changed) changed.push_back(&r);
             else mark(free_bytes, offset, offset + r.length, 0);
         }
-        if (!fit(changed, stretches_of(free_bytes))) {
-            // 3. All of them laid out again, but those past the block's
-            // end, which stay where they are.
+        const Stretches free = stretches_of(free_bytes);
+        if (!fit(changed, free) || !fill(changed, free)) {
+            // 3. All of them laid out again, one record for each distinct
+            // image, but those that cannot move, which stay where they are.
             std::vector<Record *> all;
             for (auto &[offset, r] : records) {
-                if (offset + r.length <= length) all.push_back(&r);
+                r.placed = offset;
+                r.size = r.length;
+                if (!r.movable) continue;
+                for (Record *other : all) {
+                    if (same_image(other->image, r.image)) {
+                        r.shared = other;
+                        break;
+                    }
+                }
+                if (!r.shared) all.push_back(&r);
             }
-            if (!fit(all, stretches_of(available))) {
-                reason = "the costume's images need " + std::to_string(space.used) + " bytes, and it has " +
-                         std::to_string(space.capacity) +
-                         (space.used <= space.capacity ? ", in pieces too small for them" : "");
+            const Stretches stretches = stretches_of(available);
+            if (!fit(all, stretches)) {
+                refusal = LayoutRefusal::InPieces;
+                reason = "the costume's images need " + std::to_string(room.used) + " bytes, and it has " +
+                         std::to_string(room.capacity) + ", in pieces too small for them";
                 return false;
             }
+            // Room that no record can take (a stretch without one, or
+            // records too small to draw their runs out over it) is lost.
+            fill(all, stretches);
         }
     }
 
-    // Write the records from the old file's bytes or their new ones, then
-    // the stored offsets of the slots whose record moved.
+    // Write the records that changed, moved or were drawn out, then the
+    // stored offsets of the slots whose record moved.
+    // Encoded first, all of them, so that out stays as it was on a failure.
+    std::vector<std::pair<size_t, std::vector<uint8_t>>> encoded;
     for (const auto &[offset, r] : records) {
-        if (!r.new_bytes && r.placed == offset) continue;
-        const uint8_t *from = r.new_bytes ? r.new_bytes->data() : file.data + block + offset;
-        std::memcpy(out.data() + block + r.placed, from, r.size());
-        written.emplace_back(block + r.placed, block + r.placed + r.size());
+        if (r.shared || !r.rewritten()) continue;
+        const RecordImage &im = r.image;
+        std::vector<uint8_t> bytes(kImageRecordSize, 0);
+        const uint16_t fields[4] = {im.width, im.height, uint16_t(im.x), uint16_t(im.y)};
+        for (int k = 0; k < 4; ++k) {
+            bytes[size_t(2 * k)] = uint8_t(fields[k] & 0xFF);
+            bytes[size_t(2 * k + 1)] = uint8_t(fields[k] >> 8);
+        }
+        // The two unused words kept from the old record, whose header
+        // outline_costume found in the file.
+        std::memcpy(bytes.data() + 8, file.data + block + offset + 8, 4);
+        if (!encode_image_runs_to(im.pixels, im.width, im.height, colours, r.size - kImageRecordSize, bytes)) {
+            refusal = LayoutRefusal::InPieces;  // not reached: sizes stay within a record's range
+            reason = "a record cannot be encoded in " + std::to_string(r.size) + " bytes";
+            return false;
+        }
+        encoded.emplace_back(r.placed, std::move(bytes));
+    }
+    for (const auto &[placed, bytes] : encoded) {
+        std::memcpy(out.data() + block + placed, bytes.data(), bytes.size());
+        written.emplace_back(block + placed, block + placed + bytes.size());
     }
     const uint16_t base = costume_offset_base(outline.mode);
     for (int t = 0; t < kTableCount; ++t) {
         for (int i = 0; i < outline.image_count[t]; ++i) {
             const SlotOutline &s = outline.slots[t][i];
             if (!s.valid) continue;
-            const Record &r = records.at(s.offset);
-            if (r.placed == s.offset) continue;
-            const uint16_t stored = uint16_t(r.placed - base);
+            const Record *r = &records.at(s.offset);
+            if (r->shared) r = r->shared;
+            if (r->placed == s.offset) continue;
+            const uint16_t stored = uint16_t(r->placed - base);
             const size_t at = block + outline.table_offsets[t] + 2 * size_t(i);
             out[at] = uint8_t(stored & 0xFF);
             out[at + 1] = uint8_t(stored >> 8);

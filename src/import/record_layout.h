@@ -1,18 +1,17 @@
 // Where a costume's changed image records go in its COST block.
 //
-// The block keeps its size and its place: other files of a game record
-// where costumes are. A record (12-byte header, then run data) takes the
-// bytes from its offset to the end of the run that completes its image.
-// The bytes that the costume's valid records take together, less anything
-// else that lies in the block (the header, the tables' offset lists, the
-// headers of records without an image, records that run past the block),
-// are the costume's space for images. A changed record goes:
-//   1. into its own place, when its new bytes fit there and cover no other
-//      record;
+// The block keeps its size and its place, and so does its space for image
+// records (export/image_room.h): bytes that the new images do not need
+// stay inside the records as longer runs of the same pixels, so that the
+// new file has the room of the old one. A changed record goes:
+//   1. into its own place, when its new image fits there and its runs can
+//      be drawn out to its old length, and it covers no other record;
 //   2. else the unchanged records stay and the changed ones go into the
-//      space that is free around them;
-//   3. else every record is laid out again in the space, first in the
-//      order of the old offsets, then largest first;
+//      space that is free around them, when they fill it;
+//   3. else every record is laid out again in the space, slots of
+//      identical images sharing one record, first in the order of the old
+//      offsets, then largest first; the space left is spread over the
+//      records as longer runs, the last of each stretch first;
 // and the stored offsets of the slots whose record moved are rewritten.
 // A record must start within the 16 bits of a stored offset.
 #pragma once
@@ -23,30 +22,30 @@
 #include <utility>
 #include <vector>
 
+#include "export/image_room.h"
 #include "lec/costume.h"
 #include "lec/lecfile.h"
 
-// The record at block-relative offset gets new bytes: header and runs.
+// The record at block-relative offset gets a new image.
 struct RecordChange {
     uint16_t offset = 0;
-    std::vector<uint8_t> bytes;
-};
-
-// The bytes of a costume's images: what its records take after the change
-// and the space they have.
-struct ImageSpace {
-    size_t used = 0, capacity = 0;
+    RecordImage image;
 };
 
 // A range of file positions, [begin, end).
 using ByteRange = std::pair<size_t, size_t>;
 
+// Why a layout was refused.
+enum class LayoutRefusal { None, NoRecord, CannotMove, TooLarge, InPieces };
+
 // Writes changes into out, which holds the unmasked file (a copy of file),
-// and adds every range of out it wrote to written. outline is the costume
-// block's at block, as outline_costume read it from file (validated: the
-// records and lists it names are inside file). False with the reason in
-// reason, and out as it was, when the records do not fit or a changed
-// record cannot be placed.
-bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOutline &outline,
+// and adds every range of out it wrote to written. outline and costume are
+// the reading of the costume block at block of file (validated: the
+// records and lists it names are inside file). room receives the bytes the
+// images take after the change, the shortest way, and the capacity. False
+// with the reason in reason (and its kind in refusal), and out as it was,
+// when the records do not fit or a changed record cannot be placed.
+bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOutline &outline, const Costume &costume,
                      const std::vector<RecordChange> &changes, std::vector<uint8_t> &out,
-                     std::vector<ByteRange> &written, ImageSpace &space, std::string &reason);
+                     std::vector<ByteRange> &written, ImageRoom &room, std::string &reason,
+                     LayoutRefusal &refusal);

@@ -21,3 +21,22 @@
 // exhaustive search over every run byte.
 void encode_image_runs(const uint8_t *pixels, uint16_t width, uint16_t height, int color_count,
                        std::vector<uint8_t> &out);
+
+// The longest run data of a width x height image: each pixel a two-byte
+// run of its own. Run data of any length from the shortest to this paints
+// the same image (encode_image_runs_to), which is how a record keeps the
+// bytes an image no longer needs: as longer runs, which every reader of
+// the format reads as it reads the shortest ones.
+constexpr uint64_t longest_image_runs(uint16_t width, uint16_t height) { return 2 * uint64_t{width} * height; }
+
+// The length of the shortest run data of the image, without writing it.
+size_t shortest_image_runs(const uint8_t *pixels, uint16_t width, uint16_t height, int color_count);
+
+// Appends run data of exactly `length` bytes that the decoder reads back
+// as the image, shortest_image_runs <= length <= longest_image_runs. A
+// span of L pixels in b bytes (its shortest to 2L) is b / 2 two-byte runs
+// and b % 2 one-byte runs: as many runs as the bytes allow, each of at
+// least one pixel, and of the most pixels b bytes paint, so at least L.
+// False, with nothing appended, for a length outside that range.
+bool encode_image_runs_to(const uint8_t *pixels, uint16_t width, uint16_t height, int color_count, size_t length,
+                          std::vector<uint8_t> &out);

@@ -85,6 +85,27 @@ for ca, cb in zip(a, b):
         assert (ia["x"], ia["y"]) == (ib["x"], ib["y"]), (ia, ib)
 PY
 
+# 2b. The loop goes on: the new file has the room of the demo file (the
+# listing's capacity of each costume), and the untouched export of the
+# demo file, imported into the edited one, gives the demo's pictures back.
+room() {  # room FILE: "number used capacity" of each costume
+    "$EXPORTER" --list --json "$1" | /usr/bin/python3 -c 'import json,sys
+for c in json.load(sys.stdin)["costumes"]:
+    b = c.get("image_bytes", {})
+    print(c["number"], b.get("used"), b.get("capacity"))'
+}
+room "$DEMO" | cut -d' ' -f1,3 >room-demo.txt
+room new.lec | cut -d' ' -f1,3 >room-new.txt
+cmp room-demo.txt room-new.txt || fail "the edited file has another room: $(diff room-demo.txt room-new.txt)"
+"$IMPORTER" new.lec pristine -o undone.lec -q || fail "the original export was refused by the edited file"
+"$EXPORTER" undone.lec -o undone -q
+for f in pristine/c*.png; do
+    cmp -s "$f" "undone/$(basename "$f")" || fail "$(basename "$f") is not the original after the edit was undone"
+done
+room "$DEMO" >room-demo.txt
+room undone.lec >room-undone.txt
+cmp room-demo.txt room-undone.txt || fail "the undone file has another room: $(diff room-demo.txt room-undone.txt)"
+
 # 3. New offsets from index.json.
 /usr/bin/python3 - <<'PY'
 import json

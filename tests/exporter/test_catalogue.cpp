@@ -40,6 +40,8 @@ Catalogue small_catalogue() {
     c0.palette = "CLUT";
     c0.layout = "MI2";
     c0.colors = 16;
+    c0.image_bytes_used = 1234;
+    c0.image_bytes_capacity = 2345;
     for (int i = 0; i < 16; ++i) c0.swatches.push_back({uint8_t(16 * i), uint8_t(255 - 16 * i), 0x2a});
     c0.sheet = "c0_sheet.png";
     c0.cell_width = 30;
@@ -91,7 +93,7 @@ TEST(Catalogue, NamesEveryCostumeTableFrameAndAnimation) {
              "src=\"c0_t2.gif\"", "src=\"c0_t0_i0.png\"", "width=\"48\" height=\"76\"",
              "title=\"t0 i0 \u00b7 24\u00d738 \u00b7 x \u221212 y \u221238\"", "src=\"c0_t0_i2.png\"",
              "x 3 y \u221240", "src=\"c0_t2_i0.png\"", "t2 i0", "room 0 \u00b7 palette CLUT \u00b7 layout MI2",
-             "16 colours", "title=\"0: #00ff2a\"", "title=\"15: #f00f2a\""})
+             "16 colours \u00b7 images take 1234 of 2345 bytes", "title=\"0: #00ff2a\"", "title=\"15: #f00f2a\""})
         EXPECT_NE(c0.find(part), std::string::npos) << part;
     // Frames in slot order, after the animation.
     EXPECT_LT(c0.find("c0_t0.gif"), c0.find("c0_t0_i0.png"));
@@ -105,6 +107,7 @@ TEST(Catalogue, NamesEveryCostumeTableFrameAndAnimation) {
     // Nothing a costume does not have: no colour count without colours,
     // no sheet link without a sheet.
     EXPECT_EQ(section(page, 1).find("colour"), std::string::npos);
+    EXPECT_EQ(section(page, 1).find("bytes"), std::string::npos);  // nor room of a costume not decoded
     for (int n : {1, 2}) EXPECT_EQ(section(page, n).find("sprite sheet"), std::string::npos) << n;
     EXPECT_EQ(page.find(" \u00b7 </p>"), std::string::npos);  // no separator before a link that is not there
 

@@ -277,8 +277,11 @@ TEST_F(ExporterTest, OptionsTable) {
         {"list", {"-l", "LEC"}, 1, {}, {kMalformed},
          "total: 4 costumes, 3 tables with images, 5 valid images, 1 not decoded\n"},
         {"list of some", {"--list", "-c", "0,3", "LEC"}, 0, {}, {},
-         "      0     0  CLUT     MI2          16       2       3\n"
-         "      3     2  APAL     MI2          16       0       0\n"
+         // Costume 0: three records of 12 bytes and a run a pixel (6, 8
+         // and 1 pixels), with no byte to spare.
+         "costume  room  palette  layout  colours  tables  images  image bytes used/capacity\n"
+         "      0     0  CLUT     MI2          16       2       3         51/51\n"
+         "      3     2  APAL     MI2          16       0       0          0/0\n"
          "total: 2 costumes, 2 tables with images, 3 valid images\n"},
         {"help", {"--help"}, 0, {}, {}, "Usage: vestrel-export [OPTIONS] FILE.lec [FILE.lec ...]\n", true},
         {"help names the default transparent index", {"--help"}, 0, {}, {},
@@ -591,15 +594,17 @@ TEST_F(ExporterTest, ListJsonParsesBack) {
         "d = json.load(open(sys.argv[1]))\n"
         "for c in d['costumes']:\n"
         "    print(c['number'], c['room'], c['palette'], c.get('layout'), c.get('colors'),\n"
-        "          c.get('tables_with_images'), c.get('valid_images'), c.get('error'))\n"
+        "          c.get('tables_with_images'), c.get('valid_images'), c.get('error'), c.get('image_bytes'))\n"
         "t = d['total']\n"
         "print(t['costumes'], t['tables_with_images'], t['valid_images'], t['failed'])\n",
         dir / "list.json");
+    // image_bytes: each record 12 bytes and a run a pixel (costume 0: 6,
+    // 8 and 1 pixels; costume 2: 15 and 16), none to spare.
     EXPECT_EQ(got,
-              "0 0 CLUT MI2 16 2 3 None\n"
-              "1 0 CLUT None None None None This is not a valid costume file\n"
-              "2 1 none DOTT 32 1 2 None\n"
-              "3 2 APAL MI2 16 0 0 None\n"
+              "0 0 CLUT MI2 16 2 3 None {'used': 51, 'capacity': 51}\n"
+              "1 0 CLUT None None None None This is not a valid costume file None\n"
+              "2 1 none DOTT 32 1 2 None {'used': 55, 'capacity': 55}\n"
+              "3 2 APAL MI2 16 0 0 None {'used': 0, 'capacity': 0}\n"
               "4 3 5 1\n");
 }
 
@@ -614,7 +619,7 @@ TEST_F(ExporterTest, IndexJsonDescribesTheExport) {
         "print(d['format'], d['transparent'], [c['number'] for c in d['costumes']])\n"
         "for c in d['costumes']:\n"
         "    print(c['number'], c['room'], c['palette'], c['layout'], c['colors'], len(c['color_map']),\n"
-        "          c['color_map'][1], c['palette_indices'][1])\n"
+        "          c['color_map'][1], c['palette_indices'][1], c['image_bytes'])\n"
         "    for i in c['images']:\n"
         "        print(' ', i['table'], i['slot'], i['width'], i['height'], i['x'], i['y'], i['file'],\n"
         "              os.path.exists(os.path.join(os.path.dirname(sys.argv[1]), i['file'])))\n",
@@ -623,14 +628,14 @@ TEST_F(ExporterTest, IndexJsonDescribesTheExport) {
     // index 101; palette A's entry i is (i, 255 - i, 7i mod 256).
     EXPECT_EQ(got,
               "png 0 [0, 2, 3]\n"
-              "0 0 CLUT MI2 16 16 [27, 228, 189] 27\n"
+              "0 0 CLUT MI2 16 16 [27, 228, 189] 27 {'used': 51, 'capacity': 51}\n"
               "  0 0 3 2 -2 -3 c0_t0_i0.png True\n"
               "  0 2 2 4 1 -1 c0_t0_i2.png True\n"
               "  2 0 1 1 -4 2 c0_t2_i0.png True\n"
-              "2 1 none DOTT 32 32 [101, 154, 195] 101\n"
+              "2 1 none DOTT 32 32 [101, 154, 195] 101 {'used': 55, 'capacity': 55}\n"
               "  0 0 5 3 -2 -3 c2_t0_i0.png True\n"
               "  0 1 4 4 0 0 c2_t0_i1.png True\n"
-              "3 2 APAL MI2 16 16 [255, 0, 0] 0\n");
+              "3 2 APAL MI2 16 16 [255, 0, 0] 0 {'used': 0, 'capacity': 0}\n");
 
     // "transparent" says what the run used: the index -t names, null for
     // -t none and for PCX files, which have no transparency.
