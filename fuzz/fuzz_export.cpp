@@ -31,6 +31,7 @@
 #include "export/export_run.h"
 #include "export/index_json.h"
 #include "export/listing.h"
+#include "encoders/json_text.h"
 #include "encoders/png_writer.h"
 #include "export/survey.h"
 #include "fuzz_support.h"

@@ -13,7 +13,7 @@ namespace {
 Program test_program() {
     Program p{"prog", "", {}};
     p.options = {
-        {"-o", "--output", "FOLDER", "where to write", CLI::Validator(), "", true},
+        {"-o", "--output", "FOLDER", "where to write", ValueCheck(), "", true},
         transparent_option("index ({min} to {max}), or none (default: {default})"),
         force_option("replace"),
         quiet_option("say less"),

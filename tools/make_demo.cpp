@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
+#include "command_line/command_line.h"
 
 #include "bench_support.h"
 #include "lec_builder.h"
@@ -670,46 +670,52 @@ constexpr int kMaxImagesPerCostume = 120;
 }  // namespace
 
 int main(int argc, char **argv) {
-    std::string output;
+    const std::string of_the_benchmarks = std::to_string(kSpriteRooms) + " rooms of " +
+                                          std::to_string(kSpriteCostumesPerRoom) + " costumes of " +
+                                          std::to_string(kSpriteTables) + " x " +
+                                          std::to_string(kSpriteImagesPerTable) + " images";
+    Program program{"make_demo", "", {}};
+    program.options = {
+        {"", "--rooms", "ROOMS", "write a large file of ROOMS rooms (1 to 255)", decimal_in(1, 255),
+         "invalid number of rooms '{}' (1 to 255)"},
+        {"", "--costumes", "N", "costumes a room, 1 to 1000 (default: " + std::to_string(kSpriteCostumesPerRoom) + ")",
+         decimal_in(1, 1000), "invalid number of costumes '{}' (1 to 1000)"},
+        {"", "--tables", "T", "tables a costume, 1 to 16 (default: " + std::to_string(kSpriteTables) + ")",
+         decimal_in(1, 16), "invalid number of tables '{}' (1 to 16)"},
+        {"", "--images", "I",
+         "images a table, 1 to " + std::to_string(kMaxImagesPerCostume) + ", at most " +
+             std::to_string(kMaxImagesPerCostume) + " a costume (default: " + std::to_string(kSpriteImagesPerTable) +
+             ")",
+         decimal_in(1, kMaxImagesPerCostume),
+         "invalid number of images '{}' (1 to " + std::to_string(kMaxImagesPerCostume) + ")"},
+        help_option(),
+    };
+    program.usage = "Usage: make_demo [OPTIONS] OUTPUT.lec\n"
+                    "Writes the demo LEC file: three rooms, seven drawn costumes. With --rooms, a large file\n"
+                    "instead, of the kind the benchmarks measure: ROOMS rooms of N costumes, each of T tables\n"
+                    "of I walking-figure images (" +
+                    of_the_benchmarks + " is the benchmarks' file).\n\n" + options_help(program.options);
+    CommandLine line;
+    if (int status; !read_command_line(program, argc, argv, line, status)) return status;
+    if (line.words.size() != 1) {
+        return usage_error(program, line.words.empty() ? "no output file given" : "one output file, not several");
+    }
+    const std::string output = line.words[0];
     Sizes sizes;
-    CLI::App app{"Writes the demo LEC file: three rooms, seven drawn costumes. With --rooms, a large file\n"
-                 "instead, of the kind the benchmarks measure: ROOMS rooms of N costumes, each of T tables\n"
-                 "of I walking-figure images (" +
-                     std::to_string(kSpriteRooms) + " rooms of " + std::to_string(kSpriteCostumesPerRoom) +
-                     " costumes of " + std::to_string(kSpriteTables) + " x " +
-                     std::to_string(kSpriteImagesPerTable) + " images is the benchmarks' file).",
-                 "make_demo"};
-    app.add_option("OUTPUT.lec", output, "the file to write")->required();
-    app.add_option("--rooms", sizes.rooms, "write a large file of ROOMS rooms (1 to 255)")
-        ->check(CLI::Range(1, 255))
-        ->option_text("ROOMS");
-    app.add_option("--costumes", sizes.costumes, "costumes a room (1 to 1000)")
-        ->check(CLI::Range(1, 1000))
-        ->option_text("N [" + std::to_string(kSpriteCostumesPerRoom) + "]");
-    app.add_option("--tables", sizes.tables, "tables a costume (1 to 16)")
-        ->check(CLI::Range(1, 16))
-        ->option_text("T [" + std::to_string(kSpriteTables) + "]");
-    app.add_option("--images", sizes.images, "images a table (1 to 120, at most 120 a costume)")
-        ->check(CLI::Range(1, kMaxImagesPerCostume))
-        ->option_text("I [" + std::to_string(kSpriteImagesPerTable) + "]");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError &e) {
-        // --help is done (0); anything else is a usage error, 2, as the
-        // programs have it.
-        app.exit(e);
-        return e.get_exit_code() == 0 ? 0 : 2;
+    int *const size_of[] = {&sizes.rooms, &sizes.costumes, &sizes.tables, &sizes.images};
+    const char *const size_names[] = {"--rooms", "--costumes", "--tables", "--images"};
+    for (int k = 0; k < 4; ++k) {
+        if (line.given(size_names[k])) *size_of[k] = std::stoi(line.values.at(size_names[k]));  // checked
     }
     for (const char *size : {"--costumes", "--tables", "--images"}) {
-        if (app.count(size) && sizes.rooms == 0) {
-            std::fprintf(stderr, "make_demo: %s sizes the large file: give --rooms too\n", size);
-            return 2;
+        if (line.given(size) && sizes.rooms == 0) {
+            return usage_error(program, std::string(size) + " sizes the large file: give --rooms too");
         }
     }
     if (sizes.tables * sizes.images > kMaxImagesPerCostume) {
-        std::fprintf(stderr, "make_demo: %d tables of %d images are more than the %d images a costume may have here\n",
-                     sizes.tables, sizes.images, kMaxImagesPerCostume);
-        return 2;
+        return usage_error(program, std::to_string(sizes.tables) + " tables of " + std::to_string(sizes.images) +
+                                        " images are more than the " + std::to_string(kMaxImagesPerCostume) +
+                                        " images a costume may have here");
     }
     if (sizes.rooms > 0) {
         if (!write_file(output, sprite_file(sizes.rooms, sizes.costumes, sizes.tables, sizes.images))) {

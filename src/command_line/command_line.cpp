@@ -74,17 +74,28 @@ bool parse_decimal(const std::string &text, size_t begin, size_t end, int &out) 
 // sign, leading blanks and 0x... hexadecimal, and reads a leading 0 as
 // octal ("010" is 8, "08" no number), where these options take decimal
 // digits only ("08" is 8).
-CLI::Validator decimal_in(int min, int max) {
-    return CLI::Validator(
-        [min, max](std::string &text) {
-            int value;
-            if (!parse_decimal(text, 0, text.size(), value) || value < min || value > max) {
-                return std::string("not a decimal number in range");
-            }
-            text = std::to_string(value);
-            return std::string();
-        },
-        "DECIMAL");
+ValueCheck decimal_in(int min, int max) {
+    return [min, max](std::string &text) {
+        int value;
+        if (!parse_decimal(text, 0, text.size(), value) || value < min || value > max) {
+            return std::string("not a decimal number in range");
+        }
+        text = std::to_string(value);
+        return std::string();
+    };
+}
+
+ValueCheck one_of(std::initializer_list<const char *> words) {
+    return [allowed = std::vector<std::string>(words.begin(), words.end())](std::string &text) {
+        for (const std::string &word : allowed) {
+            if (text == word) return std::string();
+        }
+        return std::string("not one of the words");
+    };
+}
+
+ValueCheck not_empty() {
+    return [](std::string &text) { return text.empty() ? std::string("empty") : std::string(); };
 }
 
 int transparent_value(const std::string &checked) {
@@ -92,10 +103,9 @@ int transparent_value(const std::string &checked) {
 }
 
 OptionSpec transparent_option(const char *help) {
-    const CLI::Validator index = decimal_in(kTransparentIndex.min, kTransparentIndex.max);
+    const ValueCheck index = decimal_in(kTransparentIndex.min, kTransparentIndex.max);
     return {"-t", "--transparent", "INDEX", with_range(help, kTransparentIndex),
-            CLI::Validator([index](std::string &text) { return text == "none" ? std::string() : index(text); },
-                           "INDEX|none"),
+            [index](std::string &text) { return text == "none" ? std::string() : index(text); },
             with_range("invalid transparent index '{}' (a colour-map index, {min} to {max}, or none)",
                        kTransparentIndex)};
 }
@@ -196,7 +206,7 @@ bool read_command_line(const Program &program, int argc, char **argv, CommandLin
         if (!o.value || app.count(o.long_name) == 0) continue;
         std::string value = values[o.long_name];
         const std::string as_given = value;
-        if (!o.check(value).empty()) {
+        if (o.check && !o.check(value).empty()) {
             usage_error(program, invalid_value(o.invalid, as_given));
             return false;
         }

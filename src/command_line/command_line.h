@@ -8,14 +8,20 @@
 // range and default (core/defaults.h) as {min}, {max} and {default}.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "core/defaults.h"
 #include "core/error.h"
+
+// The check of an option's value: empty when the value is good, else why
+// not; it may write the value in a plain form ("08" as "8"). An empty
+// function checks nothing. (The parser underneath is CLI11; it stays in
+// command_line.cpp, whose one compile is the price of its large header.)
+using ValueCheck = std::function<std::string(std::string &)>;
 
 // One option of a program.
 struct OptionSpec {
@@ -23,7 +29,7 @@ struct OptionSpec {
     const char *long_name;   // "--output"
     const char *value;       // the value's name in the help, nullptr for a flag
     std::string help;        // lines after the first start at the help column
-    CLI::Validator check{};  // for a value: whether it is good (it may write it in a plain form)
+    ValueCheck check{};      // for a value: whether it is good
     std::string invalid{};   // the usage error of a bad value, {} standing for the value
     bool names_a_file = false;      // its value is a file or folder name (the quoting hint reads it)
 };
@@ -40,7 +46,11 @@ OptionSpec version_option();                      // -V, --version
 bool parse_decimal(const std::string &text, size_t begin, size_t end, int &out);
 // A value check: plain decimal digits, written back without leading zeros
 // ("08" is 8), within [min, max].
-CLI::Validator decimal_in(int min, int max);
+ValueCheck decimal_in(int min, int max);
+// A value check: one of these words, as written.
+ValueCheck one_of(std::initializer_list<const char *> words);
+// A value check: any text but the empty one.
+ValueCheck not_empty();
 // The -t value as an index: "none" is kNoTransparentIndex. Only for a
 // value the option's check accepted.
 int transparent_value(const std::string &checked);

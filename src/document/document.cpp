@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "encoders/json_text.h"
 #include "export/listing.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "encoders/json_text.h"
+#include "encoders/json_type.h"
 #include "export/export_options.h"
 #include "export/export_run.h"
 #include "export/limits.h"

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-using Json = nlohmann::ordered_json;
+#include "encoders/json_type.h"
 
 // A document as text: two-space indents, a final line feed, and bytes that
 // are not UTF-8 (a file name can hold anything) replaced by U+FFFD, so that

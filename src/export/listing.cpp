@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/printf_check.h"
+#include "encoders/json_text.h"
 #include "export/export_run.h"
 
 namespace {

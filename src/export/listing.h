@@ -7,7 +7,7 @@
 #include "export/export_options.h"
 #include "export/survey.h"
 
-#include "encoders/json_text.h"
+#include "encoders/json_type.h"
 
 // The listing of the selected costumes of one file: a table and a total
 // line, or (--json) one document.

@@ -14,6 +14,7 @@
 #include "core/file_names.h"
 #include "core/platform.h"
 #include "document/document.h"
+#include "encoders/json_text.h"
 #include "options.h"
 #include "core/paths.h"
 #include "report.h"

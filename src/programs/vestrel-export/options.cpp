@@ -27,24 +27,19 @@ bool parse_costume_list(const std::string &text, std::vector<std::pair<int, int>
 
 namespace {
 
-const CLI::Validator kNotEmpty([](std::string &text) { return text.empty() ? std::string("empty") : std::string(); },
-                               "NOT EMPTY");
-
-const CLI::Validator kCostumeList(
-    [](std::string &text) {
-        std::vector<std::pair<int, int>> ranges;
-        return parse_costume_list(text, ranges) ? std::string() : std::string("not a costume list");
-    },
-    "LIST");
+std::string check_costume_list(std::string &text) {
+    std::vector<std::pair<int, int>> ranges;
+    return parse_costume_list(text, ranges) ? std::string() : std::string("not a costume list");
+}
 
 Program make_program() {
     Program p{"vestrel-export", "", {}};
     p.options = {
-        {"-o", "--output", "DIR", "write into DIR, created when missing (default: .)", kNotEmpty,
+        {"-o", "--output", "DIR", "write into DIR, created when missing (default: .)", not_empty(),
          "the output directory must not be empty", true},
-        {"-c", "--costume", "LIST", "only these costumes, as in 0,3,10-12 (the viewer's numbers)", kCostumeList,
+        {"-c", "--costume", "LIST", "only these costumes, as in 0,3,10-12 (the viewer's numbers)", check_costume_list,
          "invalid costume list '{}' (numbers and ranges, as in 0,3,10-12)"},
-        {"-f", "--format", "png|pcx", "image format (default: png)", CLI::IsMember({"png", "pcx"}),
+        {"-f", "--format", "png|pcx", "image format (default: png)", one_of({"png", "pcx"}),
          "invalid format '{}' (png or pcx)"},
         transparent_option("PNG only: colour-map index INDEX ({min} to {max}) is transparent\n"
                            "(default: {default}); none keeps every pixel opaque"),
@@ -66,7 +61,7 @@ Program make_program() {
         help_option(),
         version_option(),
     };
-    // The LEC files are not checked here (CLI::ExistingFile): a file that
+    // The LEC files are not checked here (as existing files): a file that
     // cannot be read is no usage error but a failure of that file alone,
     // reported when it is loaded, while the other files are still exported.
     p.usage = std::string("Usage: vestrel-export [OPTIONS] FILE.lec [FILE.lec ...]\n") +

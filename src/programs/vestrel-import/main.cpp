@@ -39,7 +39,7 @@ constexpr uint64_t kMaxImageFileSize = uint64_t{256} << 20;
 Program make_program() {
     Program p{"vestrel-import", "", {}};
     p.options = {
-        {"-o", "--output", "NEW.lec", "write the new LEC file here (required but with --dry-run)", CLI::Validator(),
+        {"-o", "--output", "NEW.lec", "write the new LEC file here (required but with --dry-run)", ValueCheck(),
          "", true},
         {"-n", "--dry-run", nullptr,
          "write nothing: list the images that would change and whether they\n"
