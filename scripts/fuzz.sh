@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the five libFuzzer targets with clang (ASan + UBSan), writes their
 # seed corpora, runs each target once over its seeds and then fuzzes it for
-# FUZZ_TIME seconds, one target at a time. Fails on any finding (crash,
+# FUZZ_TIME seconds, JOBS targets at a time. Fails on any finding (crash,
 # sanitizer report, broken invariant, hang, oversized allocation); the
 # input that caused it is left in $build/findings. Prints per target the
 # runs, the executions per second and the corpus size.
@@ -10,8 +10,9 @@
 #   FUZZ_TIME=600 scripts/fuzz.sh      (make fuzz FUZZ_TIME=600)
 #
 # Environment: FUZZ_TIME (seconds per target; its one default, 60, is
-# here), JOBS (build jobs, default 2). The build is the preset fuzz
-# (build-fuzz); the corpora grow in build-fuzz/corpus from run to run.
+# here), JOBS (build jobs and targets fuzzed at once, default 2). The
+# build is the preset fuzz (build-fuzz); the corpora grow in
+# build-fuzz/corpus from run to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_TIME:-60}
@@ -45,21 +46,35 @@ common=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=64 -max_len=16384 -print
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:malloc_context_size=2:quarantine_size_mb=16}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-for target in "${targets[@]}"; do
-  corpus="$build/corpus/$target"
+# One target's run, its report in $build/$target.report: the seeds once,
+# then FUZZ_TIME seconds. A finding makes its status non-zero.
+fuzz_target() {
+  local target=$1 corpus="$build/corpus/$1" log="$build/$1.log" report="$build/$1.report"
+  local opts=("${common[@]}" -artifact_prefix="$build/findings/$target-")
+  local target_seeds="$seeds/${seed_dir[$target]}"
   mkdir -p "$corpus"
-  log="$build/$target.log"
-  opts=("${common[@]}" -artifact_prefix="$build/findings/$target-")
-  target_seeds="$seeds/${seed_dir[$target]}"
-  echo "== $target: every seed once"
-  if ! "$build/fuzz/$target" "${opts[@]}" -runs=0 "$target_seeds" >"$log" 2>&1; then
-    tail -n 40 "$log"; echo "FINDING in $target on the seed corpus (log: $log)"; exit 1
-  fi
-  echo "== $target: fuzzing for ${seconds}s"
-  if ! "$build/fuzz/$target" "${opts[@]}" -max_total_time="$seconds" "$corpus" "$target_seeds" >"$log" 2>&1; then
-    tail -n 40 "$log"; echo "FINDING in $target (log: $log, input in $build/findings)"; exit 1
-  fi
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-  echo "   $target: no finding; ${runs:-?} runs, ${rate:-?} executions per second, corpus $(ls "$corpus" | wc -l) files"
+  {
+    echo "== $target: every seed once, then fuzzing for ${seconds}s"
+    if ! "$build/fuzz/$target" "${opts[@]}" -runs=0 "$target_seeds" >"$log" 2>&1; then
+      tail -n 40 "$log"; echo "FINDING in $target on the seed corpus (log: $log)"; return 1
+    fi
+    if ! "$build/fuzz/$target" "${opts[@]}" -max_total_time="$seconds" "$corpus" "$target_seeds" >"$log" 2>&1; then
+      tail -n 40 "$log"; echo "FINDING in $target (log: $log, input in $build/findings)"; return 1
+    fi
+    local runs rate
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+    echo "   $target: no finding; ${runs:-?} runs, ${rate:-?} executions per second, corpus $(ls "$corpus" | wc -l) files"
+  } >"$report" 2>&1
+}
+
+# The targets are independent (each its own corpus and log): JOBS of them
+# fuzz at once; the reports come out in the targets' order.
+source scripts/quiet.sh
+each_at_once "$jobs" fuzz_target "${targets[@]}"
+failed=0
+for target in "${targets[@]}"; do
+  cat "$build/$target.report"
+  ((call_status[$target] == 0)) || failed=1
 done
+exit $failed

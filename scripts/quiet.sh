@@ -26,3 +26,27 @@ step_done() {
   step_started=
 }
 trap step_done EXIT
+
+# each_at_once JOBS FUNCTION ARG...: FUNCTION ARG for every ARG, JOBS calls
+# at a time (each in the background, so that every core works); then
+# call_status[ARG] holds each call's exit status. The calls write their
+# output to files of their own, which the caller shows in its order.
+declare -A call_status
+each_at_once() {
+  local jobs=$1 fn=$2 arg running=0
+  shift 2
+  local -A pid_of=()
+  for arg in "$@"; do
+    if ((running >= jobs)); then
+      wait -n || true
+      running=$((running - 1))
+    fi
+    "$fn" "$arg" &
+    pid_of[$arg]=$!
+    running=$((running + 1))
+  done
+  for arg in "$@"; do
+    call_status[$arg]=0
+    wait "${pid_of[$arg]}" || call_status[$arg]=$?
+  done
+}

@@ -30,15 +30,24 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A hang in the 32-bit build is what this step exists to catch: each input
 # is bounded (replay_main.cpp); a bound of 20 s leaves room for the
 # sanitizers on a busy machine, where the slowest input takes well under 1 s.
-failed=0
-for target in load decode viewer export import; do
-  inputs=("$seeds/${seed_dir[$target]}")
+# One replay, "TARGET:BITS", its answers in build-i386/replay_TARGET.BITS;
+# the ten run JOBS at a time.
+replay() {
+  local target=${1%:*} bits=${1#*:}
+  local inputs=("$seeds/${seed_dir[$target]}")
   [[ -d build-fuzz/corpus/fuzz_$target ]] && inputs+=("build-fuzz/corpus/fuzz_$target")
+  local run=(build-asan/fuzz/replay_$target)
+  [[ $bits == 32 ]] && run=($emulator build-i386/fuzz/replay_$target)
+  "${run[@]}" --seconds 20 "${inputs[@]}" >"build-i386/replay_$target.$bits" 2>"build-i386/replay_$target.$bits.err"
+}
+targets=(load decode viewer export import)
+replays=()
+for target in "${targets[@]}"; do replays+=("$target:64" "$target:32"); done
+each_at_once "$jobs" replay "${replays[@]}"
+failed=0
+for target in "${targets[@]}"; do
   for bits in 64 32; do
-    run=(build-asan/fuzz/replay_$target)
-    [[ $bits == 32 ]] && run=($emulator build-i386/fuzz/replay_$target)
-    if ! "${run[@]}" --seconds 20 "${inputs[@]}" >"build-i386/replay_$target.$bits" \
-        2>"build-i386/replay_$target.$bits.err"; then
+    if ((call_status[$target:$bits] != 0)); then
       tail -n 20 "build-i386/replay_$target.$bits.err"
       echo "FAILED: replay_$target, $bits-bit, on an input (see build-i386/replay_$target.$bits.err)"
       failed=1

@@ -48,4 +48,7 @@ quiet build-web/build.log cmake --workflow --preset web
 step "Normal build: the programs, and the tests that run them"
 quiet build-test/configure.log cmake --preset dev
 quiet build-test/build.log cmake --build --preset dev -j "$jobs"
-ctest --preset dev -j "$jobs"
+# WINDOWS_BUILD_FOLLOWS=1 (set by CI, whose next step is make test-windows,
+# which builds every source for Windows and runs the tests there): the
+# compile check for Windows would compile the same sources once more.
+ctest --preset dev -j "$jobs" ${WINDOWS_BUILD_FOLLOWS:+--exclude-regex '^windows_compile$'}
