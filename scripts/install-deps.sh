@@ -2,10 +2,12 @@
 # Installs the Debian packages a command of this project needs, and only
 # those that are missing (apt-get update first when anything is).
 #   install-deps.sh run    build and open the viewer
-#   install-deps.sh test   build and run every test, fuzz and benchmark; the
-#                          32-bit tree's multilib compilers, Debian's i386
-#                          libraries (dpkg's i386 architecture is added for
-#                          them) and qemu-user, which runs its programs
+#   install-deps.sh test   build and run every test, fuzz and benchmark (GIMP,
+#                          optipng and pngcrush are the import test's
+#                          editors); the 32-bit tree's multilib compilers,
+#                          Debian's i386 libraries (dpkg's i386 architecture
+#                          is added for them) and qemu-user, which runs its
+#                          programs
 #   install-deps.sh package  build the Debian package (dpkg-shlibdeps, which
 #                          CPack runs for the Depends line, needs dpkg-dev
 #                          and file)
@@ -20,8 +22,8 @@ set -euo pipefail
 
 run_pkgs=(g++ cmake make pkg-config liballegro4-dev libpng-dev libgif-dev nlohmann-json3-dev libcli11-dev x11-utils)
 test_pkgs=("${run_pkgs[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
-           clang libclang-rt-14-dev python3 tidy chromium chromium-driver python3-selenium nodejs npm
-           g++-mingw-w64-x86-64 emscripten dpkg-dev patch bzip2 xz-utils
+           gimp optipng pngcrush clang libclang-rt-14-dev python3 tidy chromium chromium-driver
+           python3-selenium nodejs npm g++-mingw-w64-x86-64 emscripten dpkg-dev patch bzip2 xz-utils
            g++-multilib qemu-user libpng-dev:i386 libgif-dev:i386 zlib1g-dev:i386 libgtest-dev:i386
            liballegro4.4:i386)
 package_pkgs=("${run_pkgs[@]}" dpkg-dev file)

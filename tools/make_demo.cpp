@@ -27,7 +27,7 @@
 //   make_demo --rooms R [--costumes N] [--tables T] [--images I] OUTPUT.lec
 //
 // The second writes a large file of generated walking figures instead, as
-// the benchmarks build theirs (bench/bench_files.cpp), so that a user can
+// the benchmarks build theirs (lecbuilder/large_files.h), so that a user can
 // try the programs on a file of any size; --help tells the sizes.
 #include <algorithm>
 #include <cmath>
@@ -37,7 +37,7 @@
 
 #include "command_line/command_line.h"
 
-#include "bench_support.h"
+#include "large_files.h"
 #include "lec_builder.h"
 
 using namespace lecb;

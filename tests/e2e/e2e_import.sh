@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# The modder's round trip with ImageMagick as the pixel editor: export,
-# edit (draw, save as RGB, as a palette PNG in ImageMagick's own order,
-# interlaced, at 16 bits, crop, enlarge), import, and read the new file
-# back through the decoder (a second export), compared by ImageMagick.
-# Then the command line's refusals: each with its status, and nothing
-# written.
+# The modder's round trip with real editors: export, edit with ImageMagick
+# (draw, save as RGB, as a palette PNG in ImageMagick's own order,
+# interlaced, at 16 bits, crop, enlarge), with GIMP in batch mode (an edit
+# saved indexed, one saved as RGB) and with the PNG optimisers optipng and
+# pngcrush, import, and read the new file back through the decoder (a
+# second export), compared by ImageMagick. Then the command line's
+# refusals: each with its status, and nothing written.
 #   e2e_import.sh VESTREL_EXPORT VESTREL_IMPORT DEMO_LEC
 set -euo pipefail
 EXPORTER=$1
 IMPORTER=$2
 DEMO=$3
-source "$(dirname "$0")/lib.sh"
-need_tools convert compare identify python3
+E2E_DIR=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=lib.sh
+source "$E2E_DIR/lib.sh"
+need_tools convert compare identify python3 gimp-console optipng pngcrush
 
 cd "$WORK"
 "$EXPORTER" "$DEMO" -o out -q
@@ -21,9 +24,39 @@ cp -r out pristine
 "$IMPORTER" "$DEMO" out -o same.lec -q
 cmp same.lec "$DEMO" || fail "an unchanged export did not give the same file"
 
-# A colour of costume C (colour-map entry E) as rgb(r,g,b), from index.json.
+# A colour of costume C (colour-map entry E) as "r g b", from index.json;
+# colour gives it as rgb(r,g,b).
+colour_values() {
+    /usr/bin/python3 -c 'import json,sys; c=[c for c in json.load(open("pristine/index.json"))["costumes"] if c["number"]==int(sys.argv[1])][0]; print("%d %d %d" % tuple(c["color_map"][int(sys.argv[2])]))' "$1" "$2"
+}
 colour() {
-    /usr/bin/python3 -c 'import json,sys; c=[c for c in json.load(open("out/index.json"))["costumes"] if c["number"]==int(sys.argv[1])][0]; print("rgb(%d,%d,%d)" % tuple(c["color_map"][int(sys.argv[2])]))' "$1" "$2"
+    local r g b
+    read -r r g b <<<"$(colour_values "$1" "$2")"
+    printf 'rgb(%d,%d,%d)' "$r" "$g" "$b"
+}
+
+# same_pictures EDITED DECODED [NAME...]: each image of folder EDITED (or
+# those named) has the size and the pixels of its namesake in DECODED.
+# Colour-map entry 0 is transparent in the exported files, and fully
+# transparent pixels of an edit become entry 0: both pictures are compared
+# on a background of entry 0's colour.
+declare -A backgrounds
+same_pictures() {
+    local edited=$1 decoded=$2 name costume report a b diff
+    shift 2
+    # shellcheck disable=SC2046  # the images' names have no spaces
+    (($#)) || set -- $(cd "$edited" && ls c*.png)
+    for name in "$@"; do
+        costume=${name#c}
+        costume=${costume%%_*}
+        [[ -n ${backgrounds[$costume]:-} ]] || backgrounds[$costume]=$(colour "$costume" 0)
+        report=$(convert "$edited/$name" "$decoded/$name" -background "${backgrounds[$costume]}" -alpha remove \
+            -format '%wx%h ' -write info:- -metric AE -compare -format '%[distortion]' info:-) ||
+            fail "ImageMagick could not compare $edited/$name with $decoded/$name"
+        read -r a b diff <<<"$report"
+        [[ $a == "$b" && $diff == 0 ]] ||
+            fail "$edited/$name differs after the round trip: $a against $b, $diff pixels differ"
+    done
 }
 
 # 2. The edits, one image each; the interlaced and the 16-bit image keep
@@ -65,17 +98,7 @@ grep -q '^5 images of 2 costumes changed; costume 0 uses [0-9]* of its [0-9]* by
 # The new file through the decoder: every edited image as edited, every
 # other image as it was, its offsets unchanged.
 "$EXPORTER" new.lec -o back -q
-# Colour-map entry 0 is transparent in the exported files, and fully
-# transparent pixels of an edit become entry 0: both pictures are compared
-# on a background of entry 0's colour.
-for f in out/c*.png; do
-    name=$(basename "$f")
-    background=$(colour "$(echo "$name" | sed 's/^c\([0-9]*\)_.*/\1/')" 0)
-    convert "$f" -background "$background" -alpha remove PNG24:edited.png
-    convert "back/$name" -background "$background" -alpha remove PNG24:decoded.png
-    diff=$(compare -metric AE edited.png decoded.png null: 2>&1) || true
-    [[ "$diff" == 0 ]] || fail "$name differs after the round trip: $diff pixels"
-done
+same_pictures out back
 /usr/bin/python3 - <<'PY' || fail "offsets or sizes changed"
 import json
 a = json.load(open("out/index.json"))["costumes"]
@@ -105,6 +128,64 @@ done
 room "$DEMO" >room-demo.txt
 room undone.lec >room-undone.txt
 cmp room-demo.txt room-undone.txt || fail "the undone file has another room: $(diff room-demo.txt room-undone.txt)"
+
+# 2c. Other editors. The PNG optimisers rewrite an exported file with
+# fewer palette entries or fewer bits a pixel: the same pictures, so the
+# same LEC file. GIMP, in batch mode, fills a rectangle of one image and
+# saves it indexed (with a palette of its own: its transparent entry
+# first, every colour of the export one entry on), and converts another
+# to RGB, flips it and fills a rectangle; each comes back as saved.
+rm -rf editors && cp -r pristine editors
+optipng -quiet -o2 editors/c0_t0_i0.png
+# pngcrush reports on standard error even when quiet.
+pngcrush -q -ow -reduce editors/c6_t0_i1.png 2>pngcrush.log || fail "pngcrush failed: $(cat pngcrush.log)"
+[[ "$(identify -format '%[png:IHDR.bit-depth-orig]' editors/c0_t0_i0.png)" == 4 ]] ||
+    fail "optipng did not write 4 bits a pixel"
+[[ "$(identify -format '%[png:PLTE.number_colors]' editors/c6_t0_i1.png)" -lt \
+    "$(identify -format '%[png:PLTE.number_colors]' pristine/c6_t0_i1.png)" ]] || fail "pngcrush kept every palette entry"
+[[ "$(cd editors && ls)" == "$(cd pristine && ls)" ]] || fail "an optimiser left a file behind: $(ls editors)"
+"$IMPORTER" "$DEMO" editors -o optimised.lec -q || fail "the optimised images were refused"
+cmp optimised.lec "$DEMO" || fail "the optimised images did not give the same file"
+
+# gimp_batch EXPRESSION...: runs each Script-Fu expression in GIMP's batch
+# mode, with the edits of gimp_edits.scm. GIMP runs without a display,
+# with a home and settings of its own under $WORK, made on this first run
+# as on a new machine, and within a time limit. It is shown only the two
+# plug-ins that the edits use: on a first run GIMP asks every plug-in it
+# finds what it offers, which takes long for all of its own. It ends with
+# status 0 also when an expression fails, so its report is read.
+gimp_batch() {
+    local home=$WORK/gimp-home prefix p expression batch=()
+    prefix=$(dirname "$(dirname "$(readlink -f "$(command -v gimp-console)")")")
+    mkdir -p "$home/plug-ins" "$home/scripts"
+    for p in file-png script-fu; do
+        [[ -d $prefix/lib/gimp/2.0/plug-ins/$p ]] || fail "GIMP's plug-in $p is not in $prefix/lib/gimp/2.0/plug-ins"
+        ln -sfn "$prefix/lib/gimp/2.0/plug-ins/$p" "$home/plug-ins/$p"
+    done
+    ln -sf "$prefix"/share/gimp/2.0/scripts/*.init "$E2E_DIR/gimp_edits.scm" "$home/scripts/"
+    printf '(plug-in-path "%s")\n(script-fu-path "%s")\n' "$home/plug-ins" "$home/scripts" >"$home/gimprc"
+    for expression in "$@"; do batch+=(-b "$expression"); done
+    env -u DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
+        XDG_DATA_HOME="$home/.local/share" GIMP2_DIRECTORY="$home/gimp" \
+        timeout -k 10 $((3 * E2E_TIMEOUT)) gimp-console -g "$home/gimprc" -i -d -f -n \
+        "${batch[@]}" -b '(gimp-quit 0)' </dev/null >gimp.log 2>&1 ||
+        fail "GIMP ended with status $? (124: it took more than $((3 * E2E_TIMEOUT)) s): $(tail -20 gimp.log)"
+    ! grep -q "execution error" gimp.log || fail "GIMP's batch failed: $(cat gimp.log)"
+}
+mkdir gimp
+gimp_batch "(vestrel-fill-indexed \"$WORK/pristine/c2_t0_i1.png\" \"$WORK/gimp/c2_t0_i1.png\" 3 10 6 4 '($(colour_values 2 3)))" \
+    "(vestrel-flip-rgb \"$WORK/pristine/c0_t2_i3.png\" \"$WORK/gimp/c0_t2_i3.png\" 2 2 3 1 '($(colour_values 0 4)))"
+[[ "$(identify -format '%[png:IHDR.color-type-orig]' gimp/c2_t0_i1.png)" == 3 ]] || fail "GIMP did not save an indexed image"
+[[ "$(identify -format '%[png:IHDR.color-type-orig]' gimp/c0_t2_i3.png)" == 6 ]] || fail "GIMP did not save an RGBA image"
+for name in c2_t0_i1.png c0_t2_i3.png; do
+    [[ "$(compare -metric AE "pristine/$name" "gimp/$name" null: 2>&1)" != 0 ]] || fail "GIMP did not change $name"
+done
+cp gimp/*.png editors/
+"$IMPORTER" "$DEMO" editors -o gimp.lec 2>summary.txt || fail "GIMP's images were refused: $(cat summary.txt)"
+grep -q '^2 images of 2 costumes changed; costume 0 uses [0-9]* of its [0-9]* bytes of images; costume 2 uses' summary.txt ||
+    fail "summary of GIMP's images: $(cat summary.txt)"
+"$EXPORTER" gimp.lec -o back-editors -q
+same_pictures editors back-editors c2_t0_i1.png c0_t2_i3.png
 
 # 3. New offsets from index.json.
 /usr/bin/python3 - <<'PY'

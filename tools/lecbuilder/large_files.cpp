@@ -1,11 +1,10 @@
-// The files the benchmarks measure, built with the LEC builder: plain C++
-// without the graphics library, so that the web page's benchmark
-// (web_bench.cpp, bench/web_bench.py) measures the same files natively.
+// Large LEC files of generated costumes: the files the benchmarks measure
+// and make_demo's large files (large_files.h).
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "bench_support.h"
+#include "large_files.h"
 
 void paint_strokes(Lcg &rng, lecb::Image &img) {
     img.pixels.assign(size_t(img.width) * img.height, 0);
