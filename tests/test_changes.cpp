@@ -28,9 +28,9 @@ lecb::CostumeSpec walker(uint8_t mark) {
     return spec;
 }
 
-lecb::CostumeSpec single(int16_t x) {
+lecb::CostumeSpec single(int16_t offset_x) {
     lecb::CostumeSpec spec = walker(1);
-    spec.images = {lecb::image_of(3, 3, x, 0, [](int x, int y) { return uint8_t(1 + (x + y) % 4); })};
+    spec.images = {lecb::image_of(3, 3, offset_x, 0, [](int x, int y) { return uint8_t(1 + (x + y) % 4); })};
     spec.tables = {{lecb::Slot::of(0)}};
     return spec;
 }
