@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_names.h"
 #include "core/sha256.h"
 #include "document/document.h"
 #include "encoders/json_text.h"
