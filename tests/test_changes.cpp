@@ -48,6 +48,7 @@ Document open(const std::vector<uint8_t> &file, const std::string &name) {
     std::memcpy(buffer.get(), file.data(), file.size());
     Error error;
     EXPECT_TRUE(doc.adopt(std::move(buffer), file.size(), name, error)) << error.explained();
+    EXPECT_TRUE(doc.survey({}, error));
     return doc;
 }
 
@@ -141,6 +142,7 @@ TEST(SourceIdentity, AnImportIntoAnotherFileIsRefusedUnlessMeant) {
     const lecb::Bytes original_bytes = file_of({walker(1)}), other_bytes = file_of({walker(2)});
     const Document original = open(original_bytes, "original.lec"), other = open(other_bytes, "other.lec");
     const Submission exported = submission_of(export_of(original));
+    ASSERT_EQ(exported.images.size(), 3u);
     std::vector<std::string> refusals;
     ImportResult result;
     ImportOptions options;
@@ -156,11 +158,13 @@ TEST(SourceIdentity, AnImportIntoAnotherFileIsRefusedUnlessMeant) {
                                "): they would replace its images with another file's");
     EXPECT_TRUE(result.file.empty());
 
-    // Meant: the other file takes them (here, the original's pictures).
+    // Meant: the other file takes them, and holds the original's picture.
     refusals.clear();
     options.other_file = true;
     ASSERT_TRUE(other.import(exported.images, exported.offsets, options, result, refusals)) << refusals.at(0);
-    EXPECT_EQ(std::vector<uint8_t>(result.file), original_bytes);
+    EXPECT_EQ(result.changed_names, std::vector<std::string>{"c0_t0_i1.png"});
+    EXPECT_EQ(export_of(open(result.file, "new.lec")).files.at("c0_t0_i1.png"),
+              export_of(original).files.at("c0_t0_i1.png"));
     EXPECT_TRUE(result.warnings.empty());
 
     // The file it came from takes them without the option, and an index
@@ -181,10 +185,12 @@ TEST(Changes, HoldTheImagesThatDifferAndPutTheEditedFileBack) {
     // and costume 1's image moved.
     const Document painted = open(file_of({walker(2), single(0)}), "painted.lec");
     Submission edit = submission_of(export_of(painted));
+    ASSERT_EQ(edit.images.size(), 4u);
     edit.offsets[{1, 0, 0}] = {-7, 0};
     std::vector<std::string> refusals;
     ImportResult result;
     ASSERT_TRUE(original.import(edit.images, edit.offsets, ImportOptions{}, result, refusals)) << refusals.at(0);
+    ASSERT_EQ(result.changed_names, (std::vector<std::string>{"c0_t0_i1.png", "c1_t0_i0.png"}));
     const std::vector<uint8_t> edited_bytes = result.file;
     Document edited = open(edited_bytes, "edited.lec");
 
