@@ -73,7 +73,7 @@ void export_all(benchmark::State &state, const ExportOptions &options) {
     Costume decoded;
     uint64_t pixels = 0;
     for (auto _ : state) {
-        std::vector<CostumeSurvey> costumes = survey_costumes(loaded_file(), selected);
+        std::vector<CostumeSurvey> costumes = survey_costumes(loaded_file(), selected, kCostumePixelCap, RoomSurvey::Skip);
         std::vector<CostumeResult> results(costumes.size());
         for (size_t k = 0; k < costumes.size(); ++k) {
             if (!costumes[k].readable ||
@@ -110,7 +110,8 @@ BENCHMARK(BM_ExportHtml1000)->Unit(benchmark::kMillisecond);
 static void BM_ExportBaseline_PngOnly(benchmark::State &state) {
     load_many_costumes();
     const std::vector<bool> selected(size_t(loaded_file().index.count), true);
-    const std::vector<CostumeSurvey> costumes = survey_costumes(loaded_file(), selected);
+    const std::vector<CostumeSurvey> costumes =
+        survey_costumes(loaded_file(), selected, kCostumePixelCap, RoomSurvey::Skip);
     std::vector<uint8_t> bytes;
     Costume decoded;
     Error error;

@@ -110,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (fuzz_load(data + kChoiceBytes, size - kChoiceBytes, lec)) {
         std::vector<bool> selected(size_t(lec.index.count));
         for (size_t i = 0; i < selected.size(); ++i) selected[i] = (mask >> (i % 8)) & 1;
-        std::vector<CostumeSurvey> costumes = survey_costumes(lec, selected, limits.pixel_cap);
+        // As the program's export: the room measured from the export's decode.
+        std::vector<CostumeSurvey> costumes = survey_costumes(lec, selected, limits.pixel_cap, RoomSurvey::Skip);
         std::vector<CostumeResult> results(costumes.size());
         Nowhere nowhere;
         Silent log;
@@ -127,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             // The survey read the same outline: the decode cannot refuse it.
             if (!results[k].exported) __builtin_trap();
         }
-        const std::string index = index_json(costumes, results, "fuzz.lec", options);
+        const std::string index = index_json(costumes, results, IndexSource{"fuzz.lec", file_identity(lec)}, options);
         const std::string listing = json_text(listing_json(costumes, "fuzz.lec")) + listing_text(costumes);
         fuzz_note_bytes(index.data(), index.size());
         fuzz_note_bytes(listing.data(), listing.size());

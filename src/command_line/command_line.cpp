@@ -111,6 +111,7 @@ OptionSpec transparent_option(const char *help) {
 }
 
 OptionSpec force_option(const char *help) { return {"", "--force", nullptr, help}; }
+OptionSpec other_file_option(const char *help) { return {"", "--other-file", nullptr, help}; }
 OptionSpec quiet_option(const char *help) { return {"-q", "--quiet", nullptr, help}; }
 OptionSpec help_option() { return {"-h", "--help", nullptr, "print this help and exit"}; }
 OptionSpec version_option() { return {"-V", "--version", nullptr, "print the version and exit"}; }

@@ -37,6 +37,7 @@ struct OptionSpec {
 // The options both programs have, each stated once.
 OptionSpec transparent_option(const char *help);  // -t INDEX|none; {min}, {max}, {default} its range
 OptionSpec force_option(const char *help);        // --force
+OptionSpec other_file_option(const char *help);   // --other-file
 OptionSpec quiet_option(const char *help);        // -q
 OptionSpec help_option();                         // -h, --help
 OptionSpec version_option();                      // -V, --version

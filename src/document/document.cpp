@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "encoders/json_text.h"
+#include "export/changes.h"
 #include "export/listing.h"
+#include "lec/file_identity.h"
 
 namespace {
 
@@ -55,11 +57,11 @@ void Document::close() {
     decoded_number_ = -1;
 }
 
-bool Document::survey(const CostumeRanges &ranges, Error &error) {
+bool Document::survey(const CostumeRanges &ranges, Error &error, RoomSurvey room) {
     costumes_.clear();
     std::vector<bool> selected;
     if (!select_costumes(ranges, costume_count(), selected, error)) return false;
-    costumes_ = survey_costumes(file_, selected, limits_.pixel_cap);
+    costumes_ = survey_costumes(file_, selected, limits_.pixel_cap, room);
     return true;
 }
 
@@ -133,7 +135,26 @@ bool Document::costume_file(int n, OutputKind kind, int table, int slot, const E
 
 bool Document::import(const std::vector<ImageSubmission> &images, const ImageOffsets &offsets,
                       const ImportOptions &options, ImportResult &result, std::vector<std::string> &refusals) const {
-    return import_images(file_, images, offsets, options, result, refusals, limits_);
+    if (options.source.identified) {
+        if (const std::string refusal = other_file_refusal(options.source, name_, file_identity(file_));
+            !refusal.empty() && !options.other_file) {
+            result = ImportResult{};
+            result.other_file_refused = true;
+            refusals.push_back(refusal);
+            return false;
+        }
+    }
+    if (!import_images(file_, images, offsets, options, result, refusals, limits_)) return false;
+    if (options.source.read && !options.source.identified) {
+        result.warnings.push_back("index.json does not say which file it was exported from (an older export): its "
+                                  "images are not checked to come from " + name_);
+    }
+    return true;
+}
+
+bool Document::keep_changes_from(const Document &original, Error &error) {
+    return keep_changed_images(original.file(), file_, costumes_, ChangeFiles{original.name(), name_}, error,
+                               limits_.pixel_cap);
 }
 
 std::string Document::listing_text() const { return ::listing_text(costumes_); }
@@ -141,8 +162,9 @@ Json Document::listing_json() const { return ::listing_json(costumes_, name_); }
 bool Document::all_readable() const { return ::all_readable(costumes_); }
 
 DocumentExport::DocumentExport(const Document &document, const ExportOptions &options, std::string folder,
-                               OutputWriter &out, ExportLog &log)
+                               OutputWriter &out, ExportLog &log, const Document *original)
     : costumes_(document.costumes()),
       options_(options),
-      source_{document.file(), document.name(), std::move(folder)},
+      source_{document.file(), document.name(), std::move(folder), original ? &original->file() : nullptr,
+              original ? original->name() : std::string()},
       run_(costumes_, source_, options_, out, log, document.limits()) {}

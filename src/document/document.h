@@ -69,7 +69,10 @@ public:
     // Selects the costumes of ranges (none: all) and surveys them. False,
     // with the reason, when a number is not in the file; the survey is then
     // empty.
-    bool survey(const CostumeRanges &ranges, Error &error);
+    // room says whether the survey measures each costume's room, which
+    // takes a decode (a listing needs it; an export measures it from its
+    // own decode of each costume).
+    bool survey(const CostumeRanges &ranges, Error &error, RoomSurvey room = RoomSurvey::Measure);
     const std::vector<CostumeSurvey> &costumes() const { return costumes_; }
     // The number of costumes the ranges select in this file; false as
     // survey() is.
@@ -99,9 +102,20 @@ public:
     // --- Import: images put back into a copy of the file. ---
 
     // The new file, masked, in result; false with one refusal per line.
-    // The document itself is not changed.
+    // The document itself is not changed. Images exported from another
+    // file than this one (options.source) are refused, naming both, unless
+    // options.other_file; an index.json that does not say which file it
+    // came from is a warning in result.
     bool import(const std::vector<ImageSubmission> &images, const ImageOffsets &offsets, const ImportOptions &options,
                 ImportResult &result, std::vector<std::string> &refusals) const;
+
+    // --- Changes: what an edit of original made of this file. ---
+
+    // Keeps in the survey only the images that differ from original's,
+    // and selects only the costumes that hold one (export/changes.h), so
+    // that an export writes the changes alone. False, with the reason,
+    // when the two files' costumes differ in more than their pictures.
+    bool keep_changes_from(const Document &original, Error &error);
 
     // --- Listing: the surveyed costumes, as --list prints them. ---
     std::string listing_text() const;
@@ -127,8 +141,10 @@ private:
 // The document must outlive it, and so must out and log.
 class DocumentExport {
 public:
+    // With original, an export of changes: index.json names original as
+    // the source the images go back into (it must outlive the run too).
     DocumentExport(const Document &document, const ExportOptions &options, std::string folder, OutputWriter &out,
-                   ExportLog &log);
+                   ExportLog &log, const Document *original = nullptr);
     DocumentExport(const DocumentExport &) = delete;
     DocumentExport &operator=(const DocumentExport &) = delete;
 

@@ -27,6 +27,9 @@ struct ExportOptions {
     int fps = kFramesPerSecond.fallback;  // --fps: frames per second of GIFs and sheet data
     bool list = false;               // -l
     bool json = false;               // --json (with --list)
+    // --changes: the original LEC file; the one file of files is its edit,
+    // of which only the images that differ are written.
+    std::string changes_of;
     bool force = false;              // --force
     bool quiet = false;              // -q
 };

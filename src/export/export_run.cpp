@@ -118,6 +118,9 @@ bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, cons
         log.failure(s.number, result.error);
         return false;
     }
+    // The room of its images from this decode, when the survey left it:
+    // index.json and the catalogue give it.
+    if (!s.room_measured) measure_room(s, lec.view(), lec.index.entries[size_t(s.number)].costume_block, costume);
     std::vector<uint8_t> bytes;
     bool sheet_ok = true, sheet_planned = false;
     for (const PlannedFile &file : costume_files(s, options, limits)) {
@@ -211,7 +214,15 @@ int ExportRun::finish() {
         if (stopped_) break;
         std::string text;
         if (file.kind == OutputKind::Index) {
-            text = index_json(costumes_, results_, source_.file, options_);
+            // The source's identity: an import checks that it puts the
+            // images back into this very file.
+            const IndexSource exported{source_.file, file_identity(source_.lec)};
+            if (source_.original) {
+                const IndexSource original{source_.original_file, file_identity(*source_.original)};
+                text = index_json(costumes_, results_, original, options_, &exported);
+            } else {
+                text = index_json(costumes_, results_, exported, options_);
+            }
         } else if (file.kind == OutputKind::Catalogue) {
             text = catalogue_html(catalogue_of(costumes_, results_, source_.file, source_.lec.index.room_count));
         } else {

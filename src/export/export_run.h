@@ -90,6 +90,11 @@ struct ExportSource {
     const LecFile &lec;
     std::string file;
     std::string folder = ".";
+    // A run of changes (--changes): the original file they apply to, which
+    // index.json names as its source; lec and file are then the edited
+    // file, whose changed images the run writes.
+    const LecFile *original = nullptr;
+    std::string original_file;
 };
 
 // Decodes the surveyed costume of lec into costume once and encodes its

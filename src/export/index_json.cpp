@@ -53,17 +53,24 @@ Json costume_json(const CostumeSurvey &s, const CostumeResult &result) {
     return costume;
 }
 
+Json identity_json(const FileIdentity &identity) {
+    return Json{{"size", identity.size}, {"sha256", identity.sha256}};
+}
+
 }  // namespace
 
 std::string index_json(const std::vector<CostumeSurvey> &costumes, const std::vector<CostumeResult> &results,
-                       const std::string &source, const ExportOptions &options) {
+                       const IndexSource &source, const ExportOptions &options, const IndexSource *edited) {
     Json list = Json::array();
     for (size_t k = 0; k < costumes.size(); ++k) {
         if (results[k].exported) list.push_back(costume_json(costumes[k], results[k]));
     }
-    Json document{{"source", source},
-                  {"format", options.format == ImageFormat::Png ? "png" : "pcx"},
-                  {"transparent", options.transparent < 0 ? Json(nullptr) : Json(options.transparent)},
-                  {"costumes", list}};
+    Json document{{"source", source.file}, {"source_identity", identity_json(source.identity)}};
+    if (edited) {
+        document["edited"] = Json{{"file", edited->file}, {"size", edited->identity.size}, {"sha256", edited->identity.sha256}};
+    }
+    document["format"] = options.format == ImageFormat::Png ? "png" : "pcx";
+    document["transparent"] = options.transparent < 0 ? Json(nullptr) : Json(options.transparent);
+    document["costumes"] = list;
     return json_text(document);
 }

@@ -38,13 +38,20 @@ void take_images(CostumeSurvey &s, const CostumeOutline &outline) {
 
 }  // namespace
 
+void measure_room(CostumeSurvey &s, const ByteView &file, BlockLocation block, const Costume &decoded) {
+    const ImageRoom room = image_room(file, block, *decoded.outline, decoded);
+    s.image_bytes_used = room.used;
+    s.image_bytes_capacity = room.capacity;
+    s.room_measured = true;
+}
+
 std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vector<bool> &selected,
-                                           uint64_t pixel_cap) {
+                                           uint64_t pixel_cap, RoomSurvey room) {
     // 100 KiB: kept off the stack, and not zeroed (outline_costume fills
     // every part that take_images reads).
     const std::unique_ptr<CostumeOutline> outline_memory(new CostumeOutline);
     CostumeOutline &outline = *outline_memory;
-    Costume costume;  // decoded for the room of its images; its store kept from one to the next
+    Costume costume;  // decoded for the room of its images (Measure); its store kept from one to the next
     RoomPalette colours{};  // the palette in force: black until a room has one
     const ByteView bytes = file.view();
     std::vector<CostumeSurvey> costumes(size_t(file.index.count));
@@ -69,13 +76,13 @@ std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vecto
             s.error = error.explained();
             continue;
         }
-        if (!decode_costume_indices(bytes, entry.costume_block, costume, error, pixel_cap)) {
-            s.error = error.explained();
-            continue;
+        if (room == RoomSurvey::Measure) {
+            if (!decode_costume_indices(bytes, entry.costume_block, costume, error, pixel_cap)) {
+                s.error = error.explained();
+                continue;
+            }
+            measure_room(s, bytes, entry.costume_block, costume);
         }
-        const ImageRoom room = image_room(bytes, entry.costume_block, outline, costume);
-        s.image_bytes_used = room.used;
-        s.image_bytes_capacity = room.capacity;
         s.readable = true;
         s.mode = outline.mode;
         s.colors = outline.color_count;

@@ -55,13 +55,29 @@ struct CostumeSurvey {
     std::vector<ImageEntry> images;  // the valid images, table by table in slot order
     // The bytes its image records take, the shortest way, and may take in
     // all (export/image_room.h): an edit may add capacity - used bytes.
+    // Measured from the decoded costume: by the survey when asked, else by
+    // the export's own decode (room_measured says which has been).
     size_t image_bytes_used = 0, image_bytes_capacity = 0;
+    bool room_measured = false;
     SheetLayout sheet;
     int tables_with_images() const { return sheet.rows; }
 };
+
+// Whether the survey measures the room of each costume's images, which
+// takes decoding the costume. A listing needs it (Measure). An export
+// measures it from its own decode of each costume (export_costume) and an
+// import from its own (Skip): a costume decoded twice doubles an export's
+// work.
+enum class RoomSurvey : uint8_t { Measure, Skip };
 
 // Surveys every costume of the file's index in order; reads the costume
 // blocks of the selected ones (selected has one flag per index entry).
 // pixel_cap is the decoder's (a costume over it is not readable).
 std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vector<bool> &selected,
-                                           uint64_t pixel_cap = kCostumePixelCap);
+                                           uint64_t pixel_cap = kCostumePixelCap,
+                                           RoomSurvey room = RoomSurvey::Measure);
+
+// Sets the room of s, whose costume is the block at block of file, from
+// the costume decoded there (decode_costume_indices, whose outline it
+// keeps).
+void measure_room(CostumeSurvey &s, const ByteView &file, BlockLocation block, const Costume &decoded);

@@ -155,7 +155,8 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
     }
     std::vector<bool> selected(size_t(count), false);
     for (const auto &[c, list] : by_costume) selected[size_t(c)] = true;
-    const std::vector<CostumeSurvey> surveys = survey_costumes(lec, selected, limits.pixel_cap);
+    // The import measures each costume's room from its own decode below.
+    const std::vector<CostumeSurvey> surveys = survey_costumes(lec, selected, limits.pixel_cap, RoomSurvey::Skip);
 
     std::vector<uint8_t> out(file.data, file.data + file.size);
     std::vector<ByteRange> written;

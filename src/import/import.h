@@ -20,6 +20,7 @@
 #include "core/defaults.h"
 #include "export/limits.h"
 #include "import/record_layout.h"
+#include "import/source_check.h"
 #include "lec/costume.h"
 #include "lec/lecfile.h"
 
@@ -35,6 +36,11 @@ using ImageOffsets = std::map<std::tuple<int, int, int>, std::pair<int16_t, int1
 
 struct ImportOptions {
     int transparent = kDefaultTransparentIndex;  // -t: the entry of fully transparent pixels, -1 none
+    // The file the images were exported from, as the folder's index.json
+    // records it: an import into another file is refused
+    // (source_check.h), unless other_file says that it is meant.
+    RecordedSource source;
+    bool other_file = false;
 };
 
 struct ImportResult {
@@ -51,6 +57,11 @@ struct ImportResult {
     // Slots that changed with another because they share its record, as
     // "c1_t0_i2.png also changes c1_t1_i0 (the same image record)".
     std::vector<std::string> shared;
+    // What the caller should know but did not stop the import, one line
+    // each: an index.json that does not say which file it was exported from.
+    std::vector<std::string> warnings;
+    // Refused because the images were exported from another file.
+    bool other_file_refused = false;
 };
 
 // Puts images into lec. False when anything is refused: refusals then

@@ -120,7 +120,14 @@ for c in json.load(sys.stdin)["costumes"]:
 room "$DEMO" | cut -d' ' -f1,3 >room-demo.txt
 room new.lec | cut -d' ' -f1,3 >room-new.txt
 cmp room-demo.txt room-new.txt || fail "the edited file has another room: $(diff room-demo.txt room-new.txt)"
-"$IMPORTER" new.lec pristine -o undone.lec -q || fail "the original export was refused by the edited file"
+# The export names the demo file as its source: the edited file takes it
+# only when --other-file says that this is meant.
+if "$IMPORTER" new.lec pristine -o undone.lec 2>other.txt; then fail "an export of another file was put in"; fi
+[[ ! -e undone.lec ]] || fail "a refused import wrote its file"
+grep -qF "the images were exported from $DEMO ($(stat -c %s "$DEMO") bytes, SHA-256 $(sha256sum "$DEMO" | cut -d' ' -f1)), not from new.lec ($(stat -c %s new.lec) bytes, SHA-256 $(sha256sum new.lec | cut -d' ' -f1))" other.txt ||
+    fail "the refusal does not name both files as sha256sum does: $(cat other.txt)"
+grep -qxF "vestrel-import: --other-file puts them in all the same" other.txt || fail "no hint of --other-file: $(cat other.txt)"
+"$IMPORTER" new.lec pristine -o undone.lec -q --other-file || fail "the original export was refused by the edited file"
 "$EXPORTER" undone.lec -o undone -q
 for f in pristine/c*.png; do
     cmp -s "$f" "undone/$(basename "$f")" || fail "$(basename "$f") is not the original after the edit was undone"
@@ -186,6 +193,29 @@ grep -q '^2 images of 2 costumes changed; costume 0 uses [0-9]* of its [0-9]* by
     fail "summary of GIMP's images: $(cat summary.txt)"
 "$EXPORTER" gimp.lec -o back-editors -q
 same_pictures editors back-editors c2_t0_i1.png c0_t2_i3.png
+
+# 2d. The edit shared as its changes: only the images that differ, with
+# the demo file's identity; put into the demo file they give the edited
+# file byte for byte, and another version of the file refuses them.
+"$EXPORTER" --changes "$DEMO" new.lec -o changes -q || fail "--changes failed"
+(cd changes && ls) >changes.txt
+/usr/bin/python3 - "$DEMO" <<'PY' || fail "the changes' index.json does not name the demo file as sha256sum does"
+import hashlib, json, os, sys
+i = json.load(open("changes/index.json"))
+data = open(sys.argv[1], "rb").read()
+assert i["source"] == sys.argv[1], i["source"]
+assert i["source_identity"] == {"size": len(data), "sha256": hashlib.sha256(data).hexdigest()}, i["source_identity"]
+assert i["edited"]["file"] == "new.lec", i["edited"]
+PY
+for name in c0_t0_i0.png c0_t0_i1.png c0_t1_i1.png c0_t1_i2.png c1_t0_i0.png index.json; do
+    grep -qxF "$name" changes.txt || fail "the changes lack $name: $(cat changes.txt)"
+done
+! grep -qxF c0_t0_i2.png changes.txt || fail "the changes hold an unchanged image: $(cat changes.txt)"
+"$IMPORTER" "$DEMO" changes -o applied.lec -q || fail "the changes were refused by the demo file"
+cmp applied.lec new.lec || fail "the changes applied to the demo file did not give the edited file"
+if "$IMPORTER" undone.lec changes -o wrong.lec 2>wrong.txt; then fail "the changes went into another version of the file"; fi
+[[ ! -e wrong.lec ]] || fail "a refused import of changes wrote its file"
+grep -qF "not from undone.lec (" wrong.txt || fail "the refusal does not name the file given: $(cat wrong.txt)"
 
 # 3. New offsets from index.json.
 /usr/bin/python3 - <<'PY'

@@ -292,6 +292,14 @@ TEST_F(ExporterTest, OptionsTable) {
         {"unknown option", {"--colour", "LEC"}, 2, {}, {"unknown option '--colour'"}, ""},
         {"missing argument", {"LEC", "-o"}, 2, {}, {"option '-o' needs an argument"}, ""},
         {"bad format", {"-f", "gif", "LEC"}, 2, {}, {"invalid format 'gif'"}, ""},
+        // A file and itself: no image differs, and the costume neither
+        // can decode (the same bytes) is left out, not a failure.
+        {"changes of a file against itself", {"--changes", "LEC", "-o", "out", "LEC"}, 0, {"out/index.json"},
+         {"0 images of 0 costumes written to out\n"}, ""},
+        {"changes with a sheet", {"--changes", "LEC", "-s", "LEC"}, 2, {},
+         {"--changes writes images only; it cannot go with --sheet"}, ""},
+        {"changes of two edits", {"--changes", "LEC", "LEC", "LEC"}, 2, {},
+         {"--changes compares one edited file with the original"}, ""},
         {"range backwards", {"-c", "3-1", "LEC"}, 2, {}, {"invalid costume list '3-1'"}, ""},
         {"list with an empty item", {"-c", "0,,2", "LEC"}, 2, {}, {"invalid costume list"}, ""},
         {"costume not in the file", {"-c", "2-9", "LEC"}, 2, {},

@@ -66,7 +66,7 @@ InputFile open_input(const std::string &file, const ExportOptions &options) {
         in.failure = error.explained();
         return in;
     }
-    if (!in.document.survey(options.costumes, error)) {
+    if (!in.document.survey(options.costumes, error, options.list ? RoomSurvey::Measure : RoomSurvey::Skip)) {
         in.failure = error.explained();
         in.usage_failure = options.files.size() == 1;
         in.document.close();
@@ -91,7 +91,37 @@ long total_selected(const ExportOptions &options) {
     return total;
 }
 
+// --changes: the images of the edited file that differ from the
+// original's, with an index.json that names the original. The comparison
+// is the document's; this opens the two files and tells what went wrong.
+int run_changes(const ExportOptions &options) {
+    StderrLog log;
+    Document original, edited;
+    Error error;
+    if (!original.open(options.changes_of, error)) {
+        log.failure(-1, native_separators(options.changes_of) + ": " + error.explained());
+        return 1;
+    }
+    const std::string &file = options.files.front();
+    if (!edited.open(file, error)) {
+        log.failure(-1, native_separators(file) + ": " + error.explained());
+        return 1;
+    }
+    if (!edited.survey(options.costumes, error, RoomSurvey::Skip)) return usage_error(error.explained());
+    if (!edited.keep_changes_from(original, error)) {
+        log.failure(-1, error.explained() + "; nothing written");
+        return 1;
+    }
+    const std::string folder = native_separators(options.output_dir);
+    FolderWriter out(folder);
+    DocumentExport run(edited, options, folder, out, log, &original);
+    if (!run.start()) return 1;
+    while (!run.done()) run.next();
+    return run.finish();
+}
+
 int run(const ExportOptions &options) {
+    if (!options.changes_of.empty()) return run_changes(options);
     std::vector<std::string> folders;
     if (Error error; !plan_folders(options, folders, error)) return usage_error(error.explained());
     const bool several = options.files.size() > 1;

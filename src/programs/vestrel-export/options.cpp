@@ -54,6 +54,11 @@ Program make_program() {
         {"", "--html", nullptr,
          "also a catalogue page, index.html, that a browser opens from\n"
          "the folder (writes the GIFs and PNG images it shows)"},
+        {"", "--changes", "ORIGINAL.lec",
+         "write only the images of FILE.lec that differ from those of\n"
+         "ORIGINAL.lec, with an index.json that names ORIGINAL.lec: a mod\n"
+         "to share, which vestrel-import puts into ORIGINAL.lec",
+         kNotEmpty, "the original file must not be empty", true},
         {"-l", "--list", nullptr, "write nothing; print the costume index"},
         {"", "--json", nullptr, "with --list: print the index as one JSON document"},
         force_option("replace files that exist already"),
@@ -65,6 +70,7 @@ Program make_program() {
     // cannot be read is no usage error but a failure of that file alone,
     // reported when it is loaded, while the other files are still exported.
     p.usage = std::string("Usage: vestrel-export [OPTIONS] FILE.lec [FILE.lec ...]\n") +
+              "       vestrel-export --changes ORIGINAL.lec [OPTIONS] FILE.lec -o DIR\n" +
               "Writes the costume images of LEC files as PNG or PCX files; needs no display.\n"
               "With several files, each one's output goes to DIR/<its name without .lec>/.\n"
               "\n" +
@@ -107,6 +113,15 @@ bool parse_options(int argc, char **argv, ExportOptions &options, int &status) {
     if (line.words.empty()) return usage("no LEC file given");
     options.files = std::move(line.words);
     if (options.json && !options.list) return usage("--json goes with --list");
+    if (line.given("--changes")) {
+        options.changes_of = line.values["--changes"];
+        if (options.files.size() != 1) return usage("--changes compares one edited file with the original");
+        const char *alone[] = {"--list", "--sheet", "--gif", "--html"};
+        for (const char *option : alone) {
+            if (line.flag(option)) return usage(std::string("--changes writes images only; it cannot go with ") + option);
+        }
+        if (options.format == ImageFormat::Pcx) return usage("--changes writes PNG images, which vestrel-import reads");
+    }
     if (options.html && options.format == ImageFormat::Pcx) {
         return usage("--html shows PNG images; it cannot go with --format pcx");
     }

@@ -46,6 +46,8 @@ Program make_program() {
          "fit, with the exit status the import would have"},
         transparent_option("colour-map index ({min} to {max}) that fully transparent\n"
                            "pixels take, or none (default: {default}, as vestrel-export)"),
+        other_file_option("put the images in even when FOLDER/index.json says they were\n"
+                          "exported from another file (or another version of FILE.lec)"),
         force_option("replace NEW.lec when it exists"),
         quiet_option("no summary line"),
         help_option(),
@@ -63,6 +65,8 @@ Program make_program() {
               "(C0_T0_I0.PNG, c0_t0_i0 (copy).png) is named in a warning, and a FOLDER without any\n"
               "image is refused. An unchanged image keeps its bytes; a changed one must use only\n"
               "the costume's colours. Offsets come from FOLDER/index.json when it gives them.\n"
+              "FOLDER/index.json records the file it was exported from (its size and SHA-256):\n"
+              "images of another file are refused (--other-file puts them in all the same).\n"
               "Exit status: 0 when NEW.lec is written (with --dry-run: would be), 1 when anything\n"
               "is refused (nothing is written), 2 for a usage error.\n";
     return p;
@@ -101,7 +105,7 @@ bool read_whole(const std::string &path, uint64_t max_size, std::vector<uint8_t>
 struct Options {
     std::string lec, folder, output;
     int transparent = kDefaultTransparentIndex;
-    bool force = false, quiet = false, dry_run = false;
+    bool force = false, quiet = false, dry_run = false, other_file = false;
 };
 
 // The report of a dry run, on standard output: each image that would
@@ -137,6 +141,7 @@ int run(const Options &o) {
 
     std::vector<ImageSubmission> images;
     ImageOffsets offsets;
+    RecordedSource source;
     bool has_index = false;
     const fs::path folder = fs_path(o.folder);
     if (!fs::is_directory(folder, ec)) return refused(folder_name + ": not a folder");
@@ -197,15 +202,20 @@ int run(const Options &o) {
         std::vector<uint8_t> text;
         std::string reason;
         if (!read_whole(utf8_string(folder / "index.json"), kMaxImageFileSize, text, reason) ||
-            !read_image_offsets(std::string(text.begin(), text.end()), offsets, reason)) {
+            !read_image_offsets(std::string(text.begin(), text.end()), offsets, reason) ||
+            !read_recorded_source(std::string(text.begin(), text.end()), source, reason)) {
             refusals.push_back("index.json: " + reason);
         }
     }
+    ImportResult result;
     if (refusals.empty()) {
-        ImportResult result;
         ImportOptions options;
         options.transparent = o.transparent;
-        if (document.import(images, offsets, options, result, refusals)) {
+        options.source = source;
+        options.other_file = o.other_file;
+        const bool imported = document.import(images, offsets, options, result, refusals);
+        for (const std::string &line : result.warnings) say("warning: " + line);
+        if (imported) {
             if (o.dry_run) {
                 if (!o.quiet) report_dry_run(result);
                 return 0;
@@ -218,6 +228,7 @@ int run(const Options &o) {
         }
     }
     for (const std::string &line : refusals) say(line);
+    if (result.other_file_refused) say("--other-file puts them in all the same");
     say(o.dry_run ? "dry run: the import would be refused; nothing written" : "nothing written");
     return kRefusedStatus;
 }
@@ -238,6 +249,7 @@ int main(int argc, char **argv) {
     o.output = line.values["--output"];
     if (line.given("--transparent")) o.transparent = transparent_value(line.values["--transparent"]);
     o.force = line.flag("--force");
+    o.other_file = line.flag("--other-file");
     o.quiet = line.flag("--quiet");
     o.dry_run = dry_run;
     return run(o);

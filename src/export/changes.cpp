@@ -1,0 +1,96 @@
+#include "export/changes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "lec/costume.h"
+
+namespace {
+
+// The bytes of the block at block, as its header gives them, cut by the
+// end of the file.
+ByteView block_bytes(const LecFile &file, BlockLocation block) {
+    const ByteView bytes = file.view();
+    uint32_t size = 0;
+    if (block == kNoBlock || !bytes.be32(block + 4, size)) return ByteView{nullptr, 0};
+    return ByteView{bytes.data + block, std::min<size_t>(size, bytes.size - block)};
+}
+
+bool same_bytes(const ByteView &a, const ByteView &b) {
+    return a.size == b.size && (a.size == 0 || std::memcmp(a.data, b.data, a.size) == 0);
+}
+
+bool same_colours(const CostumeSurvey &a, const CostumeSurvey &b) {
+    if (a.mode != b.mode || a.colors != b.colors) return false;
+    for (int c = 0; c < a.colors; ++c) {
+        if (a.rgb[c].r != b.rgb[c].r || a.rgb[c].g != b.rgb[c].g || a.rgb[c].b != b.rgb[c].b) return false;
+    }
+    return true;
+}
+
+bool same_picture(const ImageSlot &a, const ImageSlot &b) {
+    return a.width == b.width && a.height == b.height && a.x == b.x && a.y == b.y &&
+           std::memcmp(a.pixels, b.pixels, size_t(a.width) * a.height) == 0;
+}
+
+}  // namespace
+
+bool keep_changed_images(const LecFile &original, const LecFile &edited, std::vector<CostumeSurvey> &edited_costumes,
+                         const ChangeFiles &names, Error &error, uint64_t pixel_cap) {
+    const std::string both = names.original + " and " + names.edited;
+    if (original.index.count != edited.index.count) {
+        return fail(error, names.original + " has " + std::to_string(original.index.count) + " costumes and " +
+                               names.edited + " " + std::to_string(edited.index.count) +
+                               ": they are not one file and its edit");
+    }
+    std::vector<bool> selected(size_t(original.index.count), false);
+    for (const CostumeSurvey &s : edited_costumes) selected[size_t(s.number)] = s.selected;
+    const std::vector<CostumeSurvey> before = survey_costumes(original, selected, pixel_cap, RoomSurvey::Skip);
+    Costume old_costume, new_costume;
+    for (CostumeSurvey &s : edited_costumes) {
+        if (!s.selected) continue;
+        const CostumeSurvey &was = before[size_t(s.number)];
+        const std::string costume = "costume " + std::to_string(s.number);
+        const BlockLocation old_block = original.index.entries[size_t(s.number)].costume_block;
+        const BlockLocation new_block = edited.index.entries[size_t(s.number)].costume_block;
+        if (!was.readable || !s.readable) {
+            // What cannot be decoded cannot be compared: it may only be
+            // left as it is.
+            if (!was.readable && !s.readable &&
+                same_bytes(block_bytes(original, old_block), block_bytes(edited, new_block))) {
+                s.selected = false;
+                continue;
+            }
+            const CostumeSurvey &bad = was.readable ? s : was;
+            return fail(error, costume + " cannot be decoded in " + (was.readable ? names.edited : names.original) +
+                                   " (" + bad.error + ")" +
+                                   (was.readable == s.readable ? ", and differs between " + both : std::string()));
+        }
+        if (!same_colours(was, s)) {
+            return fail(error, costume + " has other colours or another layout in " + names.edited + " than in " +
+                                   names.original + "; a folder of images carries no colours");
+        }
+        if (!decode_costume_indices(original.view(), old_block, old_costume, error, pixel_cap) ||
+            !decode_costume_indices(edited.view(), new_block, new_costume, error, pixel_cap)) {
+            return fail(error, costume + ": " + error.explained());
+        }
+        for (int t = 0; t < kTableCount; ++t) {
+            const CostumeTable &a = old_costume.tables[t], &b = new_costume.tables[t];
+            bool same = a.image_count == b.image_count;
+            for (int i = 0; same && i < a.image_count; ++i) same = a.slots[i].valid == b.slots[i].valid;
+            if (!same) {
+                return fail(error, costume + " has other images in table " + std::to_string(t) + " in " +
+                                       names.edited + " than in " + names.original +
+                                       "; only the pictures of images can change");
+            }
+        }
+        s.images.erase(std::remove_if(s.images.begin(), s.images.end(),
+                                      [&](const ImageEntry &e) {
+                                          return same_picture(old_costume.tables[e.table].slots[e.slot],
+                                                              new_costume.tables[e.table].slots[e.slot]);
+                                      }),
+                       s.images.end());
+        s.selected = !s.images.empty();
+    }
+    return true;
+}

@@ -1,0 +1,33 @@
+// A folder of changes: the images of an edited LEC file that differ from
+// those of the original it was made from.
+//
+// A mod is shared as what it changes, not as the changed game file: the
+// folder holds the changed images under the names a whole export gives
+// them, and its index.json records the original's identity, so that
+// vestrel-import puts them into that file and no other. Only images can
+// be carried so: two files whose costumes differ in anything else (their
+// number, the images of a table, whether a slot holds one, the colours)
+// are not an original and its edit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "export/survey.h"
+#include "lec/lecfile.h"
+
+// The names of the two files, for messages.
+struct ChangeFiles {
+    std::string original, edited;
+};
+
+// edited_costumes is a survey of edited; keeps in it only the images that
+// differ from original's (size, offsets or pixels), and selects only the
+// costumes that hold one. A costume neither file can decode is left out
+// when its block is the same in both. False with the reason when the
+// files' costumes differ in more than their images' pictures (the
+// survey is then unchanged in meaning but for what was looked at).
+bool keep_changed_images(const LecFile &original, const LecFile &edited, std::vector<CostumeSurvey> &edited_costumes,
+                         const ChangeFiles &names, Error &error, uint64_t pixel_cap = kCostumePixelCap);

@@ -1,0 +1,33 @@
+// Images go back into the file they were exported from.
+//
+// index.json records the file an export was made of: its name and its
+// identity (size and SHA-256 of its bytes on disk). A folder put into
+// another file, or into another version of the same one, would replace
+// each image it names with a picture of that other file: the import
+// refuses it, naming both files, unless the caller says it is meant.
+#pragma once
+
+#include <string>
+
+#include "lec/file_identity.h"
+
+// What an index.json says of its source.
+struct RecordedSource {
+    bool read = false;  // an index.json was read (a folder may have none)
+    std::string file;  // its name as the export was given it ("" when not said)
+    // False for an index of an export made before identities were
+    // recorded: its images are not checked.
+    bool identified = false;
+    FileIdentity identity;
+};
+
+// Reads "source" and "source_identity" of an index.json's text. False with
+// the reason when the identity is there but not as the exporter writes it
+// (an object of "size", a number, and "sha256", 64 hexadecimal digits);
+// true, not identified, when it is missing.
+bool read_recorded_source(const std::string &json_text, RecordedSource &source, std::string &reason);
+
+// Whether images exported from recorded may go into the file named file,
+// of identity: empty when they may (the same file, or nothing recorded),
+// else the refusal, naming both files.
+std::string other_file_refusal(const RecordedSource &recorded, const std::string &file, const FileIdentity &identity);
