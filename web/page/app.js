@@ -30,9 +30,10 @@
     viewer: $("viewer"), keyHint: $("key-hint"), tables: $("tables"), frameBack: $("frame-back"),
     frameNext: $("frame-next"), viewerSection: document.querySelector("section.viewer"), cancel: $("cancel"),
     replaceImage: $("replace-image"), replaceFile: $("replace-file"), saveLec: $("save-lec"),
+    changed: $("changed"), editStatus: $("edit-status"), editError: $("edit-error"),
     data: {
       costume: $("d-costume"), colors: $("d-colors"), table: $("d-table"), image: $("d-image"), x: $("d-x"),
-      y: $("d-y"), width: $("d-width"), height: $("d-height"), layout: $("d-layout"),
+      y: $("d-y"), width: $("d-width"), height: $("d-height"), layout: $("d-layout"), room: $("d-room"),
     },
   };
 
@@ -55,6 +56,8 @@
     c: -1, t: -1, i: -1,
     opened: false,      // a file has been opened since the page loaded
     edited: false,      // an image of the file open has been replaced
+    replaced: new Set(),  // the names of the images replaced
+    unsaved: false,     // replaced since "Save LEC file" last saved the file
   };
 
   // --- The module. ---
@@ -110,6 +113,57 @@
   function showStatus(message) {
     ui.status.textContent = message;
   }
+  // A success: its message, and no error of anything before it left on
+  // the page to be read as this one's.
+  function showDone(message) {
+    showError("");
+    showEditError("");
+    showStatus(message);
+  }
+  // The messages of replacing an image go under its buttons, where the
+  // user acted (on a phone the top of the page is far out of view), and
+  // are scrolled into view there.
+  function showEditError(message) {
+    ui.editError.textContent = message;
+    ui.editError.hidden = !message;
+    if (message) {
+      ui.editStatus.textContent = "";
+      ui.editError.scrollIntoView({ block: "nearest" });
+    }
+  }
+  function showEditDone(message) {
+    showError("");
+    showEditError("");
+    ui.editStatus.textContent = message;
+    ui.editStatus.scrollIntoView({ block: "nearest" });
+  }
+
+  // --- Replaced images not saved: marked, and never lost without a word. ---
+
+  // The mark in the title and beside the file's name.
+  function markChanged() {
+    const n = state.replaced.size;
+    document.title = `${state.unsaved ? "* " : ""}${state.name} — Vestrel`;
+    ui.changed.hidden = !state.edited;
+    ui.changed.textContent = !state.edited ? ""
+      : `changed: ${plural(n, "image", "images")} replaced, ${state.unsaved ? "not saved" : "saved"}`;
+  }
+
+  // True when what is to come (doing, "Open other.lec") may throw away the
+  // replacements: there are none unsaved, or the user says so.
+  function mayDiscard(doing) {
+    if (!state.unsaved) return true;
+    const n = state.replaced.size;
+    return confirm(`${doing}? ${plural(n, "image", "images")} replaced in ${state.name} ` +
+                   `${n === 1 ? "is" : "are"} not saved and would be lost. ` +
+                   "Cancel, then “Save LEC file”, to keep them.");
+  }
+  // Leaving the page or reloading it: the browser asks.
+  window.addEventListener("beforeunload", (e) => {
+    if (!state.unsaved) return;
+    e.preventDefault();
+    e.returnValue = "";
+  });
   // The progress of reading a file or of Save all (which can be cancelled).
   function showProgress(fraction, message, cancellable) {
     ui.progress.hidden = fraction === null;
@@ -129,6 +183,10 @@
     if (!file) return;
     if (busy) {
       showStatus("Wait for the current work to end before opening another file.");
+      return;
+    }
+    if (!mayDiscard(`Open ${file.name}`)) {
+      showStatus(`${file.name} was not opened: ${state.name} stays open with its replaced images.`);
       return;
     }
     await started;
@@ -232,7 +290,7 @@
       return "";
     }
     const starts = (...magic) => magic.every((b, k) => head[k] === b);
-    if (starts(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a)) return "a PNG image";
+    if (starts(...kPngSignature)) return "a PNG image";
     if (starts(0x47, 0x49, 0x46, 0x38)) return "a GIF image";
     if (starts(0xff, 0xd8, 0xff)) return "a JPEG image";
     if (starts(0x50, 0x4b, 0x03, 0x04) || starts(0x50, 0x4b, 0x05, 0x06)) return "a ZIP archive";
@@ -281,8 +339,11 @@
     state.failed.clear();
     state.pixels.clear();
     state.c = state.t = state.i = -1;
-    state.edited = false;
-    document.title = `${name} — Vestrel`;
+    state.edited = state.unsaved = false;
+    state.replaced.clear();
+    markChanged();
+    ui.editStatus.textContent = "";
+    showEditError("");
     ui.fileName.textContent = `in ${name}`;
     ui.filter.value = "";
     buildList();
@@ -314,14 +375,56 @@
     e.preventDefault();
     document.body.classList.remove("dropping");
     if (!e.dataTransfer) return;
-    const files = Array.from(e.dataTransfer.files);
-    // A PNG dropped on the image replaces it; anything else opens.
-    if (files.length === 1 && /\.png$/i.test(files[0].name) && state.c >= 0 && ui.viewer.contains(e.target)) {
-      replaceImage(files[0]);
-    } else {
-      openFile(files);
-    }
+    dropped(Array.from(e.dataTransfer.files), ui.viewer.contains(e.target));
   });
+
+  // A PNG file's first bytes.
+  const kPngSignature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+  // A PNG image, by its name, its type or its first bytes (a PNG named
+  // otherwise is still one, and is never opened as a LEC file).
+  async function isPng(file) {
+    if (/\.png$/i.test(file.name) || file.type === "image/png") return true;
+    try {
+      const head = new Uint8Array(await file.slice(0, kPngSignature.length).arrayBuffer());
+      return kPngSignature.every((b, k) => head[k] === b);
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // Files dropped on the page. A PNG is an edited image: dropped on the
+  // image, it replaces it; elsewhere it is offered for the image shown,
+  // and with no image shown the page says what a PNG is for. Anything
+  // else opens as a LEC file.
+  async function dropped(files, onImage) {
+    if (!files.length) return;
+    const pngs = (await Promise.all(files.map(isPng))).filter(Boolean).length;
+    if (!pngs) {
+      openFile(files);
+      return;
+    }
+    const [file] = files;
+    const names = files.map((f) => f.name).join(", ");
+    if (state.c < 0 || !vw) {
+      showDone(`${names}: ${files.length === 1 ? "a PNG image" : "PNG images"}, not opened. ` +
+               "Open a LEC file first; a PNG dropped then replaces the image shown.");
+      return;
+    }
+    if (files.length > 1) {
+      showEditError(`${names}: not put in, nor opened. Drop one PNG at a time: it replaces the image shown.`);
+      return;
+    }
+    if (busy) {
+      showEditError(`${file.name} was not put in: wait for the current work to end.`);
+      return;
+    }
+    const slotName = text(vw._vw_image_name(state.c, state.t, state.i));
+    if (onImage || confirm(`Put ${file.name} into the file as ${slotName}, the image shown?`)) {
+      replaceImage(file);
+    } else {
+      showEditDone(`${file.name} was not put in; the file is as it was.`);
+    }
+  }
 
   // --- The list of costumes. ---
 
@@ -335,7 +438,8 @@
     if (c.error) return parts;
     parts.push(c.layout, plural(c.colors, "colour", "colours"));
     if (!c.valid_images) return parts.concat(["no images"]);
-    return parts.concat([plural(c.tables_with_images, "table", "tables"), plural(c.valid_images, "image", "images")]);
+    return parts.concat([plural(c.tables_with_images, "table", "tables"), plural(c.valid_images, "image", "images"),
+                         `images take ${c.image_bytes.used} of ${c.image_bytes.capacity} bytes`]);
   }
 
   function buildList() {
@@ -546,6 +650,8 @@
   // --- The selection, and the viewer's moves. ---
 
   const currentTable = () => state.details.get(state.c).tables.find((x) => x.table === state.t);
+  // The slot shown: its offsets and size.
+  const currentSlot = () => currentTable().slots.find((x) => x.slot === state.i);
 
   // Selects costume n at its first table with images and that table's
   // first valid slot, or at (table, slot) when it has them. False when
@@ -767,6 +873,9 @@
     set("width", slot.width);
     set("height", slot.height);
     set("layout", d.layout);
+    // The room of the costume's images, as vestrel-export --list gives it.
+    const room = state.costumes[state.c].image_bytes;
+    set("room", `${room.used} of ${room.capacity} (${room.capacity - room.used} free)`);
   }
 
   // The costume's colours, each a button that makes it the transparent
@@ -1045,16 +1154,18 @@
 
   const types = { png: "image/png", gif: "image/gif", json: "application/json" };
 
-  // Saves the file the module just made, or shows why it could not.
+  // Saves the file the module just made, or shows why it could not; true
+  // when it saved.
   function saveMade(ok) {
     if (!ok) {
       showError(`Not saved: ${lastError()}`);
-      return;
+      return false;
     }
     const name = text(vw._vw_bytes_name());
     const bytes = takeBytes();
     download(name, new Blob([bytes], { type: types[name.split(".").pop()] || "application/octet-stream" }));
-    showStatus(`Saved ${name} (${plural(bytes.length, "byte", "bytes")}).`);
+    showDone(`Saved ${name} (${plural(bytes.length, "byte", "bytes")}).`);
+    return true;
   }
 
   ui.saveImage.addEventListener("click", () => saveMade(vw._vw_save_image(state.c, state.t, state.i, transparentIndex())));
@@ -1082,26 +1193,28 @@
     const had = document.activeElement;
     const { c, t, i } = state;
     const slotName = text(vw._vw_image_name(c, t, i));
+    const before = currentSlot();
     busy = true;
     setSaving(true);
-    showError("");
     try {
       const bytes = new Uint8Array(await file.arrayBuffer());
       const data = vw._vw_alloc(bytes.length);
       if (!data) {
-        showError(`${file.name} was not put in: ${failure(vw._vw_no_memory()).message}`);
+        showEditError(`${file.name} was not put in: ${failure(vw._vw_no_memory()).message}`);
         return;
       }
       vw.HEAPU8.set(bytes, data);
       // The module takes the bytes over, also when it refuses them.
       if (!vw._vw_replace_image(c, t, i, data, bytes.length, transparentIndex())) {
-        showError(`${file.name} was not put in as ${slotName}; the file is as it was. ${lastError().replace(/\n/g, " ")}`);
+        showEditError(`${file.name} was not put in as ${slotName}; the file is as it was. ${lastError().replace(/\n/g, " ")}`);
         return;
       }
       // Save all reads the file anew: from now on, the new one.
       vw._vw_save_lec();
       state.file = new File([takeBytes()], state.name);
-      state.edited = true;
+      state.edited = state.unsaved = true;
+      state.replaced.add(slotName);
+      markChanged();
       stopAnimation();
       state.costumes = JSON.parse(text(vw._vw_listing())).costumes;
       state.details.clear();
@@ -1110,10 +1223,15 @@
       buildList();
       state.c = state.t = state.i = -1;
       selectCostume(c, t, i);
-      showStatus(`${file.name} put in as ${slotName}: ${text(vw._vw_replaced_summary()).trim().replace(/\n/g, "; ")}. ` +
-                 "“Save LEC file” saves the file.");
+      // A PNG of another size changes the image's size: said, as it moves
+      // the image against the others of its table.
+      const after = state.c === c && state.t === t && state.i === i ? currentSlot() : null;
+      const resized = after && (after.width !== before.width || after.height !== before.height)
+        ? ` ${slotName} is now ${after.width} x ${after.height} pixels, was ${before.width} x ${before.height}.` : "";
+      showEditDone(`${file.name} put in as ${slotName}: ${text(vw._vw_replaced_summary()).trim().replace(/\n/g, "; ")}.` +
+                   `${resized} “Save LEC file” saves the file.`);
     } catch (e) {
-      showError(`${file.name} was not put in: ${e && e.message ? e.message : e}`);
+      showEditError(`${file.name} was not put in: ${e && e.message ? e.message : e}`);
     } finally {
       busy = false;
       setSaving(false);
@@ -1126,7 +1244,11 @@
     ui.replaceFile.value = "";
     if (file) replaceImage(file);
   });
-  ui.saveLec.addEventListener("click", () => saveMade(vw._vw_save_lec()));
+  ui.saveLec.addEventListener("click", () => {
+    if (!saveMade(vw._vw_save_lec())) return;
+    state.unsaved = false;
+    markChanged();
+  });
 
   // The zip's name and the folder that holds its files: as vestrel-export
   // names a file's folder.
@@ -1156,7 +1278,7 @@
         showError(`Not saved: ${result.failed}`);
       } else {
         download(name, result.zip);
-        showStatus(`Saved ${name}: ${plural(result.files, "file", "files")} in the folder ${folder}.`);
+        showDone(`Saved ${name}: ${plural(result.files, "file", "files")} in the folder ${folder}.`);
         if (result.status !== 0) showError(result.failures || "Some files could not be made.");
       }
     } finally {
