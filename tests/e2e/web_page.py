@@ -19,7 +19,9 @@ data, and "Save all" a zip whose files are exactly what
 `vestrel-export FILE --sheet --gif --html` writes, in one folder named
 after the file, with the page's settings and without; that Save all of a
 large file runs no task over 200 ms, shows its progress without moving the
-page and can be cancelled; that on a touch screen swipes change the image
+page and can be cancelled, and that its opening shows its progress, can be
+cancelled while the file is read and while its costumes are, and runs no
+task over 200 ms either; that on a touch screen swipes change the image
 and the hints are about touch; that a file named as markup, dropped on the page, is shown as
 text and runs nothing; that a file the loader refuses (random bytes, empty,
 a PNG image, text, a LEC file cut short) is named with what it is and the
@@ -709,6 +711,43 @@ PLACES = """return ['main', '#save-all', '#list', '#stage'].map((s) => {
 });"""
 
 
+# Cancel pressed as soon as the progress shows text holding the words
+# given: at once, so that the step it must stop is known.
+CANCEL_AT = """
+new MutationObserver((changes, observer) => {
+  if (!document.getElementById('progress-text').textContent.includes(arguments[0])) return;
+  observer.disconnect();
+  document.getElementById('cancel').click();
+}).observe(document.getElementById('progress'), {childList: true, subtree: true, characterData: true});"""
+
+
+def check_open_big(driver, big):
+    """A large file opens in steps, its progress shown with Cancel: pressed
+    while the file is read or while its costumes are, it leaves the file
+    open before shown and open; opened to its end, no task of the page runs
+    over 200 ms."""
+    before, shown_before = driver.find_element(By.ID, "file-name").text, selection(driver)
+    for step in ("Reading big.lec…", "costume 0 of"):
+        driver.execute_script(CANCEL_AT, step)
+        open_file(driver, big)
+        wait_for(driver, f"Cancel at {step!r} did not stop the opening of big.lec",
+                 lambda d: "Opening big.lec cancelled" in d.find_element(By.ID, "status").text)
+        if driver.find_element(By.ID, "file-name").text != before or selection(driver) != shown_before or \
+                driver.find_element(By.ID, "progress").is_displayed():
+            raise Failure(f"after the opening of big.lec was cancelled at {step!r}, the page shows "
+                          f"{driver.find_element(By.ID, 'file-name').text!r} at {selection(driver)}, not {before!r} "
+                          f"at {shown_before}")
+    driver.execute_script(WATCH_TASKS)
+    driver.execute_script(BUSY_TASK)
+    wait_for(driver, "the browser reports no long task", lambda d: d.execute_script("return longTasks.some((t) => t >= 300)"))
+    driver.execute_script("window.longTasks = []")
+    open_file(driver, big)
+    wait_for(driver, "the large file did not open", lambda d: d.find_element(By.ID, "file-name").text == "in big.lec")
+    long_tasks = driver.execute_script("return longTasks")
+    if any(t > 200 for t in long_tasks):
+        raise Failure(f"while big.lec was opened, the page ran tasks of {long_tasks} ms (200 at most)")
+
+
 def check_save_all_big(driver, folder, downloads, exporter):
     """Save all on a large file: a worker makes the zip, so no task of the
     page runs longer than 200 ms; its progress shows without moving the
@@ -717,8 +756,7 @@ def check_save_all_big(driver, folder, downloads, exporter):
     big = folder / "big.lec"
     big.write_bytes(big_lec(folder / "demo.lec", 40))
     native = export_native(exporter, folder, "big.lec", "native-big", [])
-    open_file(driver, big)
-    wait_for(driver, "the large file did not open", lambda d: d.find_element(By.ID, "file-name").text == "in big.lec")
+    check_open_big(driver, big)
     driver.execute_script(WATCH_TASKS)
     # The observer sees a long task made on purpose: its silence later means something.
     driver.execute_script(BUSY_TASK)
@@ -961,7 +999,7 @@ def room_shown(driver, n):
     capacity): in its row of the list and, for the costume shown, in the
     data, which must agree."""
     row = driver.find_elements(By.CSS_SELECTOR, "#list li")[n].text
-    m = re.search(r"images take (\d+) of (\d+) bytes", row)
+    m = re.search(r"Costume \d+ · (\d+)/(\d+) image bytes\n", row)
     if not m:
         raise Failure(f"the row of costume {n} does not give its image bytes: {row!r}")
     room = int(m[1]), int(m[2])
@@ -1182,10 +1220,10 @@ def check_replace(driver, folder, downloads, exporter, importer, demo, default):
     open_file(driver, demo)
     confirm_shown(driver, "a file opened while replacements are not saved")
     driver.switch_to.alert.accept()
-    wait_for(driver, "Save LEC file stays enabled for a file just opened",
-             lambda d: not d.find_element(By.ID, "save-lec").is_enabled())
-    if driver.title != "demo.lec — Vestrel" or driver.find_element(By.ID, "changed").is_displayed():
-        raise Failure(f"a file just opened is marked as changed: {driver.title!r}")
+    wait_for(driver, "the file opened anew keeps the changed mark in its title",
+             lambda d: d.title == "demo.lec — Vestrel")
+    if driver.find_element(By.ID, "save-lec").is_enabled() or driver.find_element(By.ID, "changed").is_displayed():
+        raise Failure("a file just opened is marked as changed, or Save LEC file stays enabled")
 
 
 def check_accessibility(driver, when):
@@ -1378,8 +1416,8 @@ def main(argv):
     print(f"web_page: ok: {steps} key steps checked pixel by pixel, single saves and Save all identical to "
           f"vestrel-export's {len(native)} files (two settings), Save all of {big_files} files with no task over "
           f"200 ms (longest {longest} ms), swipes, hostile name, {len(refused)} refused files, sizes past 4 GiB as "
-          f"vestrel-export reads them ({past_4gib_images} images), images replaced as vestrel-import puts them, "
-          f"no request, no error")
+          f"vestrel-export reads them ({past_4gib_images} images), a large file opened in steps and cancelled, images "
+          f"replaced as vestrel-import puts them with the room and the changed mark, no request, no error")
     return 0
 
 

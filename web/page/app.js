@@ -164,7 +164,7 @@
     e.preventDefault();
     e.returnValue = "";
   });
-  // The progress of reading a file or of Save all (which can be cancelled).
+  // The progress of opening a file or of Save all, which Cancel ends.
   function showProgress(fraction, message, cancellable) {
     ui.progress.hidden = fraction === null;
     document.body.classList.toggle("working", fraction !== null);
@@ -217,8 +217,8 @@
   // (so that it is never held twice whole; as fast as reading it in large
   // slices). The buffer's address, 0 when the module had no memory for it,
   // or a rejection when the file could not be read whole, as the desktop
-  // loader refuses a short read.
-  async function readIntoModule(module, file, onProgress) {
+  // loader refuses a short read; -1 when cancelled() turned true.
+  async function readIntoModule(module, file, onProgress, cancelled) {
     const kProgressStep = 8 << 20;  // bytes read between two updates of the progress bar
     const size = file.size;
     const data = module._vw_alloc(size);
@@ -228,6 +228,11 @@
       let at = 0, shown = 0;
       for (;;) {
         const { done, value } = await reader.read();
+        if (cancelled && cancelled()) {
+          reader.cancel();
+          module._vw_free(data);
+          return -1;
+        }
         if (done) break;
         if (value.length > size - at) throw new DOMException("the file grew while it was read", "NotReadableError");
         module.HEAPU8.set(value, data + at);
@@ -246,32 +251,85 @@
     return data;
   }
 
+  // The opening of a file while it goes: Cancel sets cancelled.
+  let opening = null;
+  // The time the survey of a file runs between two frames of the page,
+  // and the costumes listed between two.
+  const kSurveyStepMs = 40;
+  const kListingPart = 500;
+
+  // Reads the file into the module, then opens it there in steps (the
+  // costumes surveyed a few at a time, between which the page draws its
+  // progress and answers Cancel), so that a large file never holds the
+  // page. The file shown stays open until the new one is whole.
   async function readAndOpen(file) {
+    const job = opening = { cancelled: false };
+    try {
+      await openSteps(file, job);
+    } finally {
+      opening = null;
+    }
+  }
+
+  async function openSteps(file, job) {
     const size = file.size;
-    showProgress(0, `Reading ${file.name}…`);
+    showProgress(0, `Reading ${file.name}…`, true);
     let data;
     try {
       const part = (done) => (size ? done / size : 1);  // an empty file is read whole at once
       data = await readIntoModule(vw, file, (done) =>
-        showProgress(part(done), `Reading ${file.name}: ${Math.round(100 * part(done))} %`));
+        showProgress(part(done), `Reading ${file.name}: ${Math.round(100 * part(done))} %`, true), () => job.cancelled);
     } catch (e) {
       // The browser reports a file it cannot read as a DOMException; any
       // other failure is the page's own and is shown as it is.
       if (!(e instanceof DOMException)) throw e;
       return openFailed(file, failure(vw._vw_unreadable()).message, "");
     }
+    if (data === -1) return openCancelled(file);
     if (!data) return openFailed(file, failure(vw._vw_no_memory()).message, "");
-    showProgress(1, `Indexing ${file.name}…`);
+    showProgress(1, `Indexing ${file.name}…`, true);
     await nextFrame();
-    // The loader takes the bytes over, also when it refuses them; the file
-    // shown stays open until the new one has been indexed.
-    if (!withString(file.name, (name) => vw._vw_open(data, size, name))) {
+    if (job.cancelled) {
+      vw._vw_free(data);
+      return openCancelled(file);
+    }
+    // The loader takes the bytes over, also when it refuses them.
+    const count = withString(file.name, (name) => vw._vw_open_begin(data, size, name));
+    if (count < 0) {
       const error = failure(vw._vw_error());
       return openFailed(file, error.message, await whatFileIs(file, error.code));
     }
+    for (let done = 0; done >= 0; done = vw._vw_open_step(kSurveyStepMs)) {
+      showProgress(count ? done / count : 1, `Reading ${file.name}: costume ${done} of ${count}`, true);
+      await nextFrame();
+      if (job.cancelled) {
+        vw._vw_open_cancel();
+        return openCancelled(file);
+      }
+    }
+    // The listing and the rows of the list, a part at a time.
+    const costumes = [], rows = [];
+    for (let first = 0; first < count; first += kListingPart) {
+      showProgress(first / count, `Listing the costumes of ${file.name}: ${first} of ${count}`, true);
+      await nextFrame();
+      if (job.cancelled) {
+        vw._vw_open_cancel();
+        return openCancelled(file);
+      }
+      for (const c of JSON.parse(text(vw._vw_opening_costumes(first, kListingPart)))) {
+        costumes.push(c);
+        rows.push(listRow(c));
+      }
+    }
+    const total = JSON.parse(text(vw._vw_opening_total()));
+    vw._vw_open_finish();
     stopAnimation();
     state.file = file;  // read again by the worker of Save all
-    showFile(file.name, JSON.parse(text(vw._vw_listing())));
+    showFile(file.name, { costumes, total }, rows);
+  }
+
+  function openCancelled(file) {
+    showStatus(`Opening ${file.name} cancelled.${state.name ? ` ${state.name} stays open.` : ""}`);
   }
 
   // What a file the loader refused looks like, from its first bytes, as a
@@ -330,7 +388,7 @@
   // A file opens at its first costume with the filter empty: the address
   // brings an image back only for the first file opened after the page
   // loads (a link or a reload), not for the files opened after it.
-  function showFile(name, listing) {
+  function showFile(name, listing, rows) {
     const first = !state.opened;
     state.opened = true;
     state.name = name;
@@ -346,7 +404,7 @@
     showEditError("");
     ui.fileName.textContent = `in ${name}`;
     ui.filter.value = "";
-    buildList();
+    buildList(rows);
     for (const part of ui.main.children) part.hidden = part.id === "no-file" || part.id === "key-hint";
     const t = listing.total;
     showStatus(`${name}: ${plural(t.costumes, "costume", "costumes")}, ` +
@@ -438,53 +496,68 @@
     if (c.error) return parts;
     parts.push(c.layout, plural(c.colors, "colour", "colours"));
     if (!c.valid_images) return parts.concat(["no images"]);
-    return parts.concat([plural(c.tables_with_images, "table", "tables"), plural(c.valid_images, "image", "images"),
-                         `images take ${c.image_bytes.used} of ${c.image_bytes.capacity} bytes`]);
+    return parts.concat([plural(c.tables_with_images, "table", "tables"), plural(c.valid_images, "image", "images")]);
   }
 
-  function buildList() {
+  // A list longer than this lays out only the rows near the view (style.css).
+  const kLongList = 500;
+
+  // The list of the costumes shown, from rows made by listRow (made
+  // beforehand, a part at a time, for a file just opened) or made here.
+  function buildList(rows) {
     thumbs.disconnect();
     thumbQueue.length = 0;
-    ui.list.replaceChildren();
-    state.rows = state.costumes.map((c) => {
-      // The list is a listbox: one tab stop (the selected costume), the
-      // arrow keys move inside it.
-      const li = document.createElement("li");
-      li.setAttribute("role", "option");
-      li.tabIndex = -1;
-      li.setAttribute("aria-selected", "false");
-      const thumb = document.createElement("span");
-      thumb.className = "thumb";
-      const what = document.createElement("span");
-      what.className = "what";
-      const title = document.createElement("b");
-      title.textContent = `Costume ${c.number}`;
-      what.append(title, document.createElement("br"), costumeWords(c).join(" · "));
-      if (c.error) {
-        const why = document.createElement("span");
-        why.className = "why";
-        why.textContent = c.error;
-        what.append(why);
-      }
-      li.append(thumb, what);
-      if (!hasImages(c.number)) li.setAttribute("aria-disabled", "true");
-      li.addEventListener("click", () => {
-        if (!selectCostume(c.number)) return;
-        li.focus({ preventScroll: true });
-        // On a phone the list and the image are one above the other: the
-        // image picked comes into view.
-        if (matchMedia("(max-width: 760px)").matches) ui.viewerSection.scrollIntoView({ block: "start" });
-      });
-      li.dataset.search = [c.palette, c.layout || "", c.error || "", c.valid_images ? "" : "no images"]
-        .join(" ").toLowerCase();
-      if (hasImages(c.number)) {
-        thumb.dataset.costume = c.number;
-        thumbs.observe(thumb);
-      }
-      ui.list.append(li);
-      return { li, thumb, what };
-    });
+    state.rows = rows || state.costumes.map(listRow);
+    const items = document.createDocumentFragment();
+    for (const row of state.rows) {
+      items.append(row.li);
+      if (row.thumb.dataset.costume) thumbs.observe(row.thumb);
+    }
+    ui.list.replaceChildren(items);
+    ui.list.classList.toggle("long", state.rows.length > kLongList);
     applyFilter();
+  }
+
+  // Costume c's row of the list: { li, thumb, what }. Its thumbnail is
+  // drawn once it comes into view (buildList watches it).
+  function listRow(c) {
+    // The list is a listbox: one tab stop (the selected costume), the
+    // arrow keys move inside it.
+    const li = document.createElement("li");
+    li.setAttribute("role", "option");
+    li.tabIndex = -1;
+    li.setAttribute("aria-selected", "false");
+    const thumb = document.createElement("span");
+    thumb.className = "thumb";
+    const what = document.createElement("span");
+    what.className = "what";
+    const title = document.createElement("b");
+    title.textContent = `Costume ${c.number}`;
+    what.append(title);
+    // The room of its images beside its name, as vestrel-export --list
+    // gives it: the bytes they take, of those they may take.
+    if (c.image_bytes) what.append(` · ${c.image_bytes.used}/${c.image_bytes.capacity} image bytes`);
+    what.append(document.createElement("br"), costumeWords(c).join(" · "));
+    if (c.error) {
+      const why = document.createElement("span");
+      why.className = "why";
+      why.textContent = c.error;
+      what.append(why);
+    }
+    li.append(thumb, what);
+    // Not hasImages: the row may be made before its file is the one open.
+    if (c.error || !c.valid_images) li.setAttribute("aria-disabled", "true");
+    else thumb.dataset.costume = c.number;
+    li.addEventListener("click", () => {
+      if (!selectCostume(c.number)) return;
+      li.focus({ preventScroll: true });
+      // On a phone the list and the image are one above the other: the
+      // image picked comes into view.
+      if (matchMedia("(max-width: 760px)").matches) ui.viewerSection.scrollIntoView({ block: "start" });
+    });
+    li.dataset.search = [c.palette, c.layout || "", c.error || "", c.valid_images ? "" : "no images"]
+      .join(" ").toLowerCase();
+    return { li, thumb, what };
   }
 
   // A failed decode: the message takes the thumbnail's place.
@@ -1320,6 +1393,7 @@
   }
   ui.cancel.addEventListener("click", () => {
     if (saving) saving.cancel();
+    else if (opening) opening.cancelled = true;
   });
   ui.saveAll.addEventListener("click", saveAll);
 
