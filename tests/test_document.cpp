@@ -111,4 +111,56 @@ TEST(Document, TheCallersPixelCapHoldsForSurveyAndDecode) {
     EXPECT_NE(roomy.decode(1, error), nullptr) << error.explained();
 }
 
+// The survey in steps (the web page's, between which it draws) is the
+// survey at once: each costume alike, the palette of a room carried into
+// the next room that has none, and the document free to move between two
+// steps. Until the last step the survey is empty.
+TEST(Document, TheSurveyInStepsIsTheSurveyAtOnce) {
+    lecb::CostumeSpec spec;
+    for (int c = 0; c < 16; ++c) spec.color_map[size_t(c)] = uint8_t(15 - c);
+    spec.images = {lecb::image_of(3, 2, -1, -2, [](int x, int) { return uint8_t(x); })};
+    spec.tables = {{lecb::Slot::of(0)}, {}, {lecb::Slot::of(0)}};
+    const lecb::Bytes file = lecb::lec_file({lecb::Room{{lecb::clut(lecb::ramp_palette())}, {lecb::costume(spec)}},
+                                             lecb::Room{{}, {lecb::costume(spec), lecb::costume(spec)}}});
+    Document whole, stepped;
+    Error error;
+    ASSERT_TRUE(adopt(whole, file, error)) << error.explained();
+    ASSERT_TRUE(whole.survey({}, error));
+    ASSERT_TRUE(adopt(stepped, file, error)) << error.explained();
+    EXPECT_FALSE(stepped.survey_begin({{0, 3}}, error));
+    EXPECT_EQ(error.explained(), "costume 3 is not in the file (its costumes are 0 to 2)");
+    ASSERT_TRUE(stepped.survey_begin({}, error));
+    int steps = 1;
+    for (; stepped.survey_next(); ++steps) {
+        EXPECT_TRUE(stepped.costumes().empty());
+        EXPECT_EQ(stepped.surveyed(), steps);
+        Document moved = std::move(stepped);
+        stepped = std::move(moved);
+    }
+    EXPECT_EQ(steps, 3);
+    EXPECT_FALSE(stepped.survey_next());
+
+    ASSERT_EQ(stepped.costumes().size(), whole.costumes().size());
+    for (size_t n = 0; n < whole.costumes().size(); ++n) {
+        const CostumeSurvey &a = whole.costumes()[n], &b = stepped.costumes()[n];
+        ASSERT_TRUE(a.readable) << a.error;
+        EXPECT_TRUE(b.readable) << n << ": " << b.error;
+        EXPECT_EQ(b.room, a.room) << n;
+        EXPECT_EQ(b.colors, a.colors) << n;
+        for (int c = 0; c < a.colors; ++c) {
+            EXPECT_EQ(b.rgb[c].r, a.rgb[c].r) << n << " colour " << c;
+            EXPECT_EQ(b.rgb[c].g, a.rgb[c].g) << n << " colour " << c;
+            EXPECT_EQ(b.rgb[c].b, a.rgb[c].b) << n << " colour " << c;
+        }
+        EXPECT_EQ(b.images.size(), a.images.size()) << n;
+        EXPECT_EQ(b.sheet.tables, a.sheet.tables) << n;
+        EXPECT_EQ(b.sheet.cell_width, a.sheet.cell_width) << n;
+        EXPECT_EQ(b.image_bytes_used, a.image_bytes_used) << n;
+        EXPECT_EQ(b.image_bytes_capacity, a.image_bytes_capacity) << n;
+    }
+    // The room without a palette keeps the one before it: not black.
+    const RgbColor kept = stepped.costumes()[2].rgb[1];
+    EXPECT_NE(kept.r + kept.g + kept.b, 0);
+}
+
 }  // namespace

@@ -53,16 +53,36 @@ void Document::close() {
     file_ = LecFile{};
     name_.clear();
     costumes_.clear();
+    survey_run_.reset();
     decoded_.release_pixels();
     decoded_number_ = -1;
 }
 
 bool Document::survey(const CostumeRanges &ranges, Error &error, RoomSurvey room) {
     costumes_.clear();
+    survey_run_.reset();
     std::vector<bool> selected;
     if (!select_costumes(ranges, costume_count(), selected, error)) return false;
     costumes_ = survey_costumes(file_, selected, limits_.pixel_cap, room);
     return true;
+}
+
+bool Document::survey_begin(const CostumeRanges &ranges, Error &error) {
+    costumes_.clear();
+    survey_run_.reset();
+    std::vector<bool> selected;
+    if (!select_costumes(ranges, costume_count(), selected, error)) return false;
+    survey_run_ = std::make_unique<SurveyRun>(file_, std::move(selected), limits_.pixel_cap);
+    return true;
+}
+
+bool Document::survey_next() {
+    if (!survey_run_) return false;
+    survey_run_->next(file_);
+    if (!survey_run_->done()) return true;
+    costumes_ = survey_run_->take();
+    survey_run_.reset();
+    return false;
 }
 
 bool Document::count_selected(const CostumeRanges &ranges, long &count, Error &error) const {

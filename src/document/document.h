@@ -73,6 +73,15 @@ public:
     // takes a decode (a listing needs it; an export measures it from its
     // own decode of each costume).
     bool survey(const CostumeRanges &ranges, Error &error, RoomSurvey room = RoomSurvey::Measure);
+    // The same survey a costume at a time, for a caller that must stay
+    // responsive on a large file (the web page, with its progress and
+    // Cancel): survey_begin() selects as survey() does, each survey_next()
+    // surveys one costume and is false once all are, the survey then in
+    // costumes(). Until then costumes() is empty. It measures the room.
+    bool survey_begin(const CostumeRanges &ranges, Error &error);
+    bool survey_next();
+    // The costumes surveyed so far by the steps.
+    int surveyed() const { return survey_run_ ? survey_run_->surveyed() : int(costumes_.size()); }
     const std::vector<CostumeSurvey> &costumes() const { return costumes_; }
     // The number of costumes the ranges select in this file; false as
     // survey() is.
@@ -130,6 +139,7 @@ private:
     std::string name_;
     Limits limits_;
     std::vector<CostumeSurvey> costumes_;
+    std::unique_ptr<SurveyRun> survey_run_;  // a survey in steps, until done
     Costume decoded_;
     int decoded_number_ = -1;  // the costume in decoded_, -1 none
 };

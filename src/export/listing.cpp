@@ -40,29 +40,32 @@ std::string line_of(const char *format, ...) {
 
 bool all_readable(const std::vector<CostumeSurvey> &costumes) { return totals_of(costumes).failed == 0; }
 
-Json listing_json(const std::vector<CostumeSurvey> &costumes, const std::string &file) {
+Json costume_listing_json(const CostumeSurvey &s) {
+    Json c{{"number", s.number}, {"room", s.room}, {"palette", palette_kind_name(s.palette_kind)}};
+    if (s.readable) {
+        c["layout"] = costume_mode_name(s.mode);
+        c["colors"] = s.colors;
+        c["tables_with_images"] = s.tables_with_images();
+        c["valid_images"] = s.images.size();
+        c["image_bytes"] = Json{{"used", s.image_bytes_used}, {"capacity", s.image_bytes_capacity}};
+    } else {
+        c["error"] = s.error;
+    }
+    return c;
+}
+
+Json listing_total_json(const std::vector<CostumeSurvey> &costumes) {
     const Totals t = totals_of(costumes);
+    return Json{{"costumes", t.costumes}, {"tables_with_images", t.tables}, {"valid_images", t.images},
+                {"failed", t.failed}};
+}
+
+Json listing_json(const std::vector<CostumeSurvey> &costumes, const std::string &file) {
     Json list = Json::array();
     for (const CostumeSurvey &s : costumes) {
-        if (!s.selected) continue;
-        Json c{{"number", s.number}, {"room", s.room}, {"palette", palette_kind_name(s.palette_kind)}};
-        if (s.readable) {
-            c["layout"] = costume_mode_name(s.mode);
-            c["colors"] = s.colors;
-            c["tables_with_images"] = s.tables_with_images();
-            c["valid_images"] = s.images.size();
-            c["image_bytes"] = Json{{"used", s.image_bytes_used}, {"capacity", s.image_bytes_capacity}};
-        } else {
-            c["error"] = s.error;
-        }
-        list.push_back(c);
+        if (s.selected) list.push_back(costume_listing_json(s));
     }
-    return Json{{"file", file},
-                {"costumes", list},
-                {"total", Json{{"costumes", t.costumes},
-                               {"tables_with_images", t.tables},
-                               {"valid_images", t.images},
-                               {"failed", t.failed}}}};
+    return Json{{"file", file}, {"costumes", list}, {"total", listing_total_json(costumes)}};
 }
 
 std::string listing_text(const std::vector<CostumeSurvey> &costumes) {

@@ -45,52 +45,69 @@ void measure_room(CostumeSurvey &s, const ByteView &file, BlockLocation block, c
     s.room_measured = true;
 }
 
-std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vector<bool> &selected,
-                                           uint64_t pixel_cap, RoomSurvey room) {
+// What a survey keeps from one costume to the next.
+struct SurveyRun::Workspace {
     // 100 KiB: kept off the stack, and not zeroed (outline_costume fills
     // every part that take_images reads).
-    const std::unique_ptr<CostumeOutline> outline_memory(new CostumeOutline);
-    CostumeOutline &outline = *outline_memory;
-    Costume costume;  // decoded for the room of its images (Measure); its store kept from one to the next
+    std::unique_ptr<CostumeOutline> outline{new CostumeOutline};
+    Costume costume;        // decoded for the room of its images (Measure); its store kept from one to the next
     RoomPalette colours{};  // the palette in force: black until a room has one
+};
+
+SurveyRun::SurveyRun(const LecFile &file, std::vector<bool> selected, uint64_t pixel_cap, RoomSurvey room)
+    : selected_(std::move(selected)),
+      pixel_cap_(pixel_cap),
+      room_(room),
+      costumes_(size_t(file.index.count)),
+      work_(std::make_unique<Workspace>()) {}
+
+SurveyRun::~SurveyRun() = default;
+
+void SurveyRun::next(const LecFile &file) {
+    if (done()) return;
+    const int i = next_++;
+    CostumeOutline &outline = *work_->outline;
     const ByteView bytes = file.view();
-    std::vector<CostumeSurvey> costumes(size_t(file.index.count));
-    for (int i = 0; i < file.index.count; ++i) {
-        const CostumeEntry &entry = file.index.entries[size_t(i)];
-        CostumeSurvey &s = costumes[size_t(i)];
-        s.number = i;
-        s.room = entry.room;
-        s.palette_kind = entry.palette_kind;
-        s.selected = selected[size_t(i)];
-        // Every palette is read, also for costumes not exported, so that
-        // the palette in force is the one paging from the first costume
-        // gives. A bad one of a costume not asked for is not its failure;
-        // the palette in force stays.
-        Error error;
-        if (!load_room_palette(bytes, entry.palette_block, colours, error) && s.selected) {
-            s.error = error.explained();
-            continue;
-        }
-        if (!s.selected) continue;
-        if (!outline_costume(bytes, entry.costume_block, outline, error, pixel_cap)) {
-            s.error = error.explained();
-            continue;
-        }
-        if (room == RoomSurvey::Measure) {
-            if (!decode_costume_indices(bytes, entry.costume_block, costume, error, pixel_cap)) {
-                s.error = error.explained();
-                continue;
-            }
-            measure_room(s, bytes, entry.costume_block, costume);
-        }
-        s.readable = true;
-        s.mode = outline.mode;
-        s.colors = outline.color_count;
-        for (int c = 0; c < s.colors; ++c) {
-            s.color_map[c] = outline.color_map[c];
-            s.rgb[c] = colours.entries[outline.color_map[c]];
-        }
-        take_images(s, outline);
+    const CostumeEntry &entry = file.index.entries[size_t(i)];
+    CostumeSurvey &s = costumes_[size_t(i)];
+    s.number = i;
+    s.room = entry.room;
+    s.palette_kind = entry.palette_kind;
+    s.selected = selected_[size_t(i)];
+    // Every palette is read, also for costumes not exported, so that
+    // the palette in force is the one paging from the first costume
+    // gives. A bad one of a costume not asked for is not its failure;
+    // the palette in force stays.
+    Error error;
+    if (!load_room_palette(bytes, entry.palette_block, work_->colours, error) && s.selected) {
+        s.error = error.explained();
+        return;
     }
-    return costumes;
+    if (!s.selected) return;
+    if (!outline_costume(bytes, entry.costume_block, outline, error, pixel_cap_)) {
+        s.error = error.explained();
+        return;
+    }
+    if (room_ == RoomSurvey::Measure) {
+        if (!decode_costume_indices(bytes, entry.costume_block, work_->costume, error, pixel_cap_)) {
+            s.error = error.explained();
+            return;
+        }
+        measure_room(s, bytes, entry.costume_block, work_->costume);
+    }
+    s.readable = true;
+    s.mode = outline.mode;
+    s.colors = outline.color_count;
+    for (int c = 0; c < s.colors; ++c) {
+        s.color_map[c] = outline.color_map[c];
+        s.rgb[c] = work_->colours.entries[outline.color_map[c]];
+    }
+    take_images(s, outline);
+}
+
+std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vector<bool> &selected,
+                                           uint64_t pixel_cap, RoomSurvey room) {
+    SurveyRun run(file, selected, pixel_cap, room);
+    while (!run.done()) run.next(file);
+    return run.take();
 }

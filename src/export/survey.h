@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,3 +82,35 @@ std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vecto
 // the costume decoded there (decode_costume_indices, whose outline it
 // keeps).
 void measure_room(CostumeSurvey &s, const ByteView &file, BlockLocation block, const Costume &decoded);
+
+// The same survey one costume at a time, for a caller that must stay
+// responsive on a large file (the web page shows its progress and can
+// stop it): next() until done(), then take(). The palette in force is
+// carried from one costume to the next as survey_costumes carries it.
+// It holds no reference to the file, which each step is given (the same
+// file every time), so that its owner may move.
+class SurveyRun {
+public:
+    SurveyRun(const LecFile &file, std::vector<bool> selected, uint64_t pixel_cap = kCostumePixelCap,
+              RoomSurvey room = RoomSurvey::Measure);
+    SurveyRun(SurveyRun &&) = default;
+    SurveyRun &operator=(SurveyRun &&) = default;
+    ~SurveyRun();
+
+    bool done() const { return next_ >= int(costumes_.size()); }
+    // Surveys the next costume of file.
+    void next(const LecFile &file);
+    int surveyed() const { return next_; }
+    int count() const { return int(costumes_.size()); }
+    // The survey, once done.
+    std::vector<CostumeSurvey> take() { return std::move(costumes_); }
+
+private:
+    struct Workspace;
+    std::vector<bool> selected_;
+    uint64_t pixel_cap_;
+    RoomSurvey room_;
+    std::vector<CostumeSurvey> costumes_;
+    int next_ = 0;
+    std::unique_ptr<Workspace> work_;  // the outline, the decoded costume and the palette in force
+};

@@ -19,7 +19,9 @@ data, and "Save all" a zip whose files are exactly what
 `vestrel-export FILE --sheet --gif --html` writes, in one folder named
 after the file, with the page's settings and without; that Save all of a
 large file runs no task over 200 ms, shows its progress without moving the
-page and can be cancelled; that on a touch screen swipes change the image
+page and can be cancelled, and that its opening shows its progress, can be
+cancelled while the file is read and while its costumes are, and runs no
+task over 200 ms either; that on a touch screen swipes change the image
 and the hints are about touch; that a file named as markup, dropped on the page, is shown as
 text and runs nothing; that a file the loader refuses (random bytes, empty,
 a PNG image, text, a LEC file cut short) is named with what it is and the
@@ -37,8 +39,14 @@ finds no accessibility violation in light and dark mode, at 1280 x 900 and
 at 390 x 844, before a file is opened and with one open; and that the page
 made no request and logged no error. And that an edited PNG replaces the
 image shown (chosen or dropped on the image), the page then showing the
-new file, "Save LEC file" giving vestrel-import's bytes, and a PNG that
-vestrel-import refuses being refused with its message. Exit status 0 when all holds, 1 with the
+new file and each costume's image bytes as vestrel-export gives them,
+"Save LEC file" giving vestrel-import's bytes, and a PNG that
+vestrel-import refuses being refused with its message, under the Replace
+button on a phone, until the next success clears it; that replacements
+not saved mark the file as changed and make opening or dropping another
+file and leaving the page ask first; that a PNG dropped off the image is
+offered for the image shown, and with no file open explained, never
+opened as a LEC file; and that a new size is said. Exit status 0 when all holds, 1 with the
 first failure named, 2 for a usage error, 77 (skipped) when the page has
 not been built (make web).
 """
@@ -65,6 +73,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support import expected_conditions as EC
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 CHROMIUM = "/usr/bin/chromium"
@@ -702,6 +711,43 @@ PLACES = """return ['main', '#save-all', '#list', '#stage'].map((s) => {
 });"""
 
 
+# Cancel pressed as soon as the progress shows text holding the words
+# given: at once, so that the step it must stop is known.
+CANCEL_AT = """
+new MutationObserver((changes, observer) => {
+  if (!document.getElementById('progress-text').textContent.includes(arguments[0])) return;
+  observer.disconnect();
+  document.getElementById('cancel').click();
+}).observe(document.getElementById('progress'), {childList: true, subtree: true, characterData: true});"""
+
+
+def check_open_big(driver, big):
+    """A large file opens in steps, its progress shown with Cancel: pressed
+    while the file is read or while its costumes are, it leaves the file
+    open before shown and open; opened to its end, no task of the page runs
+    over 200 ms."""
+    before, shown_before = driver.find_element(By.ID, "file-name").text, selection(driver)
+    for step in ("Reading big.lec…", "costume 0 of"):
+        driver.execute_script(CANCEL_AT, step)
+        open_file(driver, big)
+        wait_for(driver, f"Cancel at {step!r} did not stop the opening of big.lec",
+                 lambda d: "Opening big.lec cancelled" in d.find_element(By.ID, "status").text)
+        if driver.find_element(By.ID, "file-name").text != before or selection(driver) != shown_before or \
+                driver.find_element(By.ID, "progress").is_displayed():
+            raise Failure(f"after the opening of big.lec was cancelled at {step!r}, the page shows "
+                          f"{driver.find_element(By.ID, 'file-name').text!r} at {selection(driver)}, not {before!r} "
+                          f"at {shown_before}")
+    driver.execute_script(WATCH_TASKS)
+    driver.execute_script(BUSY_TASK)
+    wait_for(driver, "the browser reports no long task", lambda d: d.execute_script("return longTasks.some((t) => t >= 300)"))
+    driver.execute_script("window.longTasks = []")
+    open_file(driver, big)
+    wait_for(driver, "the large file did not open", lambda d: d.find_element(By.ID, "file-name").text == "in big.lec")
+    long_tasks = driver.execute_script("return longTasks")
+    if any(t > 200 for t in long_tasks):
+        raise Failure(f"while big.lec was opened, the page ran tasks of {long_tasks} ms (200 at most)")
+
+
 def check_save_all_big(driver, folder, downloads, exporter):
     """Save all on a large file: a worker makes the zip, so no task of the
     page runs longer than 200 ms; its progress shows without moving the
@@ -710,8 +756,7 @@ def check_save_all_big(driver, folder, downloads, exporter):
     big = folder / "big.lec"
     big.write_bytes(big_lec(folder / "demo.lec", 40))
     native = export_native(exporter, folder, "big.lec", "native-big", [])
-    open_file(driver, big)
-    wait_for(driver, "the large file did not open", lambda d: d.find_element(By.ID, "file-name").text == "in big.lec")
+    check_open_big(driver, big)
     driver.execute_script(WATCH_TASKS)
     # The observer sees a long task made on purpose: its silence later means something.
     driver.execute_script(BUSY_TASK)
@@ -949,16 +994,91 @@ def import_native(importer, demo, folder, out):
     return run.returncode, run.stderr
 
 
+def room_shown(driver, n):
+    """The room of costume n's images as the page shows it, (used,
+    capacity): in its row of the list and, for the costume shown, in the
+    data, which must agree."""
+    row = driver.find_elements(By.CSS_SELECTOR, "#list li")[n].text
+    m = re.search(r"Costume \d+ · (\d+)/(\d+) image bytes\n", row)
+    if not m:
+        raise Failure(f"the row of costume {n} does not give its image bytes: {row!r}")
+    room = int(m[1]), int(m[2])
+    if selection(driver)[0] == n:
+        data = driver.find_element(By.ID, "d-room").text
+        if data != f"{room[0]} of {room[1]} ({room[1] - room[0]} free)":
+            raise Failure(f"costume {n}'s image bytes are {data!r} in the data and {room} in the list")
+    return room
+
+
+def index_room(index, n):
+    room = index["costumes"][n]["image_bytes"]
+    return room["used"], room["capacity"]
+
+
+def edit_status(driver):
+    return driver.find_element(By.ID, "edit-status").text
+
+
+def edit_error(driver):
+    error = driver.find_element(By.ID, "edit-error")
+    return error.text if error.is_displayed() else ""
+
+
+def confirm_shown(driver, what):
+    """The text of the confirmation the page opened."""
+    try:
+        return WebDriverWait(driver, WAIT, poll_frequency=0.05).until(EC.alert_is_present()).text
+    except TimeoutException:
+        raise Failure(f"{what}: the page did not ask first (waited {WAIT} s)") from None
+
+
+def leaving_asks(driver):
+    """Whether the page asks the browser to ask before it is left. Headless
+    Chromium under chromedriver shows no dialog for it: the page's answer to
+    the event the browser sends is what is checked."""
+    return driver.execute_script("const e = new Event('beforeunload', {cancelable: true}); "
+                                 "dispatchEvent(e); return e.defaultPrevented;")
+
+
+def check_changed_mark(driver, unsaved):
+    """The title and the mark beside the file's name, with replacements
+    saved or not."""
+    title, mark = driver.title, driver.find_element(By.ID, "changed")
+    if title.startswith("* ") != unsaved or not mark.is_displayed() or \
+            ("not saved" in mark.text) != unsaved or "replaced" not in mark.text:
+        raise Failure(f"with replacements {'not ' if unsaved else ''}saved, the title is {title!r} and the mark "
+                      f"beside the file's name {mark.text!r}")
+
+
+def check_png_without_file(driver, folder, png):
+    """A PNG dropped before any file is open is explained, not opened as a
+    LEC file."""
+    (folder / "alone.png").write_bytes(png)
+    drop_file(driver, folder / "alone.png")
+    wait_for(driver, "a PNG dropped with no file open is not explained",
+             lambda d: "Open a LEC file first" in d.find_element(By.ID, "status").text)
+    if driver.find_element(By.ID, "error").is_displayed() or not driver.find_element(By.ID, "no-file").is_displayed():
+        raise Failure(f"a PNG dropped with no file open was opened as a LEC file: "
+                      f"{driver.find_element(By.ID, 'error').text!r}")
+
+
 def check_replace(driver, folder, downloads, exporter, importer, demo, default):
     """An edited PNG (ImageMagick as the editor) chosen for the image shown
-    replaces it: the page shows the new file, and "Save LEC file" gives
-    vestrel-import's bytes; a second one dropped on the image joins it; a
-    PNG of a colour outside the costume is refused with vestrel-import's
-    message and changes nothing."""
+    replaces it: the page shows the new file and its room, marks it as
+    changed, and "Save LEC file" gives vestrel-import's bytes; a second one
+    of another size dropped on the image joins it, its new size said; while
+    replacements are not saved, opening or dropping another file or
+    leaving the page asks first, and refused leaves all as it was; a PNG
+    dropped elsewhere on the page is offered for the image shown, never
+    opened; a PNG of a colour outside the costume is refused with
+    vestrel-import's message, under the Replace button on a phone, and
+    changes nothing; the next success clears that error."""
     open_file(driver, demo)
+    wait_for(driver, "the demo did not open", lambda d: d.title == "demo.lec — Vestrel")
     set_settings(driver, default, "10")
     native = export_native(exporter, folder, demo.name, "replace-native", [])
-    colour = "rgb(%d,%d,%d)" % tuple(json.loads(native["index.json"])["costumes"][0]["color_map"][3])
+    original = json.loads(native["index.json"])
+    colour = "rgb(%d,%d,%d)" % tuple(original["costumes"][0]["color_map"][3])
     edits = {name: folder / "replace" / name for name in ("one", "two", "bad")}
     for path in edits.values():
         path.mkdir(parents=True)
@@ -982,50 +1102,128 @@ def check_replace(driver, folder, downloads, exporter, importer, demo, default):
     refusal = said.splitlines()[0].removeprefix("vestrel-import: ")
 
     def replaced(slot):
-        return lambda d: f"put in as c0_t0_i{slot}.png" in d.find_element(By.ID, "status").text
+        return lambda d: f"put in as c0_t0_i{slot}.png" in edit_status(d)
 
     def shows(lec, out):
-        """The image shown, checked against vestrel-export's of lec."""
+        """The image shown, checked against vestrel-export's of lec, and
+        that export's index."""
         (folder / out).mkdir(exist_ok=True)
         shutil.copy(lec, folder / out / "demo.lec")
         files = export_native(exporter, folder / out, "demo.lec", "x", ["--force"])
         index = json.loads(files["index.json"])
         check_shown_image(driver, index, files, len(index["costumes"]) - 1)
+        return index
 
-    driver.execute_script("location.hash = '#c0/t0/i1'")
-    wait_for(driver, "the page did not go to c0 t0 i1", lambda d: selection(d) == (0, 0, 1))
+    def go(slot):
+        driver.execute_script(f"location.hash = '#c0/t0/i{slot}'")
+        wait_for(driver, f"the page did not go to c0 t0 i{slot}", lambda d: selection(d) == (0, 0, slot))
+
+    go(1)
+    if room_shown(driver, 0) != index_room(original, 0):
+        raise Failure(f"costume 0's image bytes are {room_shown(driver, 0)}, vestrel-export gives "
+                      f"{index_room(original, 0)}")
+    if driver.find_element(By.ID, "changed").is_displayed():
+        raise Failure("a file just opened is marked as changed")
     driver.find_element(By.ID, "replace-file").send_keys(str(edits["one"] / "c0_t0_i1.png"))
     wait_for(driver, "the chosen PNG was not put in", replaced(1))
     if selection(driver) != (0, 0, 1):
         raise Failure(f"after the replacement the page shows {selection(driver)}, not c0 t0 i1")
-    shows(folder / "one.lec", "one-native")
+    room = index_room(shows(folder / "one.lec", "one-native"), 0)
+    if room == index_room(original, 0):
+        raise Failure("the edit leaves costume 0's image bytes as they were: the check of the room proves nothing")
+    if room_shown(driver, 0) != room:
+        raise Failure(f"after the replacement costume 0's image bytes are {room_shown(driver, 0)}, "
+                      f"vestrel-export gives {room} for vestrel-import's file")
+    check_changed_mark(driver, unsaved=True)
     driver.find_element(By.ID, "save-lec").click()
     if downloaded(downloads, "demo.lec") != expected["one"]:
         raise Failure("Save LEC file after one replacement differs from vestrel-import's file")
+    check_changed_mark(driver, unsaved=False)
+    if leaving_asks(driver):
+        raise Failure("leaving the page asks first when the replacements are saved")
 
-    driver.execute_script("location.hash = '#c0/t0/i2'")
-    wait_for(driver, "the page did not go to c0 t0 i2", lambda d: selection(d) == (0, 0, 2))
+    go(2)
+    was = next((i["width"], i["height"]) for i in original["costumes"][0]["images"] if (i["table"], i["slot"]) == (0, 2))
     drop_file(driver, edits["two"] / "c0_t0_i2.png", on="#viewer")
     wait_for(driver, "the PNG dropped on the image was not put in", replaced(2))
     shows(folder / "two.lec", "two-native")
-    driver.find_element(By.ID, "save-lec").click()
-    if downloaded(downloads, "demo.lec") != expected["two"]:
-        raise Failure("Save LEC file after two replacements differs from vestrel-import's file of both")
+    resized = f"c0_t0_i2.png is now 20 x 30 pixels, was {was[0]} x {was[1]}."
+    if was == (20, 30) or resized not in edit_status(driver):
+        raise Failure(f"the page does not say {resized!r}: {edit_status(driver)!r}")
+    check_changed_mark(driver, unsaved=True)
 
+    # Unsaved: another file opened or dropped, or the page left, asks
+    # first; refused, all stays as it was.
+    for how, act in (("opened", lambda: open_file(driver, demo)), ("dropped", lambda: drop_file(driver, demo))):
+        act()
+        asked = confirm_shown(driver, f"a file {how} while replacements are not saved")
+        if "not saved" not in asked:
+            raise Failure(f"asked before a file {how}, the page says {asked!r}")
+        driver.switch_to.alert.dismiss()
+        wait_for(driver, f"the page does not say that the file {how} was not opened",
+                 lambda d: "demo.lec was not opened" in d.find_element(By.ID, "status").text)
+        check_changed_mark(driver, unsaved=True)
+        if selection(driver) != (0, 0, 2) or not driver.find_element(By.ID, "save-lec").is_enabled():
+            raise Failure(f"a file {how} and refused, the page no longer shows the changed file")
+    if not leaving_asks(driver):
+        raise Failure("leaving the page while replacements are not saved does not ask first")
+
+    # A PNG dropped off the image is offered for the image shown.
+    drop_file(driver, edits["one"] / "c0_t0_i1.png")
+    asked = confirm_shown(driver, "a PNG dropped off the image")
+    if "as c0_t0_i2.png" not in asked:
+        raise Failure(f"a PNG dropped off the image is not offered for the image shown: {asked!r}")
+    driver.switch_to.alert.dismiss()
+    wait_for(driver, "a PNG dropped and refused is not said to be left out",
+             lambda d: "c0_t0_i1.png was not put in" in edit_status(d))
+    if driver.find_element(By.ID, "error").is_displayed() or selection(driver) != (0, 0, 2):
+        raise Failure(f"a PNG dropped off the image was opened: {driver.find_element(By.ID, 'error').text!r}")
+    go(1)
+    drop_file(driver, edits["one"] / "c0_t0_i1.png")
+    confirm_shown(driver, "a PNG dropped off the image")
+    driver.switch_to.alert.accept()
+    wait_for(driver, "a PNG dropped off the image and accepted was not put in", replaced(1))
+    go(2)
+
+    # Refused, on a phone: the message is under the Replace button, in view.
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": True})
+    wait_for(driver, "the window did not become 390 px wide", lambda d: d.execute_script("return innerWidth") == 390)
+    driver.execute_script("document.getElementById('replace-image').scrollIntoView({block: 'center'})")
     driver.find_element(By.ID, "replace-file").send_keys(str(edits["bad"] / "c0_t0_i2.png"))
-    wait_for(driver, "a PNG of a colour outside the costume was not refused",
-             lambda d: d.find_element(By.ID, "error").is_displayed())
-    error = driver.find_element(By.ID, "error").text
+    wait_for(driver, "a PNG of a colour outside the costume was not refused", edit_error)
+    error = edit_error(driver)
     if refusal not in error or "the file is as it was" not in error:
         raise Failure(f"the refusal says {error!r}, not vestrel-import's {refusal!r}")
+    button, message, height = driver.execute_script(
+        "const box = (id) => document.getElementById(id).getBoundingClientRect();"
+        "return [box('replace-image'), box('edit-error'), innerHeight]")
+    if not (0 <= message["top"] and message["bottom"] <= height and 0 <= message["top"] - button["bottom"] <= 120):
+        raise Failure(f"on a phone the refusal is at {message['top']:.0f}-{message['bottom']:.0f} px of a window "
+                      f"{height} px high, the Replace button's bottom at {button['bottom']:.0f} px")
+    if edit_status(driver):
+        raise Failure(f"beside the refusal the page still says {edit_status(driver)!r}")
     shows(folder / "two.lec", "two-native")
+    # The next success clears the error.
+    driver.find_element(By.ID, "replace-file").send_keys(str(edits["two"] / "c0_t0_i2.png"))
+    wait_for(driver, "the PNG after the refused one was not put in", replaced(2))
+    if edit_error(driver) or driver.find_element(By.ID, "error").is_displayed():
+        raise Failure(f"the refusal stays after a success: {edit_error(driver)!r}")
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     driver.find_element(By.ID, "save-lec").click()
     if downloaded(downloads, "demo.lec") != expected["two"]:
-        raise Failure("after a refused PNG, Save LEC file no longer gives the file before it")
-    # Another file starts without replacements.
+        raise Failure("after a refused PNG, Save LEC file no longer gives the file of both edits")
+
+    # Another file, accepted, starts without replacements.
+    driver.find_element(By.ID, "replace-file").send_keys(str(edits["two"] / "c0_t0_i2.png"))
+    wait_for(driver, "the PNG was not put in again", lambda d: driver.title.startswith("* "))
     open_file(driver, demo)
-    wait_for(driver, "Save LEC file stays enabled for a file just opened",
-             lambda d: not d.find_element(By.ID, "save-lec").is_enabled())
+    confirm_shown(driver, "a file opened while replacements are not saved")
+    driver.switch_to.alert.accept()
+    wait_for(driver, "the file opened anew keeps the changed mark in its title",
+             lambda d: d.title == "demo.lec — Vestrel")
+    if driver.find_element(By.ID, "save-lec").is_enabled() or driver.find_element(By.ID, "changed").is_displayed():
+        raise Failure("a file just opened is marked as changed, or Save LEC file stays enabled")
 
 
 def check_accessibility(driver, when):
@@ -1178,6 +1376,7 @@ def main(argv):
         driver = start_browser(folder / "profile", downloads)
         open_page(driver, page)
         check_accessibility(driver, "before a file is opened")
+        check_png_without_file(driver, folder, native["c0_t0_i0.png"])
         open_file(driver, demo)
         steps = browse(driver, index, native, lec_last)
         check_mouse(driver, index, native, lec_last)
@@ -1217,8 +1416,8 @@ def main(argv):
     print(f"web_page: ok: {steps} key steps checked pixel by pixel, single saves and Save all identical to "
           f"vestrel-export's {len(native)} files (two settings), Save all of {big_files} files with no task over "
           f"200 ms (longest {longest} ms), swipes, hostile name, {len(refused)} refused files, sizes past 4 GiB as "
-          f"vestrel-export reads them ({past_4gib_images} images), images replaced as vestrel-import puts them, "
-          f"no request, no error")
+          f"vestrel-export reads them ({past_4gib_images} images), a large file opened in steps and cancelled, images "
+          f"replaced as vestrel-import puts them with the room and the changed mark, no request, no error")
     return 0
 
 

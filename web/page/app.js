@@ -30,9 +30,10 @@
     viewer: $("viewer"), keyHint: $("key-hint"), tables: $("tables"), frameBack: $("frame-back"),
     frameNext: $("frame-next"), viewerSection: document.querySelector("section.viewer"), cancel: $("cancel"),
     replaceImage: $("replace-image"), replaceFile: $("replace-file"), saveLec: $("save-lec"),
+    changed: $("changed"), editStatus: $("edit-status"), editError: $("edit-error"),
     data: {
       costume: $("d-costume"), colors: $("d-colors"), table: $("d-table"), image: $("d-image"), x: $("d-x"),
-      y: $("d-y"), width: $("d-width"), height: $("d-height"), layout: $("d-layout"),
+      y: $("d-y"), width: $("d-width"), height: $("d-height"), layout: $("d-layout"), room: $("d-room"),
     },
   };
 
@@ -55,6 +56,8 @@
     c: -1, t: -1, i: -1,
     opened: false,      // a file has been opened since the page loaded
     edited: false,      // an image of the file open has been replaced
+    replaced: new Set(),  // the names of the images replaced
+    unsaved: false,     // replaced since "Save LEC file" last saved the file
   };
 
   // --- The module. ---
@@ -110,7 +113,58 @@
   function showStatus(message) {
     ui.status.textContent = message;
   }
-  // The progress of reading a file or of Save all (which can be cancelled).
+  // A success: its message, and no error of anything before it left on
+  // the page to be read as this one's.
+  function showDone(message) {
+    showError("");
+    showEditError("");
+    showStatus(message);
+  }
+  // The messages of replacing an image go under its buttons, where the
+  // user acted (on a phone the top of the page is far out of view), and
+  // are scrolled into view there.
+  function showEditError(message) {
+    ui.editError.textContent = message;
+    ui.editError.hidden = !message;
+    if (message) {
+      ui.editStatus.textContent = "";
+      ui.editError.scrollIntoView({ block: "nearest" });
+    }
+  }
+  function showEditDone(message) {
+    showError("");
+    showEditError("");
+    ui.editStatus.textContent = message;
+    ui.editStatus.scrollIntoView({ block: "nearest" });
+  }
+
+  // --- Replaced images not saved: marked, and never lost without a word. ---
+
+  // The mark in the title and beside the file's name.
+  function markChanged() {
+    const n = state.replaced.size;
+    document.title = `${state.unsaved ? "* " : ""}${state.name} — Vestrel`;
+    ui.changed.hidden = !state.edited;
+    ui.changed.textContent = !state.edited ? ""
+      : `changed: ${plural(n, "image", "images")} replaced, ${state.unsaved ? "not saved" : "saved"}`;
+  }
+
+  // True when what is to come (doing, "Open other.lec") may throw away the
+  // replacements: there are none unsaved, or the user says so.
+  function mayDiscard(doing) {
+    if (!state.unsaved) return true;
+    const n = state.replaced.size;
+    return confirm(`${doing}? ${plural(n, "image", "images")} replaced in ${state.name} ` +
+                   `${n === 1 ? "is" : "are"} not saved and would be lost. ` +
+                   "Cancel, then “Save LEC file”, to keep them.");
+  }
+  // Leaving the page or reloading it: the browser asks.
+  window.addEventListener("beforeunload", (e) => {
+    if (!state.unsaved) return;
+    e.preventDefault();
+    e.returnValue = "";
+  });
+  // The progress of opening a file or of Save all, which Cancel ends.
   function showProgress(fraction, message, cancellable) {
     ui.progress.hidden = fraction === null;
     document.body.classList.toggle("working", fraction !== null);
@@ -129,6 +183,10 @@
     if (!file) return;
     if (busy) {
       showStatus("Wait for the current work to end before opening another file.");
+      return;
+    }
+    if (!mayDiscard(`Open ${file.name}`)) {
+      showStatus(`${file.name} was not opened: ${state.name} stays open with its replaced images.`);
       return;
     }
     await started;
@@ -159,8 +217,8 @@
   // (so that it is never held twice whole; as fast as reading it in large
   // slices). The buffer's address, 0 when the module had no memory for it,
   // or a rejection when the file could not be read whole, as the desktop
-  // loader refuses a short read.
-  async function readIntoModule(module, file, onProgress) {
+  // loader refuses a short read; -1 when cancelled() turned true.
+  async function readIntoModule(module, file, onProgress, cancelled) {
     const kProgressStep = 8 << 20;  // bytes read between two updates of the progress bar
     const size = file.size;
     const data = module._vw_alloc(size);
@@ -170,6 +228,11 @@
       let at = 0, shown = 0;
       for (;;) {
         const { done, value } = await reader.read();
+        if (cancelled && cancelled()) {
+          reader.cancel();
+          module._vw_free(data);
+          return -1;
+        }
         if (done) break;
         if (value.length > size - at) throw new DOMException("the file grew while it was read", "NotReadableError");
         module.HEAPU8.set(value, data + at);
@@ -188,32 +251,85 @@
     return data;
   }
 
+  // The opening of a file while it goes: Cancel sets cancelled.
+  let opening = null;
+  // The time the survey of a file runs between two frames of the page,
+  // and the costumes listed between two.
+  const kSurveyStepMs = 40;
+  const kListingPart = 500;
+
+  // Reads the file into the module, then opens it there in steps (the
+  // costumes surveyed a few at a time, between which the page draws its
+  // progress and answers Cancel), so that a large file never holds the
+  // page. The file shown stays open until the new one is whole.
   async function readAndOpen(file) {
+    const job = opening = { cancelled: false };
+    try {
+      await openSteps(file, job);
+    } finally {
+      opening = null;
+    }
+  }
+
+  async function openSteps(file, job) {
     const size = file.size;
-    showProgress(0, `Reading ${file.name}…`);
+    showProgress(0, `Reading ${file.name}…`, true);
     let data;
     try {
       const part = (done) => (size ? done / size : 1);  // an empty file is read whole at once
       data = await readIntoModule(vw, file, (done) =>
-        showProgress(part(done), `Reading ${file.name}: ${Math.round(100 * part(done))} %`));
+        showProgress(part(done), `Reading ${file.name}: ${Math.round(100 * part(done))} %`, true), () => job.cancelled);
     } catch (e) {
       // The browser reports a file it cannot read as a DOMException; any
       // other failure is the page's own and is shown as it is.
       if (!(e instanceof DOMException)) throw e;
       return openFailed(file, failure(vw._vw_unreadable()).message, "");
     }
+    if (data === -1) return openCancelled(file);
     if (!data) return openFailed(file, failure(vw._vw_no_memory()).message, "");
-    showProgress(1, `Indexing ${file.name}…`);
+    showProgress(1, `Indexing ${file.name}…`, true);
     await nextFrame();
-    // The loader takes the bytes over, also when it refuses them; the file
-    // shown stays open until the new one has been indexed.
-    if (!withString(file.name, (name) => vw._vw_open(data, size, name))) {
+    if (job.cancelled) {
+      vw._vw_free(data);
+      return openCancelled(file);
+    }
+    // The loader takes the bytes over, also when it refuses them.
+    const count = withString(file.name, (name) => vw._vw_open_begin(data, size, name));
+    if (count < 0) {
       const error = failure(vw._vw_error());
       return openFailed(file, error.message, await whatFileIs(file, error.code));
     }
+    for (let done = 0; done >= 0; done = vw._vw_open_step(kSurveyStepMs)) {
+      showProgress(count ? done / count : 1, `Reading ${file.name}: costume ${done} of ${count}`, true);
+      await nextFrame();
+      if (job.cancelled) {
+        vw._vw_open_cancel();
+        return openCancelled(file);
+      }
+    }
+    // The listing and the rows of the list, a part at a time.
+    const costumes = [], rows = [];
+    for (let first = 0; first < count; first += kListingPart) {
+      showProgress(first / count, `Listing the costumes of ${file.name}: ${first} of ${count}`, true);
+      await nextFrame();
+      if (job.cancelled) {
+        vw._vw_open_cancel();
+        return openCancelled(file);
+      }
+      for (const c of JSON.parse(text(vw._vw_opening_costumes(first, kListingPart)))) {
+        costumes.push(c);
+        rows.push(listRow(c));
+      }
+    }
+    const total = JSON.parse(text(vw._vw_opening_total()));
+    vw._vw_open_finish();
     stopAnimation();
     state.file = file;  // read again by the worker of Save all
-    showFile(file.name, JSON.parse(text(vw._vw_listing())));
+    showFile(file.name, { costumes, total }, rows);
+  }
+
+  function openCancelled(file) {
+    showStatus(`Opening ${file.name} cancelled.${state.name ? ` ${state.name} stays open.` : ""}`);
   }
 
   // What a file the loader refused looks like, from its first bytes, as a
@@ -232,7 +348,7 @@
       return "";
     }
     const starts = (...magic) => magic.every((b, k) => head[k] === b);
-    if (starts(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a)) return "a PNG image";
+    if (starts(...kPngSignature)) return "a PNG image";
     if (starts(0x47, 0x49, 0x46, 0x38)) return "a GIF image";
     if (starts(0xff, 0xd8, 0xff)) return "a JPEG image";
     if (starts(0x50, 0x4b, 0x03, 0x04) || starts(0x50, 0x4b, 0x05, 0x06)) return "a ZIP archive";
@@ -272,7 +388,7 @@
   // A file opens at its first costume with the filter empty: the address
   // brings an image back only for the first file opened after the page
   // loads (a link or a reload), not for the files opened after it.
-  function showFile(name, listing) {
+  function showFile(name, listing, rows) {
     const first = !state.opened;
     state.opened = true;
     state.name = name;
@@ -281,11 +397,14 @@
     state.failed.clear();
     state.pixels.clear();
     state.c = state.t = state.i = -1;
-    state.edited = false;
-    document.title = `${name} — Vestrel`;
+    state.edited = state.unsaved = false;
+    state.replaced.clear();
+    markChanged();
+    ui.editStatus.textContent = "";
+    showEditError("");
     ui.fileName.textContent = `in ${name}`;
     ui.filter.value = "";
-    buildList();
+    buildList(rows);
     for (const part of ui.main.children) part.hidden = part.id === "no-file" || part.id === "key-hint";
     const t = listing.total;
     showStatus(`${name}: ${plural(t.costumes, "costume", "costumes")}, ` +
@@ -314,14 +433,56 @@
     e.preventDefault();
     document.body.classList.remove("dropping");
     if (!e.dataTransfer) return;
-    const files = Array.from(e.dataTransfer.files);
-    // A PNG dropped on the image replaces it; anything else opens.
-    if (files.length === 1 && /\.png$/i.test(files[0].name) && state.c >= 0 && ui.viewer.contains(e.target)) {
-      replaceImage(files[0]);
-    } else {
-      openFile(files);
-    }
+    dropped(Array.from(e.dataTransfer.files), ui.viewer.contains(e.target));
   });
+
+  // A PNG file's first bytes.
+  const kPngSignature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+  // A PNG image, by its name, its type or its first bytes (a PNG named
+  // otherwise is still one, and is never opened as a LEC file).
+  async function isPng(file) {
+    if (/\.png$/i.test(file.name) || file.type === "image/png") return true;
+    try {
+      const head = new Uint8Array(await file.slice(0, kPngSignature.length).arrayBuffer());
+      return kPngSignature.every((b, k) => head[k] === b);
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // Files dropped on the page. A PNG is an edited image: dropped on the
+  // image, it replaces it; elsewhere it is offered for the image shown,
+  // and with no image shown the page says what a PNG is for. Anything
+  // else opens as a LEC file.
+  async function dropped(files, onImage) {
+    if (!files.length) return;
+    const pngs = (await Promise.all(files.map(isPng))).filter(Boolean).length;
+    if (!pngs) {
+      openFile(files);
+      return;
+    }
+    const [file] = files;
+    const names = files.map((f) => f.name).join(", ");
+    if (state.c < 0 || !vw) {
+      showDone(`${names}: ${files.length === 1 ? "a PNG image" : "PNG images"}, not opened. ` +
+               "Open a LEC file first; a PNG dropped then replaces the image shown.");
+      return;
+    }
+    if (files.length > 1) {
+      showEditError(`${names}: not put in, nor opened. Drop one PNG at a time: it replaces the image shown.`);
+      return;
+    }
+    if (busy) {
+      showEditError(`${file.name} was not put in: wait for the current work to end.`);
+      return;
+    }
+    const slotName = text(vw._vw_image_name(state.c, state.t, state.i));
+    if (onImage || confirm(`Put ${file.name} into the file as ${slotName}, the image shown?`)) {
+      replaceImage(file);
+    } else {
+      showEditDone(`${file.name} was not put in; the file is as it was.`);
+    }
+  }
 
   // --- The list of costumes. ---
 
@@ -338,49 +499,65 @@
     return parts.concat([plural(c.tables_with_images, "table", "tables"), plural(c.valid_images, "image", "images")]);
   }
 
-  function buildList() {
+  // A list longer than this lays out only the rows near the view (style.css).
+  const kLongList = 500;
+
+  // The list of the costumes shown, from rows made by listRow (made
+  // beforehand, a part at a time, for a file just opened) or made here.
+  function buildList(rows) {
     thumbs.disconnect();
     thumbQueue.length = 0;
-    ui.list.replaceChildren();
-    state.rows = state.costumes.map((c) => {
-      // The list is a listbox: one tab stop (the selected costume), the
-      // arrow keys move inside it.
-      const li = document.createElement("li");
-      li.setAttribute("role", "option");
-      li.tabIndex = -1;
-      li.setAttribute("aria-selected", "false");
-      const thumb = document.createElement("span");
-      thumb.className = "thumb";
-      const what = document.createElement("span");
-      what.className = "what";
-      const title = document.createElement("b");
-      title.textContent = `Costume ${c.number}`;
-      what.append(title, document.createElement("br"), costumeWords(c).join(" · "));
-      if (c.error) {
-        const why = document.createElement("span");
-        why.className = "why";
-        why.textContent = c.error;
-        what.append(why);
-      }
-      li.append(thumb, what);
-      if (!hasImages(c.number)) li.setAttribute("aria-disabled", "true");
-      li.addEventListener("click", () => {
-        if (!selectCostume(c.number)) return;
-        li.focus({ preventScroll: true });
-        // On a phone the list and the image are one above the other: the
-        // image picked comes into view.
-        if (matchMedia("(max-width: 760px)").matches) ui.viewerSection.scrollIntoView({ block: "start" });
-      });
-      li.dataset.search = [c.palette, c.layout || "", c.error || "", c.valid_images ? "" : "no images"]
-        .join(" ").toLowerCase();
-      if (hasImages(c.number)) {
-        thumb.dataset.costume = c.number;
-        thumbs.observe(thumb);
-      }
-      ui.list.append(li);
-      return { li, thumb, what };
-    });
+    state.rows = rows || state.costumes.map(listRow);
+    const items = document.createDocumentFragment();
+    for (const row of state.rows) {
+      items.append(row.li);
+      if (row.thumb.dataset.costume) thumbs.observe(row.thumb);
+    }
+    ui.list.replaceChildren(items);
+    ui.list.classList.toggle("long", state.rows.length > kLongList);
     applyFilter();
+  }
+
+  // Costume c's row of the list: { li, thumb, what }. Its thumbnail is
+  // drawn once it comes into view (buildList watches it).
+  function listRow(c) {
+    // The list is a listbox: one tab stop (the selected costume), the
+    // arrow keys move inside it.
+    const li = document.createElement("li");
+    li.setAttribute("role", "option");
+    li.tabIndex = -1;
+    li.setAttribute("aria-selected", "false");
+    const thumb = document.createElement("span");
+    thumb.className = "thumb";
+    const what = document.createElement("span");
+    what.className = "what";
+    const title = document.createElement("b");
+    title.textContent = `Costume ${c.number}`;
+    what.append(title);
+    // The room of its images beside its name, as vestrel-export --list
+    // gives it: the bytes they take, of those they may take.
+    if (c.image_bytes) what.append(` · ${c.image_bytes.used}/${c.image_bytes.capacity} image bytes`);
+    what.append(document.createElement("br"), costumeWords(c).join(" · "));
+    if (c.error) {
+      const why = document.createElement("span");
+      why.className = "why";
+      why.textContent = c.error;
+      what.append(why);
+    }
+    li.append(thumb, what);
+    // Not hasImages: the row may be made before its file is the one open.
+    if (c.error || !c.valid_images) li.setAttribute("aria-disabled", "true");
+    else thumb.dataset.costume = c.number;
+    li.addEventListener("click", () => {
+      if (!selectCostume(c.number)) return;
+      li.focus({ preventScroll: true });
+      // On a phone the list and the image are one above the other: the
+      // image picked comes into view.
+      if (matchMedia("(max-width: 760px)").matches) ui.viewerSection.scrollIntoView({ block: "start" });
+    });
+    li.dataset.search = [c.palette, c.layout || "", c.error || "", c.valid_images ? "" : "no images"]
+      .join(" ").toLowerCase();
+    return { li, thumb, what };
   }
 
   // A failed decode: the message takes the thumbnail's place.
@@ -546,6 +723,8 @@
   // --- The selection, and the viewer's moves. ---
 
   const currentTable = () => state.details.get(state.c).tables.find((x) => x.table === state.t);
+  // The slot shown: its offsets and size.
+  const currentSlot = () => currentTable().slots.find((x) => x.slot === state.i);
 
   // Selects costume n at its first table with images and that table's
   // first valid slot, or at (table, slot) when it has them. False when
@@ -767,6 +946,9 @@
     set("width", slot.width);
     set("height", slot.height);
     set("layout", d.layout);
+    // The room of the costume's images, as vestrel-export --list gives it.
+    const room = state.costumes[state.c].image_bytes;
+    set("room", `${room.used} of ${room.capacity} (${room.capacity - room.used} free)`);
   }
 
   // The costume's colours, each a button that makes it the transparent
@@ -1045,16 +1227,18 @@
 
   const types = { png: "image/png", gif: "image/gif", json: "application/json" };
 
-  // Saves the file the module just made, or shows why it could not.
+  // Saves the file the module just made, or shows why it could not; true
+  // when it saved.
   function saveMade(ok) {
     if (!ok) {
       showError(`Not saved: ${lastError()}`);
-      return;
+      return false;
     }
     const name = text(vw._vw_bytes_name());
     const bytes = takeBytes();
     download(name, new Blob([bytes], { type: types[name.split(".").pop()] || "application/octet-stream" }));
-    showStatus(`Saved ${name} (${plural(bytes.length, "byte", "bytes")}).`);
+    showDone(`Saved ${name} (${plural(bytes.length, "byte", "bytes")}).`);
+    return true;
   }
 
   ui.saveImage.addEventListener("click", () => saveMade(vw._vw_save_image(state.c, state.t, state.i, transparentIndex())));
@@ -1082,26 +1266,28 @@
     const had = document.activeElement;
     const { c, t, i } = state;
     const slotName = text(vw._vw_image_name(c, t, i));
+    const before = currentSlot();
     busy = true;
     setSaving(true);
-    showError("");
     try {
       const bytes = new Uint8Array(await file.arrayBuffer());
       const data = vw._vw_alloc(bytes.length);
       if (!data) {
-        showError(`${file.name} was not put in: ${failure(vw._vw_no_memory()).message}`);
+        showEditError(`${file.name} was not put in: ${failure(vw._vw_no_memory()).message}`);
         return;
       }
       vw.HEAPU8.set(bytes, data);
       // The module takes the bytes over, also when it refuses them.
       if (!vw._vw_replace_image(c, t, i, data, bytes.length, transparentIndex())) {
-        showError(`${file.name} was not put in as ${slotName}; the file is as it was. ${lastError().replace(/\n/g, " ")}`);
+        showEditError(`${file.name} was not put in as ${slotName}; the file is as it was. ${lastError().replace(/\n/g, " ")}`);
         return;
       }
       // Save all reads the file anew: from now on, the new one.
       vw._vw_save_lec();
       state.file = new File([takeBytes()], state.name);
-      state.edited = true;
+      state.edited = state.unsaved = true;
+      state.replaced.add(slotName);
+      markChanged();
       stopAnimation();
       state.costumes = JSON.parse(text(vw._vw_listing())).costumes;
       state.details.clear();
@@ -1110,10 +1296,15 @@
       buildList();
       state.c = state.t = state.i = -1;
       selectCostume(c, t, i);
-      showStatus(`${file.name} put in as ${slotName}: ${text(vw._vw_replaced_summary()).trim().replace(/\n/g, "; ")}. ` +
-                 "“Save LEC file” saves the file.");
+      // A PNG of another size changes the image's size: said, as it moves
+      // the image against the others of its table.
+      const after = state.c === c && state.t === t && state.i === i ? currentSlot() : null;
+      const resized = after && (after.width !== before.width || after.height !== before.height)
+        ? ` ${slotName} is now ${after.width} x ${after.height} pixels, was ${before.width} x ${before.height}.` : "";
+      showEditDone(`${file.name} put in as ${slotName}: ${text(vw._vw_replaced_summary()).trim().replace(/\n/g, "; ")}.` +
+                   `${resized} “Save LEC file” saves the file.`);
     } catch (e) {
-      showError(`${file.name} was not put in: ${e && e.message ? e.message : e}`);
+      showEditError(`${file.name} was not put in: ${e && e.message ? e.message : e}`);
     } finally {
       busy = false;
       setSaving(false);
@@ -1126,7 +1317,11 @@
     ui.replaceFile.value = "";
     if (file) replaceImage(file);
   });
-  ui.saveLec.addEventListener("click", () => saveMade(vw._vw_save_lec()));
+  ui.saveLec.addEventListener("click", () => {
+    if (!saveMade(vw._vw_save_lec())) return;
+    state.unsaved = false;
+    markChanged();
+  });
 
   // The zip's name and the folder that holds its files: as vestrel-export
   // names a file's folder.
@@ -1156,7 +1351,7 @@
         showError(`Not saved: ${result.failed}`);
       } else {
         download(name, result.zip);
-        showStatus(`Saved ${name}: ${plural(result.files, "file", "files")} in the folder ${folder}.`);
+        showDone(`Saved ${name}: ${plural(result.files, "file", "files")} in the folder ${folder}.`);
         if (result.status !== 0) showError(result.failures || "Some files could not be made.");
       }
     } finally {
@@ -1198,6 +1393,7 @@
   }
   ui.cancel.addEventListener("click", () => {
     if (saving) saving.cancel();
+    else if (opening) opening.cancelled = true;
   });
   ui.saveAll.addEventListener("click", saveAll);
 

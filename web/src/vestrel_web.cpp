@@ -25,6 +25,7 @@
 #include "document/document.h"
 #include "encoders/json_text.h"
 #include "export/compose.h"
+#include "export/listing.h"
 
 namespace {
 
@@ -206,6 +207,63 @@ EMSCRIPTEN_KEEPALIVE int vw_open(uint8_t *data, double size, const char *name) {
     page_edits = Edits{};
     return 1;
 }
+
+// --- Opening a large file without holding the page: the same in steps.
+// The file is unmasked and indexed at once, then surveyed a costume at a
+// time between which the page draws its progress and may cancel. Until
+// vw_open_finish the file shown stays open and usable. ---
+
+// The file being opened in steps.
+Document opening;
+
+// As vw_open, up to the survey: the number of costumes to survey, or -1
+// after a failure (vw_error says why; nothing is left opening).
+EMSCRIPTEN_KEEPALIVE double vw_open_begin(uint8_t *data, double size, const char *name) {
+    last_error = Error{};
+    opening = Document{};
+    if (!opening.adopt(ByteBuffer(data), size_t(size), name, last_error) || !opening.survey_begin({}, last_error)) {
+        opening = Document{};
+        return -1;
+    }
+    return opening.costume_count();
+}
+
+// Surveys costumes of the file being opened for about budget_ms
+// milliseconds (one at least): the number surveyed so far, or -1 once
+// all are.
+EMSCRIPTEN_KEEPALIVE int vw_open_step(double budget_ms) {
+    const double until = emscripten_get_now() + budget_ms;
+    while (opening.survey_next()) {
+        if (emscripten_get_now() >= until) return opening.surveyed();
+    }
+    return -1;
+}
+
+// Once surveyed, the file being opened's costumes first to first + count
+// - 1 (those of them in the file), as vw_listing's "costumes" lists them:
+// a large file's listing is handed out a part at a time.
+EMSCRIPTEN_KEEPALIVE const char *vw_opening_costumes(int first, int count) {
+    Json part = Json::array();
+    const std::vector<CostumeSurvey> &costumes = opening.costumes();
+    for (long n = std::max(first, 0); n < std::min(long(first) + count, long(costumes.size())); ++n) {
+        part.push_back(costume_listing_json(costumes[size_t(n)]));
+    }
+    return hand_out(part.dump());
+}
+
+// Its totals, as vw_listing's "total".
+EMSCRIPTEN_KEEPALIVE const char *vw_opening_total() { return hand_out(listing_total_json(opening.costumes()).dump()); }
+
+// The file surveyed takes the place of the one open, as vw_open's does.
+EMSCRIPTEN_KEEPALIVE void vw_open_finish() {
+    page_run.reset();
+    page_file = std::move(opening);
+    page_edits = Edits{};
+    opening = Document{};
+}
+
+// Cancel: the file being opened is dropped; the one open stays.
+EMSCRIPTEN_KEEPALIVE void vw_open_cancel() { opening = Document{}; }
 
 // Every costume of the open file, as --list --json describes it.
 EMSCRIPTEN_KEEPALIVE const char *vw_listing() {
