@@ -58,7 +58,7 @@ Program make_program() {
          "write only the images of FILE.lec that differ from those of\n"
          "ORIGINAL.lec, with an index.json that names ORIGINAL.lec: a mod\n"
          "to share, which vestrel-import puts into ORIGINAL.lec",
-         kNotEmpty, "the original file must not be empty", true},
+         not_empty(), "the original file must not be empty", true},
         {"-l", "--list", nullptr, "write nothing; print the costume index"},
         {"", "--json", nullptr, "with --list: print the index as one JSON document"},
         force_option("replace files that exist already"),
