@@ -19,7 +19,9 @@ IndexedImage scaled_image(const IndexedImage &image, ThumbnailSize to, std::vect
     // The source column of each destination column, worked out once: the
     // one under the centre, (x + 1/2) * width / to.width, in integers.
     std::vector<uint32_t> column(to.width);
-    for (uint32_t x = 0; x < to.width; ++x) column[x] = uint32_t((uint64_t{2} * x + 1) * image.width / (uint64_t{2} * to.width));
+    for (uint32_t x = 0; x < to.width; ++x) {
+        column[x] = uint32_t((uint64_t{2} * x + 1) * image.width / (uint64_t{2} * to.width));
+    }
     for (uint32_t y = 0; y < to.height; ++y) {
         const uint8_t *source = image.rows[size_t((uint64_t{2} * y + 1) * image.height / (uint64_t{2} * to.height))];
         uint8_t *row = &pixels[size_t(y) * to.width];
