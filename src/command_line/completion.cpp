@@ -20,10 +20,12 @@ std::string bash_completion(const Program &program) {
     }
     std::string all, files, others;
     for (const OptionSpec &o : program.options) {
-        all += (all.empty() ? "" : " ") + names_of(o, " ");
+        if (!all.empty()) all += ' ';
+        all += names_of(o, " ");
         if (!o.value) continue;
         std::string &list = o.names_a_file ? files : others;
-        list += (list.empty() ? "" : "|") + names_of(o, "|");
+        if (!list.empty()) list += '|';
+        list += names_of(o, "|");
     }
     // Every name is a fixed word of the table (letters, digits and
     // dashes), safe in the script as it is.
