@@ -1,7 +1,9 @@
 # The Debian package: `cpack -G DEB` in a configured and built tree (the
 # Makefile's `package` target does all of it in build-package/). It holds
-# what the install rules install: the three programs, their man pages and the
-# viewer's desktop entry. Included last from the root CMakeLists.txt, so
+# what the install rules install: the programs, their man pages, the
+# viewer's desktop entry and the desktop's other files (cmake/desktop.cmake:
+# the LEC file type, the thumbnailer's entry, AppStream metadata, bash
+# completions). Included last from the root CMakeLists.txt, so
 # the project's name and version are known here.
 
 set(VESTREL_PACKAGE_MAINTAINER "Vestrel maintainers <maintainers@users.noreply.c-seed-5e71a04d.example>"
@@ -22,7 +24,8 @@ vestrel shows the images of one costume after another in a window, over
 the costume's reference point, and saves them as PCX files. vestrel-export
 writes every costume as PNG or PCX files, with sprite sheets and an index
 of sizes and offsets in JSON, without a display. vestrel-import puts
-edited images back into a copy of the LEC file.")
+edited images back into a copy of the LEC file. vestrel-thumbnailer gives
+file managers a thumbnail of each LEC file.")
 
 # Debian installs under /usr; the install rules use GNUInstallDirs' relative
 # directories, so they land in /usr/bin, /usr/share/man and so on.

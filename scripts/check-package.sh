@@ -130,7 +130,7 @@ echo "== dpkg -s vestrel"
 dpkg -s vestrel | grep -E '^(Status|Version|Depends):'
 check "package installed" test "$(dpkg-query -W -f='${Status}' vestrel)" = "install ok installed"
 
-for program in /usr/bin/vestrel /usr/bin/vestrel-export /usr/bin/vestrel-import; do
+for program in /usr/bin/vestrel /usr/bin/vestrel-export /usr/bin/vestrel-import /usr/bin/vestrel-thumbnailer; do
   echo "== ldd $program"
   ldd "$program"
   check "$program finds every library" bash -c "! ldd $program | grep -q 'not found'"
@@ -176,10 +176,32 @@ check "vestrel prints the syntax on stderr" grep -qx 'Syntax is vestrel <lecfile
 
 echo "== man pages and desktop entry"
 ls -l /usr/share/man/man1/vestrel.1.gz /usr/share/man/man1/vestrel-export.1.gz /usr/share/man/man1/vestrel-import.1.gz /usr/share/applications/vestrel.desktop || true
-for page in vestrel vestrel-export vestrel-import; do
+for page in vestrel vestrel-export vestrel-import vestrel-thumbnailer; do
   check "man page $page.1.gz is whole" bash -c "gzip -t /usr/share/man/man1/$page.1.gz && zcat /usr/share/man/man1/$page.1.gz | grep -q '^\.TH'"
 done
 check "desktop entry runs vestrel" grep -q '^Exec=vestrel ' /usr/share/applications/vestrel.desktop
+
+echo "== the desktop's files"
+ls -l /usr/share/mime/packages/vestrel.xml /usr/share/thumbnailers/vestrel.thumbnailer /usr/share/metainfo/*.metainfo.xml \
+  /usr/share/bash-completion/completions/vestrel-export /usr/share/bash-completion/completions/vestrel-import || true
+type=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' /usr/share/mime/packages/vestrel.xml)
+check "the file type is defined" test -n "$type"
+check "the desktop entry names the file type" grep -qx "MimeType=$type;" /usr/share/applications/vestrel.desktop
+check "AppStream metadata says $version" grep -q "<release version=\"$version\"" /usr/share/metainfo/*.metainfo.xml
+# The thumbnailer as a file manager runs it: its Exec line, filled in.
+exec_line=$(sed -n 's/^Exec=//p' /usr/share/thumbnailers/vestrel.thumbnailer)
+exec_line=${exec_line//%s/128}
+exec_line=${exec_line//%i//root/demo.lec}
+exec_line=${exec_line//%o//tmp/thumb.png}
+echo "$exec_line"
+status=0
+$exec_line || status=$?
+check "the thumbnailer exits 0" test "$status" -eq 0
+check "the thumbnail is a PNG" bash -c "[[ \$(head -c 8 /tmp/thumb.png | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]]"
+for program in vestrel-export vestrel-import; do
+  check "bash completes $program --he to --help" bash --norc -c "source /usr/share/bash-completion/completions/$program
+    COMP_WORDS=($program --he); COMP_CWORD=1; \$(complete -p $program | sed 's/.* -F \([^ ]*\) .*/\1/'); [[ \${COMPREPLY[*]} == --help ]]"
+done
 
 echo "== $failures check(s) failed"
 exit $((failures > 0))

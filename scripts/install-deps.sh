@@ -7,7 +7,9 @@
 #                          editors); the 32-bit tree's multilib compilers,
 #                          Debian's i386 libraries (dpkg's i386 architecture
 #                          is added for them) and qemu-user, which runs its
-#                          programs
+#                          programs; the tools that check the desktop files
+#                          (shared-mime-info, GLib's gio, desktop-file-utils,
+#                          appstream)
 #   install-deps.sh package  build the Debian package (dpkg-shlibdeps, which
 #                          CPack runs for the Depends line, needs dpkg-dev
 #                          and file)
@@ -25,7 +27,8 @@ test_pkgs=("${run_pkgs[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth 
            gimp optipng pngcrush clang libclang-rt-14-dev python3 tidy chromium chromium-driver
            python3-selenium nodejs npm g++-mingw-w64-x86-64 emscripten dpkg-dev patch bzip2 xz-utils
            g++-multilib qemu-user libpng-dev:i386 libgif-dev:i386 zlib1g-dev:i386 libgtest-dev:i386
-           liballegro4.4:i386)
+           liballegro4.4:i386
+           shared-mime-info libglib2.0-bin desktop-file-utils appstream)
 package_pkgs=("${run_pkgs[@]}" dpkg-dev file)
 windows_pkgs=("${run_pkgs[@]}" g++-mingw-w64-x86-64 dpkg-dev patch bzip2 xz-utils wine wine64
               xvfb xauth xdotool imagemagick python3)

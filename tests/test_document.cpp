@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "document/document.h"
+#include "encoders/png_reader.h"
+#include "export/thumbnail.h"
 #include "lec_builder.h"
 
 namespace {
@@ -164,3 +166,58 @@ TEST(Document, TheSurveyInStepsIsTheSurveyAtOnce) {
 }
 
 }  // namespace
+
+// The thumbnail's size: the longer side is the size asked for, the shorter
+// one in proportion, rounded, never 0.
+TEST(Thumbnail, FitsTheLongerSideKeepingTheAspect) {
+    const struct {
+        uint32_t width, height, size, fit_width, fit_height;
+    } cases[] = {
+        {5, 4, 10, 10, 8},     {4, 5, 10, 8, 10},      {24, 38, 128, 81, 128}, {38, 24, 256, 256, 162},
+        {300, 2, 128, 128, 1}, {1000, 1, 128, 128, 1}, {7, 7, 3, 3, 3},        {1, 1, 256, 256, 256},
+    };
+    for (const auto &c : cases) {
+        const ThumbnailSize fit = fit_within(c.width, c.height, c.size);
+        EXPECT_EQ(fit.width, c.fit_width) << c.width << "x" << c.height << " in " << c.size;
+        EXPECT_EQ(fit.height, c.fit_height) << c.width << "x" << c.height << " in " << c.size;
+    }
+}
+
+// The first costume with images gives the picture: costume 0, whose only
+// slot is empty, is passed over; costume 1's 5 x 4 image of x + y comes
+// out at 10 x 8, each pixel the source pixel under its centre, index 0
+// transparent. A file without any image gives no picture, with the reason.
+TEST(Thumbnail, TheFirstImageOfTheFirstCostumeWithImagesScaled) {
+    lecb::CostumeSpec empty;
+    empty.tables = {{lecb::Slot::none()}};
+    lecb::CostumeSpec drawn;
+    for (int c = 0; c < 16; ++c) drawn.color_map[size_t(c)] = uint8_t(c);
+    drawn.images = {lecb::image_of(5, 4, 0, 0, [](int x, int y) { return uint8_t(x + y); }),
+                    lecb::image_of(3, 3, 0, 0, [](int, int) { return uint8_t(9); })};
+    drawn.tables = {{lecb::Slot::none(), lecb::Slot::of(0), lecb::Slot::of(1)}};
+    const lecb::Bytes file = lecb::lec_file(
+        {lecb::Room{{lecb::clut(lecb::ramp_palette())}, {lecb::costume(empty), lecb::costume(drawn)}}});
+
+    Document doc;
+    Error error;
+    ASSERT_TRUE(adopt(doc, file, error)) << error.explained();
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(doc.thumbnail(10, png, error)) << error.explained();
+    PngPicture picture;
+    ASSERT_TRUE(read_png(png.data(), png.size(), 100, 10000, picture, error)) << error.explained();
+    ASSERT_TRUE(picture.indexed);
+    ASSERT_EQ(picture.width, 10u);
+    ASSERT_EQ(picture.height, 8u);
+    for (uint32_t y = 0; y < 8; ++y) {
+        for (uint32_t x = 0; x < 10; ++x) EXPECT_EQ(picture.pixels[y * 10 + x], x / 2 + y / 2) << x << "," << y;
+    }
+    EXPECT_EQ(picture.palette[0].a, 0);
+    EXPECT_EQ(picture.palette[1].a, 255);
+
+    const lecb::Bytes bare =
+        lecb::lec_file({lecb::Room{{lecb::clut(lecb::ramp_palette())}, {lecb::costume(empty)}}});
+    ASSERT_TRUE(adopt(doc, bare, error)) << error.explained();
+    Error none;
+    EXPECT_FALSE(doc.thumbnail(128, png, none));
+    EXPECT_EQ(none.code, ErrorCode::NoCostumeWithImages);
+}

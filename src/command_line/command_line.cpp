@@ -147,6 +147,10 @@ int usage_error(const Program &program, const std::string &message) {
 }
 
 bool read_command_line(const Program &program, int argc, char **argv, CommandLine &line, int &status) {
+    if (argc == 2 && std::string(argv[1]) == "--bash-completion") {
+        status = print(bash_completion(program));
+        return false;
+    }
 #ifdef _WIN32
     // Windows programs print their help for /? as well.
     for (int k = 1; k < argc; ++k) {

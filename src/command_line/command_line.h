@@ -83,8 +83,16 @@ std::string options_help(const std::vector<OptionSpec> &options);
 // /? on Windows) and --version printed (0, or 1 when standard output could
 // not take them), a usage error told on standard error (2). A value is
 // checked only when it is the last one given for its option, and --help
-// and --version win over any bad value.
+// and --version win over any bad value. --bash-completion alone prints
+// bash_completion(program) (0).
 bool read_command_line(const Program &program, int argc, char **argv, CommandLine &line, int &status);
+
+// The bash completion script of the program, from its option table: the
+// options after a dash, file names for values that name files and for the
+// other words, nothing for other values. read_command_line prints it for
+// the one word --bash-completion, which the help does not list: the build
+// writes the script so, and the .deb installs it.
+std::string bash_completion(const Program &program);
 
 // Tells a usage error on standard error, with the way to the help;
 // returns the usage status, 2.

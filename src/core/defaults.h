@@ -25,3 +25,8 @@ inline constexpr int kNoTransparentIndex = -1;
 // Frames per second of the animations (GIF files, the page's player) and
 // of the frame durations in sheet data.
 inline constexpr SettingRange kFramesPerSecond{1, 50, 10};
+
+// The size of a file manager's thumbnail, in pixels: its longer side.
+// File managers ask for 128 (normal), 256 (large), 512 and 1024; the
+// bound keeps a mistyped size from asking for gigabytes.
+inline constexpr SettingRange kThumbnailSize{1, 4096, 128};

@@ -4,7 +4,9 @@
 
 #include "encoders/json_text.h"
 #include "export/changes.h"
+#include "export/compose.h"
 #include "export/listing.h"
+#include "export/thumbnail.h"
 #include "lec/file_identity.h"
 
 namespace {
@@ -151,6 +153,23 @@ bool Document::costume_file(int n, OutputKind kind, int table, int slot, const E
     }
     name = file.name;
     return true;
+}
+
+bool Document::thumbnail(uint32_t size, std::vector<uint8_t> &png, Error &error) {
+    if (costume_count() == 0) return fail(error, ErrorCode::NoCostumes);
+    if (!survey({}, error)) return false;
+    for (const CostumeSurvey &s : costumes_) {
+        if (!s.readable || s.images.empty()) continue;
+        const Costume *costume = decode(s.number, error);
+        if (!costume) continue;  // a costume the survey read but cannot be decoded: the next one
+        const ImageEntry &first = s.images.front();
+        const IndexedImage image = slot_image(s, costume->tables[first.table].slots[size_t(first.slot)],
+                                              kDefaultTransparentIndex);
+        std::vector<uint8_t> pixels;
+        const IndexedImage scaled = scaled_image(image, fit_within(image.width, image.height, size), pixels);
+        return encode_indexed_png(scaled, png, error, limits_.png_level);
+    }
+    return fail(error, ErrorCode::NoCostumeWithImages);
 }
 
 bool Document::import(const std::vector<ImageSubmission> &images, const ImageOffsets &offsets,

@@ -108,6 +108,15 @@ public:
     // True when an export with options writes that file.
     bool plans_file(int n, OutputKind kind, int table, int slot, const ExportOptions &options) const;
 
+    // --- The file's picture for a file manager. ---
+
+    // The first image of the first readable costume with images, colour-map
+    // index 0 transparent as in an export's PNG, scaled to fit size x size
+    // keeping its aspect (export/thumbnail.h), as PNG bytes. Surveys every
+    // costume. False with the reason: a file without costumes
+    // (NoCostumes) or without a readable image (NoCostumeWithImages).
+    bool thumbnail(uint32_t size, std::vector<uint8_t> &png, Error &error);
+
     // --- Import: images put back into a copy of the file. ---
 
     // The new file, masked, in result; false with one refusal per line.

@@ -108,7 +108,7 @@ bool find_room_palette(const ByteView &file, uint64_t room, uint32_t room_size, 
 // The checks run in this order and the first that fails is the one named.
 template <typename OnCostume>
 ErrorCode walk_rooms(const ByteView &file, OnCostume on_costume) {
-    if (!file.tag_is(0, "LECF")) return ErrorCode::NotLec;
+    if (!file.tag_is(0, kLecFileTag)) return ErrorCode::NotLec;
     if (!file.tag_is(8, "LOFF") || !file.has(kRoomCountOffset, 1)) return ErrorCode::BadLoff;
     const unsigned room_count = file.u8_at(kRoomCountOffset);
     // The first LFLF follows the last room entry directly; the LOFF size

@@ -62,8 +62,12 @@ struct LecFile {
     ByteView view() const { return ByteView{bytes.get(), size}; }
 };
 
-// Every byte of the file is XORed with this on disk.
+// Every byte of the file is XORed with this on disk. The file opens with
+// the tag kLecFileTag, so its first four bytes on the disk are those of the
+// tag masked: what the desktop's file type looks for (cmake/desktop.cmake
+// reads both constants from here to write it).
 constexpr uint8_t kLecMask = 0xA7;
+constexpr char kLecFileTag[] = "LECF";
 
 // Reads path whole, unmasks it and indexes it into out. False with the
 // reason in error: CannotOpen, NotLec, BadLoff, BadLflf, BadRoom or
