@@ -637,6 +637,47 @@ TEST(ImportLayout, IdenticalImagesShareARecordToMakeRoom) {
     EXPECT_FALSE(run.ok);
 }
 
+// Records without an image (a width or a height of 0) may share one as
+// well: the headers of all but the first are space, and an edit that needs
+// those bytes takes them, the slots of a covered header then naming the
+// first. Records: 6 x 5 (42 bytes), none (12), 4 x 4 (28), none (12),
+// the last named by two slots.
+TEST(ImportLayout, RecordsWithoutAnImageShareOneToMakeRoom) {
+    lecb::CostumeSpec spec = costume0();
+    const auto nothing = [](int, int) { return uint8_t(0); };
+    spec.images = {spec.images[0], lecb::image_of(0, 0, 7, 9, nothing), spec.images[1],
+                   lecb::image_of(0, 3, -1, 2, nothing)};
+    spec.tables = {{lecb::Slot::of(0), lecb::Slot::of(1)}, {lecb::Slot::of(2), lecb::Slot::of(3), lecb::Slot::of(3)}};
+    const LecFile lec = load_costume(spec);
+    const CostumeSurvey s = survey(lec)[0];
+    ASSERT_EQ(s.image_bytes_capacity, 42u + 28u + 12u);
+    const Picture first = decoded(lec, 0, 0, 0), small = decoded(lec, 0, 1, 0);
+    std::vector<uint8_t> runs_small;
+    encode_image_runs(small.pixels.data(), small.width, small.height, 16, runs_small);
+    const size_t free = s.image_bytes_capacity - s.image_bytes_used;
+    const uint16_t w = uint16_t(runs_small.size() + free);
+    Outcome run = import(lec, {submit(0, 1, 0, exported_png(s, row_of_spans(w)))});
+    ASSERT_TRUE(run.ok) << run.refusal_text();
+    const LecFile out = lec_of(Bytes(run.result.file.begin(), run.result.file.end()));
+    Picture wide = row_of_spans(w);
+    wide.x = small.x;
+    wide.y = small.y;
+    EXPECT_EQ(decoded(out, 0, 1, 0), wide);
+    EXPECT_EQ(decoded(out, 0, 0, 0), first);
+    Costume costume;
+    Error error;
+    ASSERT_TRUE(decode_costume_indices(out.view(), out.index.entries[0].costume_block, costume, error));
+    for (int slot : {1, 2}) {
+        EXPECT_FALSE(costume.tables[1].slots[slot].valid);
+        EXPECT_EQ(costume.tables[1].image_offsets[slot], costume.tables[0].image_offsets[1]) << slot;
+    }
+    // The room lasts: the bytes of the header given up are now the wide
+    // image's, and there is no other record without an image to give.
+    EXPECT_EQ(room_of(out)[0], std::pair(s.image_bytes_capacity, s.image_bytes_capacity));
+    run = import(lec, {submit(0, 1, 0, exported_png(s, row_of_spans(uint16_t(w + 1))))});
+    EXPECT_FALSE(run.ok);
+}
+
 // A refusal for room names what is needed and free, and the changed
 // images that grew most with their growth; those that shrank are not
 // named.

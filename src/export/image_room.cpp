@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <set>
 
 #include "lec/run_encoder.h"
 
@@ -55,16 +57,33 @@ CostumeSpace costume_space(const ByteView &file, BlockLocation block, const Cost
             space.records.emplace(s.offset, r);
         }
     }
+    // Records without an image: a slot that names a record (offset not 0)
+    // which is not valid, with its whole header inside the block.
+    std::set<uint16_t> empty;
+    for (int t = 0; t < kTableCount; ++t) {
+        for (int i = 0; i < outline.image_count[t]; ++i) {
+            const SlotOutline &s = outline.slots[t][i];
+            if (s.offset != 0 && !s.valid && size_t(s.offset) + kImageRecordSize <= length) empty.insert(s.offset);
+        }
+    }
+    if (!empty.empty()) {
+        space.kept_empty = *empty.begin();
+        space.spare_empty.assign(std::next(empty.begin()), empty.end());
+    }
+
     std::vector<uint8_t> &available = space.available;
     available.assign(length, 0);
     for (const auto &[offset, r] : space.records) mark(available, offset, offset + r.length, 1);
+    for (const uint16_t offset : space.spare_empty) mark(available, offset, size_t(offset) + kImageRecordSize, 1);
     mark(available, 0, costume_table_offsets_at(outline.mode, outline.color_count) + 2 * kTableCount, 0);
     for (int t = 0; t < kTableCount; ++t) {
         const size_t list = outline.table_offsets[t];
         mark(available, list, list + 2 * size_t(outline.image_count[t]), 0);
         for (int i = 0; i < outline.image_count[t]; ++i) {
             const SlotOutline &s = outline.slots[t][i];
-            if (s.offset != 0 && !s.valid) mark(available, s.offset, size_t(s.offset) + kImageRecordSize, 0);
+            if (s.offset != 0 && !s.valid && !std::binary_search(space.spare_empty.begin(), space.spare_empty.end(), s.offset)) {
+                mark(available, s.offset, size_t(s.offset) + kImageRecordSize, 0);
+            }
         }
     }
     for (const auto &[offset, r] : space.records) {

@@ -20,6 +20,12 @@
 // image once, which is what the import needs when it lays the records out
 // again. An edit is accepted when the distinct images of the costume,
 // each encoded the shortest way, take at most the capacity.
+//
+// So may slots whose records hold no image (a width or a height of 0: a
+// bare 12-byte header, which draws nothing whatever its other fields say).
+// Of those whose header lies inside the block, the first in the block is
+// kept; the headers of the others are space, as their slots can name the
+// kept one instead when the import needs their bytes.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +56,10 @@ struct CostumeSpace {
     // One flag per byte of the block: 1 where image records may lie.
     std::vector<uint8_t> available;
     std::map<uint16_t, SpaceRecord> records;  // the valid slots' records by offset, once each
+    // Records without an image, inside the block: the one kept (0 when
+    // there is none) and the others, whose headers count as space.
+    uint16_t kept_empty = 0;
+    std::vector<uint16_t> spare_empty;
     size_t capacity = 0;                      // the flags set
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "lec/run_encoder.h"
 
@@ -237,15 +238,31 @@ bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOut
         std::memcpy(out.data() + block + placed, bytes.data(), bytes.size());
         written.emplace_back(block + placed, block + placed + bytes.size());
     }
+    // A record without an image whose header a record now covers is
+    // gone: its slots name the kept one instead (costume_space counted
+    // such headers as space only when there is one to keep).
+    std::set<uint16_t> covered;
+    for (const uint16_t empty : space.spare_empty) {
+        for (const auto &[placed, bytes] : encoded) {
+            if (placed < size_t(empty) + kImageRecordSize && empty < placed + bytes.size()) covered.insert(empty);
+        }
+    }
     const uint16_t base = costume_offset_base(outline.mode);
     for (int t = 0; t < kTableCount; ++t) {
         for (int i = 0; i < outline.image_count[t]; ++i) {
             const SlotOutline &s = outline.slots[t][i];
-            if (!s.valid) continue;
-            const Record *r = &records.at(s.offset);
-            if (r->shared) r = r->shared;
-            if (r->placed == s.offset) continue;
-            const uint16_t stored = uint16_t(r->placed - base);
+            size_t placed;
+            if (s.valid) {
+                const Record *r = &records.at(s.offset);
+                if (r->shared) r = r->shared;
+                placed = r->placed;
+            } else if (covered.count(s.offset)) {
+                placed = space.kept_empty;
+            } else {
+                continue;
+            }
+            if (placed == s.offset) continue;
+            const uint16_t stored = uint16_t(placed - base);
             const size_t at = block + outline.table_offsets[t] + 2 * size_t(i);
             out[at] = uint8_t(stored & 0xFF);
             out[at + 1] = uint8_t(stored >> 8);

@@ -13,6 +13,8 @@
 //      offsets, then largest first; the space left is spread over the
 //      records as longer runs, the last of each stretch first;
 // and the stored offsets of the slots whose record moved are rewritten.
+// A record without an image whose header a record now covers is given up:
+// its slots name the one kept (export/image_room.h).
 // A record must start within the 16 bits of a stored offset.
 #pragma once
 
