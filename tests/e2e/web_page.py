@@ -1331,7 +1331,7 @@ def check_changes(driver, folder, downloads, exporter, importer, demo):
     (folder / "changes-unzipped").mkdir()
     for name, data in cli.items():
         (folder / "changes-unzipped" / name).write_bytes(data)
-    run = subprocess.run([importer, edited.name, "changes-unzipped", "-o", "other.lec"], cwd=folder,
+    run = subprocess.run([importer, edited.name, "changes-unzipped", "-o", "changes-other.lec"], cwd=folder,
                          capture_output=True, text=True, timeout=120)
     other_file = run.stderr.splitlines()[0].removeprefix("vestrel-import: ")
     if run.returncode != 1 or "not from demo-new.lec" not in other_file:
@@ -1564,7 +1564,8 @@ def main(argv):
           f"vestrel-export's {len(native)} files (two settings), Save all of {big_files} files with no task over "
           f"200 ms (longest {longest} ms), swipes, hostile name, {len(refused)} refused files, sizes past 4 GiB as "
           f"vestrel-export reads them ({past_4gib_images} images), a large file opened in steps and cancelled, images "
-          f"replaced as vestrel-import puts them with the room and the changed mark, no request, no error")
+          f"replaced as vestrel-import puts them with the room and the changed mark, changes compared, saved and "
+          f"applied as vestrel-export --changes and vestrel-import make and apply them, no request, no error")
     return 0
 
 
