@@ -1339,7 +1339,11 @@ def check_changes(driver, folder, downloads, exporter, importer, demo):
     open_file(driver, edited)
     wait_for(driver, "the edited file did not open", lambda d: d.title == "demo-new.lec — Vestrel")
     unsafe = {"../c0_t0_i1.png": cli["c0_t0_i1.png"], "index.json": cli["index.json"]}
+    # The zip as the page saved it (its files in one folder) and the
+    # folder's files at the top of a zip are both read: refused by the
+    # source their index.json names.
     cases = [("demo-new-changes.zip", None, other_file),
+             ("flat.zip", zipfile_bytes(cli), other_file),
              ("not-a-zip.zip", b"PK\x03\x04 but no more", "not a zip archive"),
              ("up.zip", zipfile_bytes(unsafe), "“../c0_t0_i1.png”, a step up"),
              ("absolute.zip", zipfile_bytes({"/tmp/c0_t0_i1.png": cli["c0_t0_i1.png"]}), "an absolute path")]
@@ -1353,6 +1357,11 @@ def check_changes(driver, folder, downloads, exporter, importer, demo):
                           f"({driver.title!r})")
     if driver.find_element(By.ID, "changed").is_displayed():
         raise Failure("a refused zip of changes marks the file as changed")
+    driver.find_element(By.ID, "compare-file").send_keys(str(edited))
+    wait_for(driver, "a file compared with itself does not say that nothing differs",
+             lambda d: "no image differs" in changes_said(d)[0])
+    if driver.find_element(By.ID, "compare-view").is_displayed():
+        raise Failure("a file compared with itself shows changes to save")
     # Left compared (the other way round) for the checks of the layout and
     # of accessibility that follow.
     driver.find_element(By.ID, "compare-file").send_keys(str(demo))
