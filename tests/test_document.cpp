@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "document/document.h"
+#include "document/image_folder.h"
 #include "encoders/png_reader.h"
 #include "export/thumbnail.h"
 #include "lec_builder.h"
@@ -220,4 +222,89 @@ TEST(Thumbnail, TheFirstImageOfTheFirstCostumeWithImagesScaled) {
     Error none;
     EXPECT_FALSE(doc.thumbnail(128, png, none));
     EXPECT_EQ(none.code, ErrorCode::NoCostumeWithImages);
+}
+
+namespace {
+
+// A folder held in memory, as the web page holds the files of a zip: a
+// name listed without bytes is refused by the reader as too large.
+class MemoryFolder : public FolderFiles {
+public:
+    bool read(const std::string &name, uint64_t max_size, std::vector<uint8_t> &bytes, std::string &reason) override {
+        const auto file = files.find(name);
+        if (file == files.end()) {
+            reason = folder_file_too_large(max_size + 1);
+            return false;
+        }
+        bytes = file->second;
+        return true;
+    }
+    std::map<std::string, std::vector<uint8_t>> files;
+};
+
+std::vector<uint8_t> bytes_of(const std::string &text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+}  // namespace
+
+TEST(ImageFolder, ReadsTheImagesByTheirNamesAndNamesWhatItLeavesOut) {
+    struct Case {
+        std::vector<std::string> names;
+        std::vector<std::string> images;    // read, in this order
+        std::vector<std::string> warnings;  // each held by a warning, in this order
+        std::string refusal;                // held by the only refusal; "" none
+    };
+    const Case cases[] = {
+        // By costume, table and slot, whatever the folder's order; other files ignored.
+        {{"c1_t0_i0.png", "notes.txt", "c0_t2_i1.png", "c0_t0_i3.png"},
+         {"c0_t0_i3.png", "c0_t2_i1.png", "c1_t0_i0.png"},
+         {},
+         ""},
+        // Names meant as images are named; with no image at all, the folder is refused.
+        {{"c0_t0_i1 (copy).png", "C0_T0_I0.PNG"},
+         {},
+         {"C0_T0_I0.PNG is not read", "c0_t0_i1 (copy).png is not read"},
+         "mod: no image to put back"},
+        {{"c0_t0_i0.pcx"}, {}, {}, "the folder holds 1 PCX image, which vestrel-import does not read"},
+        {{"c0_t0_i0.png", "c0_t0_i1.pcx", "c0_t0_i2.pcx"}, {"c0_t0_i0.png"}, {"2 PCX images not read"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.names.front());
+        MemoryFolder folder;
+        for (const std::string &name : c.names) folder.files[name] = bytes_of("png");
+        FolderContents contents;
+        EXPECT_EQ(read_folder("mod", c.names, folder, contents), c.refusal.empty());
+        std::vector<std::string> images;
+        for (const ImageSubmission &image : contents.images) images.push_back(image.name);
+        EXPECT_EQ(images, c.images);
+        ASSERT_EQ(contents.warnings.size(), c.warnings.size());
+        for (size_t k = 0; k < c.warnings.size(); ++k) {
+            EXPECT_NE(contents.warnings[k].find(c.warnings[k]), std::string::npos) << contents.warnings[k];
+        }
+        EXPECT_EQ(contents.no_images, c.images.empty());
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(contents.refusals.empty());
+        } else {
+            ASSERT_EQ(contents.refusals.size(), 1u);
+            EXPECT_NE(contents.refusals[0].find(c.refusal), std::string::npos) << contents.refusals[0];
+        }
+    }
+}
+
+TEST(ImageFolder, AFileNotReadIsRefusedByNameAndIndexJsonGivesOffsetsAndSource) {
+    MemoryFolder folder;
+    folder.files["c0_t0_i1.png"] = bytes_of("png");
+    folder.files["index.json"] = bytes_of(
+        R"({"source": "two.lec", "source_identity": {"size": 12, "sha256": ")" + std::string(64, 'a') +
+        R"("}, "costumes": [{"number": 0, "images": [{"table": 0, "slot": 1, "x": -3, "y": 2}]}]})");
+    FolderContents contents;
+    EXPECT_FALSE(read_folder("mod", {"index.json", "c0_t0_i1.png", "c0_t0_i0.png"}, folder, contents));
+    ASSERT_EQ(contents.refusals.size(), 1u);
+    EXPECT_EQ(contents.refusals[0], "c0_t0_i0.png: " + folder_file_too_large(kMaxFolderFileSize + 1));
+    EXPECT_FALSE(contents.no_images);
+    EXPECT_TRUE(contents.source.identified);
+    EXPECT_EQ(contents.source.file, "two.lec");
+    EXPECT_EQ(contents.source.identity.size, 12u);
+    const auto offset = contents.offsets.find({0, 0, 1});
+    ASSERT_NE(offset, contents.offsets.end());
+    EXPECT_EQ(offset->second, (std::pair<int16_t, int16_t>{-3, 2}));
 }

@@ -46,11 +46,17 @@ button on a phone, until the next success clears it; that replacements
 not saved mark the file as changed and make opening or dropping another
 file and leaving the page ask first; that a PNG dropped off the image is
 offered for the image shown, and with no file open explained, never
-opened as a LEC file; and that a new size is said. Exit status 0 when all holds, 1 with the
+opened as a LEC file; and that a new size is said. And that an edited
+copy compared with the file shows the changed images side by side, that
+"Save changes" gives the files of `vestrel-export --changes` and that the
+zip applied gives the edited file back, byte for byte, while a zip from
+another file, a file of other costumes and broken or unsafe zips are
+refused with the programs' words. Exit status 0 when all holds, 1 with the
 first failure named, 2 for a usage error, 77 (skipped) when the page has
 not been built (make web).
 """
 import contextlib
+import io
 import json
 import os
 import random
@@ -1224,6 +1230,154 @@ def check_replace(driver, folder, downloads, exporter, importer, demo, default):
         raise Failure("a file just opened is marked as changed, or Save LEC file stays enabled")
 
 
+# The pixels of a side of the comparison, at the middle of each drawn
+# pixel, as rows of (r, g, b, a).
+READ_SIDE = """
+const c = document.querySelector(`figure[data-image="${arguments[0]}"] [data-side="${arguments[1]}"] canvas`);
+if (!c) return null;
+const z = +c.dataset.zoom, w = c.width / z, h = c.height / z, px = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+const rows = [];
+for (let y = 0; y < h; y++) {
+  const row = [];
+  for (let x = 0; x < w; x++) { const k = ((y * z + (z >> 1)) * c.width + x * z + (z >> 1)) * 4; row.push(Array.from(px.slice(k, k + 4))); }
+  rows.push(row);
+}
+return rows;"""
+
+
+def changes_said(driver):
+    """What the page says under its changes buttons: (status, error)."""
+    error = driver.find_element(By.ID, "changes-error")
+    return driver.find_element(By.ID, "changes-status").text, error.text if error.is_displayed() else ""
+
+
+def check_changes(driver, folder, downloads, exporter, importer, demo):
+    """Sharing a mod in the page, against the programs: the demo compared
+    with an edit of it made by vestrel-import shows the changed images,
+    original beside edited, pixel for pixel; "Save changes" gives a zip
+    whose files are those of `vestrel-export --changes` on the same two
+    files, byte for byte; that zip applied to the demo gives, saved, the
+    edited file byte for byte; the zip applied to another file, a file of
+    other costumes compared, and zips that are none or hold unsafe names
+    are refused with the programs' messages, leaving the file as it was."""
+    native = export_native(exporter, folder, demo.name, "changes-native", [])
+    colour = "rgb(%d,%d,%d)" % tuple(json.loads(native["index.json"])["costumes"][0]["color_map"][3])
+    edit = folder / "changes-edit"
+    edit.mkdir()
+    for name, args in (("c0_t0_i1.png", ["-fill", colour, "-draw", "rectangle 0,0,23,9"]),
+                       ("c0_t0_i2.png", ["-crop", "20x30+2+2", "+repage"])):
+        subprocess.run(["convert", str(folder / "changes-native" / name), *args, str(edit / name)], check=True,
+                       timeout=60)
+    edited = folder / "demo-new.lec"
+    status, said = import_native(importer, demo, edit, edited)
+    if status != 0:
+        raise Failure(f"vestrel-import refused the edit: {said}")
+    subprocess.run([exporter, "--changes", demo.name, edited.name, "-o", "changes-cli"], cwd=folder, check=True,
+                   capture_output=True, timeout=120)
+    cli = {f.name: f.read_bytes() for f in (folder / "changes-cli").iterdir()}
+    if sorted(cli) != ["c0_t0_i1.png", "c0_t0_i2.png", "index.json"]:
+        raise Failure(f"vestrel-export --changes wrote {sorted(cli)}: the test's edit is not what it meant")
+    twice = folder / "twice.lec"
+    twice.write_bytes(big_lec(demo, 2))
+    run = subprocess.run([exporter, "--changes", demo.name, twice.name, "-o", "changes-twice"], cwd=folder,
+                         capture_output=True, text=True, timeout=120)
+    not_comparable = run.stderr.strip().removeprefix("vestrel-export: ").removesuffix("; nothing written")
+    if run.returncode != 1 or not not_comparable:
+        raise Failure(f"vestrel-export --changes took a file of other costumes (status {run.returncode})")
+
+    open_file(driver, demo)
+    wait_for(driver, "the demo did not open", lambda d: d.title == "demo.lec — Vestrel")
+    driver.find_element(By.ID, "compare-file").send_keys(str(twice))
+    wait_for(driver, "a file of other costumes was compared", lambda d: changes_said(d)[1])
+    if not_comparable not in changes_said(driver)[1]:
+        raise Failure(f"comparing a file of other costumes says {changes_said(driver)[1]!r}, vestrel-export "
+                      f"{not_comparable!r}")
+    driver.find_element(By.ID, "compare-file").send_keys(str(edited))
+    wait_for(driver, "the edited file was not compared", lambda d: d.find_element(By.ID, "compare-view").is_displayed())
+    figures = [f.get_attribute("data-image") for f in driver.find_elements(By.CSS_SELECTOR, "#compare-list figure")]
+    if figures != ["c0_t0_i1.png", "c0_t0_i2.png"] or changes_said(driver)[1]:
+        raise Failure(f"the comparison shows {figures}, not the two changed images ({changes_said(driver)})")
+    for name in figures:
+        for side, png in (("original", native[name]), ("edited", cli[name])):
+            want = png_rgba(png)
+            drawn = driver.execute_script(READ_SIDE, name, side)
+            if drawn is None or len(drawn) != len(want) or len(drawn[0]) != len(want[0]):
+                raise Failure(f"the {side} {name} is not drawn at its size")
+            bad = [(x, y) for y, row in enumerate(want) for x, p in enumerate(row) if p[3] and tuple(drawn[y][x]) != p]
+            if bad:
+                raise Failure(f"the {side} {name} drawn differs from its PNG at {len(bad)} pixels, first {bad[0]}")
+
+    driver.find_element(By.ID, "save-changes").click()
+    page_zip = downloaded(downloads, "demo-new-changes.zip")
+    with zipfile.ZipFile(io.BytesIO(page_zip)) as z:
+        saved = {n: z.read(n) for n in z.namelist()}
+    if saved != {f"demo-new-changes/{n}": b for n, b in cli.items()}:
+        differ = sorted(set(saved) ^ {f"demo-new-changes/{n}" for n in cli}) or \
+            [n for n in saved if saved[n] != cli[n.split("/", 1)[1]]]
+        raise Failure(f"Save changes differs from vestrel-export --changes: {differ}")
+    (folder / "demo-new-changes.zip").write_bytes(page_zip)
+
+    driver.find_element(By.ID, "changes-file").send_keys(str(folder / "demo-new-changes.zip"))
+    wait_for(driver, "the zip of changes was not applied", lambda d: "applied" in changes_said(d)[0] or changes_said(d)[1])
+    if changes_said(driver)[1]:
+        raise Failure(f"the zip of changes was refused: {changes_said(driver)[1]!r}")
+    check_changed_mark(driver, unsaved=True)
+    driver.find_element(By.ID, "save-lec").click()
+    if downloaded(downloads, "demo.lec") != edited.read_bytes():
+        raise Failure("the zip of changes applied to the demo and saved differs from the edited file")
+
+    # Refused: the zip on another file (the edited one), with
+    # vestrel-import's words; zips that are none or name unsafe files.
+    (folder / "changes-unzipped").mkdir()
+    for name, data in cli.items():
+        (folder / "changes-unzipped" / name).write_bytes(data)
+    run = subprocess.run([importer, edited.name, "changes-unzipped", "-o", "changes-other.lec"], cwd=folder,
+                         capture_output=True, text=True, timeout=120)
+    other_file = run.stderr.splitlines()[0].removeprefix("vestrel-import: ")
+    if run.returncode != 1 or "not from demo-new.lec" not in other_file:
+        raise Failure(f"vestrel-import put changes into another file (status {run.returncode}): {run.stderr}")
+    open_file(driver, edited)
+    wait_for(driver, "the edited file did not open", lambda d: d.title == "demo-new.lec — Vestrel")
+    unsafe = {"../c0_t0_i1.png": cli["c0_t0_i1.png"], "index.json": cli["index.json"]}
+    # The zip as the page saved it (its files in one folder) and the
+    # folder's files at the top of a zip are both read: refused by the
+    # source their index.json names.
+    cases = [("demo-new-changes.zip", None, other_file),
+             ("flat.zip", zipfile_bytes(cli), other_file),
+             ("not-a-zip.zip", b"PK\x03\x04 but no more", "not a zip archive"),
+             ("up.zip", zipfile_bytes(unsafe), "“../c0_t0_i1.png”, a step up"),
+             ("absolute.zip", zipfile_bytes({"/tmp/c0_t0_i1.png": cli["c0_t0_i1.png"]}), "an absolute path")]
+    for name, data, words in cases:
+        if data is not None:
+            (folder / name).write_bytes(data)
+        driver.find_element(By.ID, "changes-file").send_keys(str(folder / name))
+        wait_for(driver, f"{name} was not refused", lambda d: f"{name} was not applied" in changes_said(d)[1])
+        if words not in changes_said(driver)[1] or driver.title != "demo-new.lec — Vestrel":
+            raise Failure(f"{name} is refused with {changes_said(driver)[1]!r}, not {words!r}, or the file changed "
+                          f"({driver.title!r})")
+    if driver.find_element(By.ID, "changed").is_displayed():
+        raise Failure("a refused zip of changes marks the file as changed")
+    driver.find_element(By.ID, "compare-file").send_keys(str(edited))
+    wait_for(driver, "a file compared with itself does not say that nothing differs",
+             lambda d: "no image differs" in changes_said(d)[0])
+    if driver.find_element(By.ID, "compare-view").is_displayed():
+        raise Failure("a file compared with itself shows changes to save")
+    # Left compared (the other way round) for the checks of the layout and
+    # of accessibility that follow.
+    driver.find_element(By.ID, "compare-file").send_keys(str(demo))
+    wait_for(driver, "the demo was not compared with its edit",
+             lambda d: d.find_element(By.ID, "compare-view").is_displayed())
+
+
+def zipfile_bytes(files):
+    """A zip archive of files, {name: bytes}, names as given."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        for name, data in files.items():
+            z.writestr(name, data)
+    return out.getvalue()
+
+
 def check_accessibility(driver, when):
     """axe-core finds no violation in light and dark mode, at 1280 x 900
     and at a phone's 390 x 844."""
@@ -1393,6 +1547,7 @@ def main(argv):
         check_refused_files(driver, demo, refused, index, native, lec_last)
         past_4gib_images = check_sizes_past_4gib(driver, exporter, demo, *past_4gib, index, native, lec_last)
         check_replace(driver, folder, downloads, exporter, importer, demo, default)
+        check_changes(driver, folder, downloads, exporter, importer, demo)
         check_about(driver)
         check_layout(driver)
         check_accessibility(driver, "with the demo open")
@@ -1418,7 +1573,8 @@ def main(argv):
           f"vestrel-export's {len(native)} files (two settings), Save all of {big_files} files with no task over "
           f"200 ms (longest {longest} ms), swipes, hostile name, {len(refused)} refused files, sizes past 4 GiB as "
           f"vestrel-export reads them ({past_4gib_images} images), a large file opened in steps and cancelled, images "
-          f"replaced as vestrel-import puts them with the room and the changed mark, no request, no error")
+          f"replaced as vestrel-import puts them with the room and the changed mark, changes compared, saved and "
+          f"applied as vestrel-export --changes and vestrel-import make and apply them, no request, no error")
     return 0
 
 

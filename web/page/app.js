@@ -412,6 +412,7 @@
                `${plural(t.valid_images, "image", "images")}` +
                (t.failed ? `; ${t.failed} could not be read` : "") + ".");
     if (!(first && selectFromAddress())) selectFirst();
+    document.dispatchEvent(new Event("vestrel-file"));
   }
 
   ui.open.addEventListener("click", () => ui.file.click());
@@ -1119,6 +1120,7 @@
   // the animation and the thumbnails of the list (drawn again as they come
   // into view).
   function transparencyChanged() {
+    document.dispatchEvent(new Event("vestrel-transparent"));
     if (state.c < 0) return;
     state.pixels.clear();
     show(true);
@@ -1282,20 +1284,7 @@
         showEditError(`${file.name} was not put in as ${slotName}; the file is as it was. ${lastError().replace(/\n/g, " ")}`);
         return;
       }
-      // Save all reads the file anew: from now on, the new one.
-      vw._vw_save_lec();
-      state.file = new File([takeBytes()], state.name);
-      state.edited = state.unsaved = true;
-      state.replaced.add(slotName);
-      markChanged();
-      stopAnimation();
-      state.costumes = JSON.parse(text(vw._vw_listing())).costumes;
-      state.details.clear();
-      state.failed.clear();
-      state.pixels.clear();
-      buildList();
-      state.c = state.t = state.i = -1;
-      selectCostume(c, t, i);
+      showReplaced(c, t, i, [slotName]);
       // A PNG of another size changes the image's size: said, as it moves
       // the image against the others of its table.
       const after = state.c === c && state.t === t && state.i === i ? currentSlot() : null;
@@ -1310,6 +1299,26 @@
       setSaving(false);
       restoreFocus(had, false);
     }
+  }
+  // The module put images into the file (a replacement, or changes
+  // applied): the page shows the new file at image (c, t, i), or at its
+  // first, marked as changed with names among the images replaced.
+  function showReplaced(c, t, i, names) {
+    // Save all reads the file anew: from now on, the new one.
+    vw._vw_save_lec();
+    state.file = new File([takeBytes()], state.name);
+    state.edited = state.unsaved = true;
+    for (const name of names) state.replaced.add(name);
+    markChanged();
+    stopAnimation();
+    state.costumes = JSON.parse(text(vw._vw_listing())).costumes;
+    state.details.clear();
+    state.failed.clear();
+    state.pixels.clear();
+    buildList();
+    state.c = state.t = state.i = -1;
+    if (!selectCostume(c, t, i)) selectFirst();
+    document.dispatchEvent(new Event("vestrel-file"));
   }
   ui.replaceImage.addEventListener("click", () => ui.replaceFile.click());
   ui.replaceFile.addEventListener("change", () => {
@@ -1475,4 +1484,14 @@
   // For the benchmark (bench/web_bench.py), which times the page's own
   // reading and the module's loader and decoder.
   window.vestrelPage = { started, module: () => vw, readIntoModule: (file) => readIntoModule(vw, file) };
+  // For the page's other scripts (changes.js): what they share with this one.
+  window.vestrelPage.parts = {
+    state, text, failure, lastError, withString, takeBytes, download, plural, showError, showDone, showStatus,
+    checkerboard, transparentIndex, showReplaced, restoreFocus, readIntoModule,
+    busy: () => busy,
+    setBusy: (on) => {
+      busy = on;
+      setSaving(on);
+    },
+  };
 })();

@@ -26,6 +26,7 @@
 #include "encoders/json_text.h"
 #include "export/compose.h"
 #include "export/listing.h"
+#include "page_state.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ Document page_file;
 struct Edits {
     Document original;                    // the file as opened; empty before the first replacement
     std::vector<ImageSubmission> images;  // the replaced images, one per slot
+    ImageOffsets offsets;                 // their new offsets, from an applied index.json
     ImportResult result;                  // the last import: the new file, masked, and its summary
 };
 Edits page_edits;
@@ -165,6 +167,73 @@ std::string error_json(const Error &error) {
 
 }  // namespace
 
+Document &open_document() { return page_file; }
+Error &module_error() { return last_error; }
+int hand_out_bytes(const std::string &name, std::vector<uint8_t> &&data) { return hand_out(name, std::move(data)); }
+const char *hand_out_text(std::string &&t) { return hand_out(std::move(t)); }
+int transparent_setting(int transparent) { return page_transparent(transparent); }
+
+std::vector<uint8_t> rgba_pixels(const CostumeSurvey &costume, const ImageSlot &image, int transparent) {
+    const IndexedImage indexed = slot_image(costume, image, transparent);
+    std::vector<uint8_t> rgba;
+    rgba.reserve(size_t(image.width) * image.height * 4);
+    for (const uint8_t *row : indexed.rows) {
+        for (uint32_t x = 0; x < indexed.width; ++x) {
+            const uint8_t i = row[x];
+            const RgbColor c = i < indexed.palette.size() ? indexed.palette[i] : RgbColor{0, 0, 0};
+            rgba.insert(rgba.end(), {c.r, c.g, c.b, i < indexed.alpha.size() ? indexed.alpha[i] : uint8_t(255)});
+        }
+    }
+    return rgba;
+}
+
+bool put_in(std::vector<ImageSubmission> more, const ImageOffsets &more_offsets, ImportOptions options,
+            std::vector<std::string> &warnings) {
+    Edits &e = page_edits;
+    if (!e.original.is_open()) {
+        LecFile copy;
+        copy.bytes = copy_to_buffer(page_file.file().bytes.get(), page_file.file().size);
+        if (!copy.bytes) return fail(last_error, ErrorCode::NoMemory);
+        copy.size = page_file.file().size;
+        copy.index = page_file.file().index;
+        e.original.adopt(std::move(copy), page_file.name());
+    }
+    std::vector<ImageSubmission> images = e.images;
+    for (ImageSubmission &image : more) {
+        const auto same = std::find_if(images.begin(), images.end(),
+                                       [&](const ImageSubmission &i) { return i.name == image.name; });
+        if (same != images.end()) {
+            *same = std::move(image);
+        } else {
+            images.push_back(std::move(image));
+        }
+    }
+    ImageOffsets offsets = e.offsets;
+    for (const auto &[slot, at] : more_offsets) offsets[slot] = at;
+    ImportResult result;
+    std::vector<std::string> refusals;
+    if (!e.original.import(images, offsets, options, result, refusals)) {
+        std::string reasons;
+        for (const std::string &r : refusals) reasons += (reasons.empty() ? "" : "\n") + r;
+        return fail(last_error, reasons);
+    }
+    Document fresh;
+    if (!fresh.adopt(copy_to_buffer(result.file.data(), result.file.size()), result.file.size(), page_file.name(),
+                     last_error) ||
+        !fresh.survey({}, last_error)) {
+        return false;
+    }
+    page_run.reset();
+    drop_comparison();
+    page_file = std::move(fresh);
+    warnings = std::move(result.warnings);
+    result.warnings.clear();
+    e.images = std::move(images);
+    e.offsets = std::move(offsets);
+    e.result = std::move(result);
+    return true;
+}
+
 extern "C" {
 
 // A buffer of size bytes for a file's contents (at least one byte, so that
@@ -203,6 +272,7 @@ EMSCRIPTEN_KEEPALIVE int vw_open(uint8_t *data, double size, const char *name) {
     Document fresh;
     if (!fresh.adopt(ByteBuffer(data), size_t(size), name, last_error) || !fresh.survey({}, last_error)) return 0;
     page_run.reset();
+    drop_comparison();
     page_file = std::move(fresh);
     page_edits = Edits{};
     return 1;
@@ -257,6 +327,7 @@ EMSCRIPTEN_KEEPALIVE const char *vw_opening_total() { return hand_out(listing_to
 // The file surveyed takes the place of the one open, as vw_open's does.
 EMSCRIPTEN_KEEPALIVE void vw_open_finish() {
     page_run.reset();
+    drop_comparison();
     page_file = std::move(opening);
     page_edits = Edits{};
     opening = Document{};
@@ -305,17 +376,7 @@ EMSCRIPTEN_KEEPALIVE const char *vw_costume(int n) {
 EMSCRIPTEN_KEEPALIVE int vw_pixels(int n, int table, int slot, int transparent) {
     const ImageSlot *image = decoded_slot(n, table, slot);
     if (!image) return 0;
-    const IndexedImage indexed = slot_image(survey_of(n), *image, page_transparent(transparent));
-    std::vector<uint8_t> rgba;
-    rgba.reserve(size_t(image->width) * image->height * 4);
-    for (const uint8_t *row : indexed.rows) {
-        for (uint32_t x = 0; x < indexed.width; ++x) {
-            const uint8_t i = row[x];
-            const RgbColor c = i < indexed.palette.size() ? indexed.palette[i] : RgbColor{0, 0, 0};
-            rgba.insert(rgba.end(), {c.r, c.g, c.b, i < indexed.alpha.size() ? indexed.alpha[i] : uint8_t(255)});
-        }
-    }
-    return hand_out("", std::move(rgba));
+    return hand_out("", rgba_pixels(survey_of(n), *image, page_transparent(transparent)));
 }
 
 // --- Single files, as vestrel-export names and writes them: the
@@ -405,46 +466,14 @@ EMSCRIPTEN_KEEPALIVE int vw_replace_image(int n, int table, int slot, uint8_t *d
     last_error = Error{};
     ByteBuffer png(data);
     if (n < 0 || n >= page_file.costume_count()) return fail(last_error, "no such costume");
-    Edits &e = page_edits;
-    if (!e.original.is_open()) {
-        LecFile copy;
-        copy.bytes = copy_to_buffer(page_file.file().bytes.get(), page_file.file().size);
-        if (!copy.bytes) return fail(last_error, ErrorCode::NoMemory);
-        copy.size = page_file.file().size;
-        copy.index = page_file.file().index;
-        e.original.adopt(std::move(copy), page_file.name());
-    }
-    std::vector<ImageSubmission> images = e.images;
-    ImageSubmission image{image_file_name(n, table, slot, "png"), n, table, slot,
-                          std::vector<uint8_t>(png.get(), png.get() + size_t(size))};
-    png.reset();
-    const auto same = std::find_if(images.begin(), images.end(),
-                                   [&](const ImageSubmission &i) { return i.name == image.name; });
-    if (same != images.end()) {
-        *same = std::move(image);
-    } else {
-        images.push_back(std::move(image));
-    }
     ImportOptions options;
     options.transparent = page_transparent(transparent);
-    ImportResult result;
-    std::vector<std::string> refusals;
-    if (!e.original.import(images, {}, options, result, refusals)) {
-        std::string reasons;
-        for (const std::string &r : refusals) reasons += (reasons.empty() ? "" : "\n") + r;
-        return fail(last_error, reasons);
-    }
-    Document fresh;
-    if (!fresh.adopt(copy_to_buffer(result.file.data(), result.file.size()), result.file.size(), page_file.name(),
-                     last_error) ||
-        !fresh.survey({}, last_error)) {
-        return 0;
-    }
-    page_run.reset();
-    page_file = std::move(fresh);
-    e.images = std::move(images);
-    e.result = std::move(result);
-    return 1;
+    std::vector<ImageSubmission> image;
+    image.push_back(ImageSubmission{image_file_name(n, table, slot, "png"), n, table, slot,
+                                    std::vector<uint8_t>(png.get(), png.get() + size_t(size))});
+    png.reset();
+    std::vector<std::string> warnings;
+    return put_in(std::move(image), {}, options, warnings);
 }
 
 // What the replacements changed, as vestrel-import says it.

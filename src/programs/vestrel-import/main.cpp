@@ -12,14 +12,13 @@
 // named so is refused: a copy of FILE.lec would pass for an import. A dry
 // run writes nothing and lists what the import would change, with its
 // status.
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "command_line/command_line.h"
@@ -28,13 +27,11 @@
 #include "core/platform.h"
 #include "core/whole_file.h"
 #include "document/document.h"
+#include "document/image_folder.h"
 
 namespace {
 
 constexpr int kRefusedStatus = 1;
-// No image of a costume comes near this as a PNG file; a larger file is
-// refused before it is read into memory.
-constexpr uint64_t kMaxImageFileSize = uint64_t{256} << 20;
 
 Program make_program() {
     Program p{"vestrel-import", "", {}};
@@ -92,7 +89,7 @@ bool read_whole(const std::string &path, uint64_t max_size, std::vector<uint8_t>
     }
     if (size > max_size) {
         std::fclose(file);
-        reason = "the file is " + std::to_string(size) + " bytes, too large for an image of a costume";
+        reason = folder_file_too_large(size);
         return false;
     }
     bytes.resize(size_t(size));
@@ -101,6 +98,18 @@ bool read_whole(const std::string &path, uint64_t max_size, std::vector<uint8_t>
     if (!read) reason = "it could not be read whole";
     return read;
 }
+
+// The folder's files, read from disk.
+class FolderOnDisk : public FolderFiles {
+public:
+    explicit FolderOnDisk(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    bool read(const std::string &name, uint64_t max_size, std::vector<uint8_t> &bytes, std::string &reason) override {
+        return read_whole(utf8_string(folder_ / fs_path(name)), max_size, bytes, reason);
+    }
+
+private:
+    std::filesystem::path folder_;
+};
 
 struct Options {
     std::string lec, folder, output;
@@ -139,97 +148,35 @@ int run(const Options &o) {
     Error error;
     if (!document.open(o.lec, error)) return refused(native_separators(o.lec) + ": " + error.explained());
 
-    std::vector<ImageSubmission> images;
-    ImageOffsets offsets;
-    RecordedSource source;
-    bool has_index = false;
     const fs::path folder = fs_path(o.folder);
     if (!fs::is_directory(folder, ec)) return refused(folder_name + ": not a folder");
     fs::directory_iterator it(folder, ec), end;
     if (ec) return refused(folder_name + ": " + ec.message());
-    // Names that look meant as images but are not read, with the name
-    // each stands for; and the exporter's PCX images, which are not read.
-    std::vector<std::pair<std::string, std::string>> misnamed;
-    int pcx_images = 0;
-    for (; it != end; it.increment(ec)) {
-        const std::string name = utf8_string(it->path().filename());
-        if (name == "index.json") has_index = true;
-        ImageSubmission image;
-        if (!parse_image_file_name(name, "png", image.costume, image.table, image.slot)) {
-            if (parse_image_file_name(name, "pcx", image.costume, image.table, image.slot) ||
-                !misnamed_image_file(name, "pcx").empty()) {
-                ++pcx_images;
-            } else if (std::string meant = misnamed_image_file(name, "png"); !meant.empty()) {
-                misnamed.emplace_back(name, std::move(meant));
-            }
-            continue;
-        }
-        image.name = name;
-        images.push_back(std::move(image));
-    }
+    std::vector<std::string> names;
+    for (; it != end; it.increment(ec)) names.push_back(utf8_string(it->path().filename()));
     if (ec) return refused(folder_name + ": " + ec.message());
-    // A file the user may have meant to import is named, not skipped in
-    // silence: an import that leaves an edit out is a mistake found late.
-    std::sort(misnamed.begin(), misnamed.end());
-    for (const auto &[name, meant] : misnamed) {
-        say("warning: " + name + " is not read: an image is read only under the name vestrel-export gives it (" +
-            meant + ")");
-    }
-    const std::string pcx_text = std::to_string(pcx_images) + (pcx_images == 1 ? " PCX image" : " PCX images");
-    if (images.empty()) {
-        // A copy of the input would pass for an import that did nothing.
-        std::string reason = folder_name + ": no image to put back; looked for PNG images named as vestrel-export "
-                                           "names them, c<costume>_t<table>_i<slot>.png";
-        if (pcx_images > 0) {
-            reason += "; the folder holds " + pcx_text + ", which vestrel-import does not read (export with --format png)";
-        }
-        say(reason);
-        say("nothing written");
-        return kRefusedStatus;
-    }
-    if (pcx_images > 0) say("warning: " + pcx_text + " not read; vestrel-import reads the PNG images");
-    std::sort(images.begin(), images.end(), [](const ImageSubmission &a, const ImageSubmission &b) {
-        return std::tie(a.costume, a.table, a.slot) < std::tie(b.costume, b.table, b.slot);
-    });
-    std::vector<std::string> refusals;
-    for (ImageSubmission &image : images) {
-        std::string reason;
-        if (!read_whole(utf8_string(folder / fs_path(image.name)), kMaxImageFileSize, image.png, reason)) {
-            refusals.push_back(image.name + ": " + reason);
-        }
-    }
-    if (has_index) {
-        std::vector<uint8_t> text;
-        std::string reason;
-        if (!read_whole(utf8_string(folder / "index.json"), kMaxImageFileSize, text, reason) ||
-            !read_image_offsets(std::string(text.begin(), text.end()), offsets, reason) ||
-            !read_recorded_source(std::string(text.begin(), text.end()), source, reason)) {
-            refusals.push_back("index.json: " + reason);
-        }
-    }
+    FolderOnDisk files(folder);
+    ImportOptions options;
+    options.transparent = o.transparent;
+    options.other_file = o.other_file;
+    FolderContents outcome;
     ImportResult result;
-    if (refusals.empty()) {
-        ImportOptions options;
-        options.transparent = o.transparent;
-        options.source = source;
-        options.other_file = o.other_file;
-        const bool imported = document.import(images, offsets, options, result, refusals);
-        for (const std::string &line : result.warnings) say("warning: " + line);
-        if (imported) {
-            if (o.dry_run) {
-                if (!o.quiet) report_dry_run(result);
-                return 0;
-            }
-            if (!write_file_whole(o.output, result.file, error)) {
-                return refused("cannot write " + output_name + ": " + error.explained());
-            }
-            if (!o.quiet) write_text(stderr, import_summary(result));
+    const bool imported = import_folder(document, folder_name, names, files, options, outcome, result);
+    for (const std::string &line : outcome.warnings) say("warning: " + line);
+    if (imported) {
+        if (o.dry_run) {
+            if (!o.quiet) report_dry_run(result);
             return 0;
         }
+        if (!write_file_whole(o.output, result.file, error)) {
+            return refused("cannot write " + output_name + ": " + error.explained());
+        }
+        if (!o.quiet) write_text(stderr, import_summary(result));
+        return 0;
     }
-    for (const std::string &line : refusals) say(line);
+    for (const std::string &line : outcome.refusals) say(line);
     if (result.other_file_refused) say("--other-file puts them in all the same");
-    say(o.dry_run ? "dry run: the import would be refused; nothing written" : "nothing written");
+    say(o.dry_run && !outcome.no_images ? "dry run: the import would be refused; nothing written" : "nothing written");
     return kRefusedStatus;
 }
 

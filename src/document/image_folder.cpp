@@ -1,0 +1,92 @@
+#include "document/image_folder.h"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+#include "core/file_names.h"
+
+std::string folder_file_too_large(uint64_t size) {
+    return "the file is " + std::to_string(size) + " bytes, too large for an image of a costume";
+}
+
+bool folder_reads(const std::string &name) {
+    int costume = 0, table = 0, slot = 0;
+    return name == "index.json" || parse_image_file_name(name, "png", costume, table, slot);
+}
+
+bool read_folder(const std::string &folder_name, const std::vector<std::string> &names, FolderFiles &files,
+                 FolderContents &outcome) {
+    outcome = FolderContents{};
+    std::vector<ImageSubmission> &images = outcome.images;
+    bool has_index = false;
+    // Names that look meant as images but are not read, with the name
+    // each stands for; and the exporter's PCX images, which are not read.
+    std::vector<std::pair<std::string, std::string>> misnamed;
+    int pcx_images = 0;
+    for (const std::string &name : names) {
+        if (name == "index.json") has_index = true;
+        ImageSubmission image;
+        if (!parse_image_file_name(name, "png", image.costume, image.table, image.slot)) {
+            if (parse_image_file_name(name, "pcx", image.costume, image.table, image.slot) ||
+                !misnamed_image_file(name, "pcx").empty()) {
+                ++pcx_images;
+            } else if (std::string meant = misnamed_image_file(name, "png"); !meant.empty()) {
+                misnamed.emplace_back(name, std::move(meant));
+            }
+            continue;
+        }
+        image.name = name;
+        images.push_back(std::move(image));
+    }
+    // A file the user may have meant to import is named, not skipped in
+    // silence: an import that leaves an edit out is a mistake found late.
+    std::sort(misnamed.begin(), misnamed.end());
+    for (const auto &[name, meant] : misnamed) {
+        outcome.warnings.push_back(name + " is not read: an image is read only under the name vestrel-export gives it (" +
+                                   meant + ")");
+    }
+    const std::string pcx_text = std::to_string(pcx_images) + (pcx_images == 1 ? " PCX image" : " PCX images");
+    if (images.empty()) {
+        // A copy of the input would pass for an import that did nothing.
+        std::string reason = folder_name + ": no image to put back; looked for PNG images named as vestrel-export "
+                                           "names them, c<costume>_t<table>_i<slot>.png";
+        if (pcx_images > 0) {
+            reason += "; the folder holds " + pcx_text + ", which vestrel-import does not read (export with --format png)";
+        }
+        outcome.refusals.push_back(std::move(reason));
+        outcome.no_images = true;
+        return false;
+    }
+    if (pcx_images > 0) outcome.warnings.push_back(pcx_text + " not read; vestrel-import reads the PNG images");
+    std::sort(images.begin(), images.end(), [](const ImageSubmission &a, const ImageSubmission &b) {
+        return std::tie(a.costume, a.table, a.slot) < std::tie(b.costume, b.table, b.slot);
+    });
+    for (ImageSubmission &image : images) {
+        std::string reason;
+        if (!files.read(image.name, kMaxFolderFileSize, image.png, reason)) {
+            outcome.refusals.push_back(image.name + ": " + reason);
+        }
+    }
+    if (has_index) {
+        std::vector<uint8_t> bytes;
+        std::string reason;
+        if (!files.read("index.json", kMaxFolderFileSize, bytes, reason) ||
+            !read_image_offsets(std::string(bytes.begin(), bytes.end()), outcome.offsets, reason) ||
+            !read_recorded_source(std::string(bytes.begin(), bytes.end()), outcome.source, reason)) {
+            outcome.refusals.push_back("index.json: " + reason);
+        }
+    }
+    return outcome.refusals.empty();
+}
+
+bool import_folder(const Document &document, const std::string &folder_name, const std::vector<std::string> &names,
+                   FolderFiles &files, ImportOptions options, FolderContents &contents, ImportResult &result) {
+    result = ImportResult{};
+    if (!read_folder(folder_name, names, files, contents)) return false;
+    options.source = contents.source;
+    const bool imported = document.import(contents.images, contents.offsets, options, result, contents.refusals);
+    for (std::string &line : result.warnings) contents.warnings.push_back(std::move(line));
+    result.warnings.clear();
+    return imported;
+}
