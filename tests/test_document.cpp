@@ -252,7 +252,9 @@ TEST(ImageFolder, ReadsTheImagesByTheirNamesAndNamesWhatItLeavesOut) {
         std::vector<std::string> images;    // read, in this order
         std::vector<std::string> warnings;  // each held by a warning, in this order
         std::string refusal;                // held by the only refusal; "" none
+        std::string index = "{}";           // index.json's text, when listed
     };
+    const std::string changes = R"({"source": "old.lec", "edited": {"file": "new.lec"}, "costumes": []})";
     const Case cases[] = {
         // By costume, table and slot, whatever the folder's order; other files ignored.
         {{"c1_t0_i0.png", "notes.txt", "c0_t2_i1.png", "c0_t0_i3.png"},
@@ -266,11 +268,15 @@ TEST(ImageFolder, ReadsTheImagesByTheirNamesAndNamesWhatItLeavesOut) {
          "mod: no image to put back"},
         {{"c0_t0_i0.pcx"}, {}, {}, "the folder holds 1 PCX image, which vestrel-import does not read"},
         {{"c0_t0_i0.png", "c0_t0_i1.pcx", "c0_t0_i2.pcx"}, {"c0_t0_i0.png"}, {"2 PCX images not read"}, ""},
+        // The changes of a file that differs in no image say so; a whole
+        // export's index.json alone is a folder without images.
+        {{"index.json"}, {}, {}, "mod: no changes to apply: its index.json gives the changes of new.lec from old.lec", changes},
+        {{"index.json"}, {}, {}, "mod: no image to put back", R"({"source": "old.lec", "costumes": []})"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.names.front());
         MemoryFolder folder;
-        for (const std::string &name : c.names) folder.files[name] = bytes_of("png");
+        for (const std::string &name : c.names) folder.files[name] = bytes_of(name == "index.json" ? c.index : "png");
         FolderContents contents;
         EXPECT_EQ(read_folder("mod", c.names, folder, contents), c.refusal.empty());
         std::vector<std::string> images;

@@ -47,12 +47,32 @@ bool read_folder(const std::string &folder_name, const std::vector<std::string> 
                                    meant + ")");
     }
     const std::string pcx_text = std::to_string(pcx_images) + (pcx_images == 1 ? " PCX image" : " PCX images");
+    std::string index_refusal;
+    if (has_index) {
+        std::vector<uint8_t> bytes;
+        std::string reason;
+        if (!files.read("index.json", kMaxFolderFileSize, bytes, reason) ||
+            !read_image_offsets(std::string(bytes.begin(), bytes.end()), outcome.offsets, reason) ||
+            !read_recorded_source(std::string(bytes.begin(), bytes.end()), outcome.source, reason)) {
+            index_refusal = "index.json: " + reason;
+        }
+    }
     if (images.empty()) {
         // A copy of the input would pass for an import that did nothing.
-        std::string reason = folder_name + ": no image to put back; looked for PNG images named as vestrel-export "
-                                           "names them, c<costume>_t<table>_i<slot>.png";
-        if (pcx_images > 0) {
-            reason += "; the folder holds " + pcx_text + ", which vestrel-import does not read (export with --format png)";
+        std::string reason;
+        if (index_refusal.empty() && !outcome.source.edited_file.empty()) {
+            // The changes of a file that differs in no image: there is
+            // nothing to apply, which is not a folder put in wrongly.
+            reason = folder_name + ": no changes to apply: its index.json gives the changes of " +
+                     outcome.source.edited_file + " from " +
+                     (outcome.source.file.empty() ? std::string("its original") : outcome.source.file) +
+                     ", and no image of the two differs";
+        } else {
+            reason = folder_name + ": no image to put back; looked for PNG images named as vestrel-export names them, "
+                                   "c<costume>_t<table>_i<slot>.png";
+            if (pcx_images > 0) {
+                reason += "; the folder holds " + pcx_text + ", which vestrel-import does not read (export with --format png)";
+            }
         }
         outcome.refusals.push_back(std::move(reason));
         outcome.no_images = true;
@@ -68,15 +88,7 @@ bool read_folder(const std::string &folder_name, const std::vector<std::string> 
             outcome.refusals.push_back(image.name + ": " + reason);
         }
     }
-    if (has_index) {
-        std::vector<uint8_t> bytes;
-        std::string reason;
-        if (!files.read("index.json", kMaxFolderFileSize, bytes, reason) ||
-            !read_image_offsets(std::string(bytes.begin(), bytes.end()), outcome.offsets, reason) ||
-            !read_recorded_source(std::string(bytes.begin(), bytes.end()), outcome.source, reason)) {
-            outcome.refusals.push_back("index.json: " + reason);
-        }
-    }
+    if (!index_refusal.empty()) outcome.refusals.push_back(std::move(index_refusal));
     return outcome.refusals.empty();
 }
 

@@ -23,6 +23,10 @@ bool read_recorded_source(const std::string &json_text, RecordedSource &source, 
     const nlohmann::json doc = nlohmann::json::parse(json_text, nullptr, false);
     if (!doc.is_object()) return true;  // read_image_offsets names what is wrong with it
     if (const auto name = doc.find("source"); name != doc.end() && name->is_string()) source.file = *name;
+    if (const auto edited = doc.find("edited"); edited != doc.end() && edited->is_object()) {
+        const auto name = edited->find("file");
+        if (name != edited->end() && name->is_string()) source.edited_file = *name;
+    }
     const auto identity = doc.find("source_identity");
     if (identity == doc.end()) return true;
     const auto size = identity->is_object() ? identity->find("size") : identity->end();

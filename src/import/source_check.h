@@ -19,9 +19,13 @@ struct RecordedSource {
     // recorded: its images are not checked.
     bool identified = false;
     FileIdentity identity;
+    // A folder of changes (vestrel-export --changes) names the edited file
+    // its images come from; "" for a whole export.
+    std::string edited_file;
 };
 
-// Reads "source" and "source_identity" of an index.json's text. False with
+// Reads "source", "source_identity" and the name of "edited" of an
+// index.json's text. False with
 // the reason when the identity is there but not as the exporter writes it
 // (an object of "size", a number, and "sha256", 64 hexadecimal digits);
 // true, not identified, when it is missing.
