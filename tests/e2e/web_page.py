@@ -589,7 +589,10 @@ def check_saves(driver, downloads, natives):
     """The image, the table, the sheet and its data one by one, and Save
     all, with each case's settings, byte for byte; the zip's files in one
     folder named after the file."""
-    for (transparent, fps), native in natives.items():
+    orders = []  # of the zip's files
+    for ((transparent, fps), native), workers in zip(natives.items(), (1, 3)):
+        # One worker, then three sharing the costumes: the same files.
+        driver.execute_script(f"window.vestrelWorkers = {workers}")
         set_settings(driver, transparent, fps)
         c, t, i = selection(driver)
         for button, name in (("save-image", f"c{c}_t{t}_i{i}.png"), ("save-gif", f"c{c}_t{t}.gif"),
@@ -608,11 +611,16 @@ def check_saves(driver, downloads, natives):
                 raise Failure(f"Save all: {outside[:3]} are not in the zip's folder demo/")
             got = {n.removeprefix("demo/"): z.read(n) for n in names}
         if set(got) != set(native):
-            raise Failure(f"Save all ({transparent=}, {fps=}): the zip holds {sorted(set(got) ^ set(native))} "
-                          "where vestrel-export's files differ")
+            raise Failure(f"Save all ({transparent=}, {fps=}, {workers=}): the zip holds "
+                          f"{sorted(set(got) ^ set(native))} where vestrel-export's files differ")
         differ = sorted(n for n in native if got[n] != native[n])
         if differ:
-            raise Failure(f"Save all ({transparent=}, {fps=}): {differ} differ from vestrel-export's")
+            raise Failure(f"Save all ({transparent=}, {fps=}, {workers=}): {differ} differ from vestrel-export's")
+        orders.append(names)
+    if orders[0] != orders[1]:
+        raise Failure(f"Save all: three workers put the files in the zip in another order than one: {orders[1][:8]}…, "
+                      f"not {orders[0][:8]}…")
+    driver.execute_script("delete window.vestrelWorkers")
     set_settings(driver, *next(iter(natives)))
 
 
@@ -746,6 +754,26 @@ def check_open_big(driver, big):
     wait_for(driver, "the large file did not open", lambda d: d.find_element(By.ID, "file-name").text == "in big.lec")
 
 
+# Each row of the list: its costume's name and figures, as text.
+ROW_TEXTS = "return Array.from(document.querySelectorAll('#list [role=option] .what')).map((w) => w.textContent)"
+
+
+def check_listing(driver, index, name):
+    """The list of the file open, whose survey the page's worker made:
+    a row per costume of vestrel-export's index.json, with its image
+    bytes and its number of images."""
+    rows = driver.execute_script(ROW_TEXTS)
+    if len(rows) != len(index["costumes"]):
+        raise Failure(f"{name}: the list has {len(rows)} rows, vestrel-export {len(index['costumes'])} costumes")
+    for row, c in zip(rows, index["costumes"]):
+        room = c.get("image_bytes")
+        want = f"Costume {c['number']}" + (f" · {room['used']}/{room['capacity']} image bytes" if room else "")
+        images = len(c.get("images", []))
+        if not row.startswith(want) or (images and f"{images} image" not in row):
+            raise Failure(f"{name}: the row of costume {c['number']} reads {row!r}, vestrel-export gives {want!r} "
+                          f"and {images} images")
+
+
 def check_save_all_big(driver, folder, downloads, exporter):
     """Save all on a large file: a worker makes the zip, so no task of the
     page runs longer than 200 ms; its progress shows without moving the
@@ -755,6 +783,9 @@ def check_save_all_big(driver, folder, downloads, exporter):
     big.write_bytes(big_lec(folder / "demo.lec", 40))
     native = export_native(exporter, folder, "big.lec", "native-big", [])
     check_open_big(driver, big)
+    check_listing(driver, json.loads(native["index.json"]), "big.lec")
+    # Three workers share the run, whatever the machine's cores.
+    driver.execute_script("window.vestrelWorkers = 3")
     driver.execute_script(WATCH_TASKS)
     # The observer sees a long task made on purpose: its silence later means something.
     driver.execute_script(BUSY_TASK)

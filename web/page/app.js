@@ -1416,16 +1416,16 @@
   // for each message that is not its last; result, a promise of its last
   // ({ failed } when it failed, { cancelled } when end() ended it first);
   // post(message) sends it more; end(result) ends it.
+  let workerUrl = null;  // the page's script as a worker's, made once: it holds the module, megabytes
   function startWorker(job, onProgress) {
-    const url = URL.createObjectURL(new Blob([pageScript], { type: "text/javascript" }));
-    const worker = new Worker(url);
+    workerUrl = workerUrl || URL.createObjectURL(new Blob([pageScript], { type: "text/javascript" }));
+    const worker = new Worker(workerUrl);
     let resolve, ended = false;
     const result = new Promise((r) => { resolve = r; });
     const end = (last) => {
       if (ended) return;
       ended = true;
       worker.terminate();
-      URL.revokeObjectURL(url);
       resolve(last);
     };
     worker.onmessage = ({ data }) => {
@@ -1437,36 +1437,22 @@
       end({ failed: e.message || "the page could not start its worker" });
     };
     worker.postMessage(job);
-    return { result, end, post: (message) => worker.postMessage(message) };
+    return { result, end, post: (message, transfer) => worker.postMessage(message, transfer || []) };
   }
 
   // Runs Save all in workers: each exports a share of the costumes (worker
   // k the costumes k, k + n, ...) and sends each costume's files with what
-  // the run left of it; the page puts the files in the zip in costume
-  // order, as one run writes them, and the first worker then takes every
-  // costume's outcome and writes index.json and index.html. Resolves with
-  // { zip, files, status, failures }, { failed } or { cancelled }.
+  // the run left of it; the page hands the files on in costume order, as
+  // one run writes them, to one more worker that packs the zip (its
+  // checksums and compression would hold the page). The first worker then
+  // takes every costume's outcome and writes index.json and index.html.
+  // Resolves with { zip, files, status, failures }, { failed } or
+  // { cancelled }.
   function runInWorkers(job, folder) {
     return new Promise((resolve) => {
       const n = workerCount();
-      // Images and animations stored as they are, being compressed
-      // already; the documents deflated.
-      const parts = [];
-      let zipError = null, files = 0;
-      const zip = new fflate.Zip((error, chunk) => {
-        if (error) zipError = error;
-        else parts.push(chunk);
-      });
-      const add = ([file, bytes]) => {
-        const path = `${folder}/${file}`;
-        const entry = /\.(png|gif)$/.test(file) ? new fflate.ZipPassThrough(path) : new fflate.ZipDeflate(path, { level: 6 });
-        zip.add(entry);
-        entry.push(bytes, true);
-        files += 1;
-      };
-      const pending = new Map(), outcomes = [], failures = [];
-      let total = null, next = 0, finishing = false, over = false;
       const workers = [];
+      let over = false;
       const end = (result) => {
         if (over) return;
         over = true;
@@ -1475,24 +1461,33 @@
         resolve(result);
       };
       saving = { cancel: () => end({ cancelled: true }) };
-      // The costumes come in any order; their files go in in costume order.
+      const packer = startWorker({ pack: folder }, () => {});
+      workers.push(packer);
+      const pack = (files) => packer.post({ files }, files.map(([, bytes]) => bytes.buffer));
+      const pending = new Map(), outcomes = [], failures = [];
+      let total = null, next = 0, finishing = false;
+      const finish = () => {
+        finishing = true;
+        showProgress(1, "Saving all: packing the zip…", true);
+        workers[1].post({ finish: outcomes });
+      };
+      // The costumes come in any order; their files go on in costume order.
       const costumeDone = (data) => {
         total = data.total;
         pending.set(data.costume, data);
         for (let c; (c = pending.get(next)) !== undefined; next += 1) {
           pending.delete(next);
-          c.files.forEach(add);
+          pack(c.files);
           outcomes.push(c.outcome);
           failures.push(...c.failures);
         }
         showProgress(total ? next / total : 1, `Saving all: costume ${next} of ${total}`, true);
-        if (zipError) end({ failed: zipError.message || String(zipError) });
-        else if (next === total && !finishing) finish();
+        if (next === total && !finishing) finish();
       };
-      const finish = () => {
-        finishing = true;
-        showProgress(1, "Saving all: packing the zip…", true);
-        workers[0].post({ finish: outcomes });
+      const failed = (last) => {
+        if (last.cancelled || over) return true;
+        if (last.failed !== undefined) end({ failed: last.failed });
+        return last.failed !== undefined;
       };
       for (let share = 0; share < n; share++) {
         const worker = startWorker({ ...job, share, shares: n }, (data) => {
@@ -1500,20 +1495,20 @@
           else if (data.total === 0 && share === 0 && !finishing) { total = 0; finish(); }
         });
         workers.push(worker);
-        worker.result.then((last) => {
-          if (last.cancelled || over) return;
-          if (last.failed !== undefined) return end({ failed: last.failed });
-          if (share !== 0) return;  // the others end once their share is done
-          last.files.forEach(add);
-          zip.end();
-          if (zipError) return end({ failed: zipError.message || String(zipError) });
+        worker.result.then(async (last) => {
+          // The others end once their share is done; the first finishes.
+          if (failed(last) || share !== 0) return;
+          pack(last.files);
           failures.push(...last.failures);
-          end({ zip: new Blob(parts, { type: "application/zip" }), files, status: last.status,
-                failures: runFailureLines(failures) });
+          packer.post({ end: true });
+          const packed = await packer.result;
+          if (failed(packed)) return;
+          end({ zip: packed.zip, files: packed.files, status: last.status, failures: runFailureLines(failures) });
         });
       }
     });
   }
+
   ui.cancel.addEventListener("click", () => {
     if (saving) saving.cancel();
     else if (opening) opening.cancel();
@@ -1553,6 +1548,7 @@
     (async () => {
       const job = await nextMessage();
       try {
+        if (job.pack !== undefined) return last(await packZip(job.pack, nextMessage));
         const vw = await createVestrel({ print: (line) => console.log(line), printErr: (line) => console.warn(line) });
         const message = (pointer) => JSON.parse(vw.UTF8ToString(pointer)).message;
         const file = job.open || job.file;
@@ -1637,6 +1633,32 @@
         last({ failed: e && e.message ? e.message : String(e) });
       }
     })();
+  }
+
+  // The zip of Save all, in the packer's worker: the files of each message
+  // ({ files: [[name, bytes], ...] }) in the folder, in the order they
+  // come, until { end }. Images and animations stored as they are, being
+  // compressed already; the documents deflated.
+  async function packZip(folder, nextMessage) {
+    const parts = [];
+    let zipError = null, files = 0;
+    const zip = new fflate.Zip((error, chunk) => {
+      if (error) zipError = error;
+      else parts.push(chunk);
+    });
+    for (let message; !(message = await nextMessage()).end;) {
+      for (const [file, bytes] of message.files) {
+        const path = `${folder}/${file}`;
+        const entry = /\.(png|gif)$/.test(file) ? new fflate.ZipPassThrough(path) : new fflate.ZipDeflate(path, { level: 6 });
+        zip.add(entry);
+        entry.push(bytes, true);
+        files += 1;
+      }
+      if (zipError) return { failed: zipError.message || String(zipError) };
+    }
+    zip.end();
+    if (zipError) return { failed: zipError.message || String(zipError) };
+    return { zip: new Blob(parts, { type: "application/zip" }), files };
   }
 
   // For the benchmark (bench/web_bench.py), which times the page's own
