@@ -214,8 +214,8 @@ TEST(Document, DamagedSurveyBytesAreRefusedWholeWithoutReadingPast) {
         EXPECT_FALSE(doc.adopt_survey(cut.data(), cut.size(), refused)) << size;
         EXPECT_TRUE(doc.costumes().empty()) << size;
     }
-    // The bytes: the costume count (4), then costume 0's number (4), room
-    // (4), palette kind (1), selected (1), readable (1).
+    // The bytes: the first costume (4) and the count (4), then costume 0's
+    // number (4), room (4), palette kind (1), selected (1), readable (1).
     struct Damage {
         const char *what;
         size_t at;
@@ -223,11 +223,13 @@ TEST(Document, DamagedSurveyBytesAreRefusedWholeWithoutReadingPast) {
         const char *reason;
     };
     const Damage damages[] = {
-        {"another file's count", 0, 2, "the survey handed over is not one of this file"},
-        {"costume 0 numbered 1", 4, 1, "the survey handed over is damaged at costume 0"},
-        {"another room", 8, 1, "the survey handed over is damaged at costume 0"},
-        {"another palette kind", 12, 2, "the survey handed over is damaged at costume 0"},
-        {"selected neither true nor false", 13, 2, "the survey handed over is damaged at costume 0"},
+        {"a part that does not start the survey", 0, 1, "the survey handed over is not one of this file"},
+        {"more costumes than the file has", 4, 4, "the survey handed over is not one of this file"},
+        {"fewer", 4, 2, "the survey handed over has bytes past its end"},
+        {"costume 0 numbered 1", 8, 1, "the survey handed over is damaged at costume 0"},
+        {"another room", 12, 1, "the survey handed over is damaged at costume 0"},
+        {"another palette kind", 16, 2, "the survey handed over is damaged at costume 0"},
+        {"selected neither true nor false", 17, 2, "the survey handed over is damaged at costume 0"},
     };
     for (const Damage &d : damages) {
         std::vector<uint8_t> bad = packed;
@@ -241,6 +243,30 @@ TEST(Document, DamagedSurveyBytesAreRefusedWholeWithoutReadingPast) {
     EXPECT_FALSE(doc.adopt_survey(longer.data(), longer.size(), error));
     EXPECT_EQ(error.explained(), "the survey handed over has bytes past its end");
     EXPECT_TRUE(doc.adopt_survey(packed.data(), packed.size(), error)) << error.explained();
+}
+
+// A large survey goes over a part at a time, in order; a part alone is
+// not a survey.
+TEST(Document, ASurveyHandedOverInPartsIsTakenInOrder) {
+    const lecb::Bytes file = three_costumes();
+    Document there, here;
+    Error error;
+    ASSERT_TRUE(adopt(there, file, error)) << error.explained();
+    ASSERT_TRUE(there.survey({}, error));
+    const std::vector<uint8_t> first = there.packed_survey(0, 2), second = there.packed_survey(2, 2);
+    ASSERT_TRUE(adopt(here, file, error)) << error.explained();
+    EXPECT_FALSE(here.adopt_survey(first.data(), first.size(), error));
+    EXPECT_EQ(error.explained(), "the survey handed over is not whole");
+    EXPECT_TRUE(here.costumes().empty());
+    EXPECT_FALSE(here.adopt_survey_part(second.data(), second.size(), error));
+    EXPECT_EQ(error.explained(), "the survey handed over is not one of this file");
+    ASSERT_TRUE(here.adopt_survey_part(first.data(), first.size(), error)) << error.explained();
+    EXPECT_FALSE(here.survey_whole());
+    EXPECT_FALSE(here.adopt_survey_part(first.data(), first.size(), error));
+    EXPECT_EQ(here.costumes().size(), 2u);
+    ASSERT_TRUE(here.adopt_survey_part(second.data(), second.size(), error)) << error.explained();
+    EXPECT_TRUE(here.survey_whole());
+    EXPECT_EQ(here.packed_survey(), there.packed_survey());
 }
 
 // A survey whose figures do not match the costume's block places no pixel:

@@ -91,10 +91,21 @@ bool Document::survey_next() {
 
 bool Document::adopt_survey(const uint8_t *data, size_t size, Error &error) {
     survey_run_.reset();
-    return unpack_survey(data, size, file_.index, costumes_, error);
+    costumes_.clear();
+    if (!adopt_survey_part(data, size, error)) return false;
+    if (survey_whole()) return true;
+    costumes_.clear();
+    return fail(error, "the survey handed over is not whole");
 }
 
-std::vector<uint8_t> Document::packed_survey() const { return pack_survey(costumes_); }
+bool Document::adopt_survey_part(const uint8_t *data, size_t size, Error &error) {
+    survey_run_.reset();
+    return unpack_survey_part(data, size, file_.index, costumes_, error);
+}
+
+std::vector<uint8_t> Document::packed_survey(size_t first, size_t count) const {
+    return pack_survey(costumes_, first, count);
+}
 
 bool Document::count_selected(const CostumeRanges &ranges, long &count, Error &error) const {
     std::vector<bool> selected;

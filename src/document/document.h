@@ -84,11 +84,17 @@ public:
     // code (the web page's worker), taken over from its packed_survey()
     // instead of surveying again. The bytes are checked as
     // export/survey_transfer.h says; false, with the reason and the survey
-    // empty, when they are not a survey of a file of this many costumes.
-    // What only the costume blocks can confirm, decode() and an export
-    // check against each costume as they decode it.
+    // empty, when they are not a whole survey of a file of this many
+    // costumes. What only the costume blocks can confirm, decode() and an
+    // export check against each costume as they decode it.
     bool adopt_survey(const uint8_t *data, size_t size, Error &error);
-    std::vector<uint8_t> packed_survey() const;
+    // The same a part at a time, in order, each part appended to the
+    // costumes taken so far (false, with the reason, leaves them); the
+    // survey is usable once survey_whole().
+    bool adopt_survey_part(const uint8_t *data, size_t size, Error &error);
+    bool survey_whole() const { return costumes_.size() == size_t(costume_count()) && !survey_run_; }
+    // The survey of costumes first to first + count - 1, packed.
+    std::vector<uint8_t> packed_survey(size_t first = 0, size_t count = SIZE_MAX) const;
     // The costumes surveyed so far by the steps.
     int surveyed() const { return survey_run_ ? survey_run_->surveyed() : int(costumes_.size()); }
     const std::vector<CostumeSurvey> &costumes() const { return costumes_; }

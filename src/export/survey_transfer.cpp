@@ -1,5 +1,7 @@
 #include "export/survey_transfer.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -132,10 +134,14 @@ bool unpack_costume(Unpacker &in, int number, const CostumeEntry &entry, Costume
 
 }  // namespace
 
-std::vector<uint8_t> pack_survey(const std::vector<CostumeSurvey> &costumes) {
+std::vector<uint8_t> pack_survey(const std::vector<CostumeSurvey> &costumes, size_t first, size_t count) {
+    first = std::min(first, costumes.size());
+    const size_t end = first + std::min(count, costumes.size() - first);
     Packer out;
-    out.u32(costumes.size());
-    for (const CostumeSurvey &s : costumes) {
+    out.u32(first);
+    out.u32(end - first);
+    for (size_t n = first; n < end; ++n) {
+        const CostumeSurvey &s = costumes[n];
         out.u32(uint32_t(s.number));
         out.u32(uint32_t(s.room));
         out.u8(uint8_t(s.palette_kind));
@@ -177,21 +183,22 @@ std::vector<uint8_t> pack_survey(const std::vector<CostumeSurvey> &costumes) {
     return std::move(out.out);
 }
 
-bool unpack_survey(const uint8_t *data, size_t size, const CostumeIndex &index, std::vector<CostumeSurvey> &costumes,
-                   Error &error) {
-    costumes.clear();
+bool unpack_survey_part(const uint8_t *data, size_t size, const CostumeIndex &index,
+                        std::vector<CostumeSurvey> &costumes, Error &error) {
     Unpacker in(data, size);
-    uint64_t count = 0;
-    if (!in.u32(count) || count != uint64_t(index.count) || index.entries.size() < size_t(index.count)) {
+    uint64_t first = 0, count = 0;
+    if (index.count < 0 || index.entries.size() < size_t(index.count) || !in.u32(first) ||
+        first != costumes.size() || !in.u32(count) || count > uint64_t(index.count) - first) {
         return fail(error, "the survey handed over is not one of this file");
     }
     std::vector<CostumeSurvey> read(static_cast<size_t>(count));
-    for (size_t n = 0; n < read.size(); ++n) {
-        if (!unpack_costume(in, int(n), index.entries[n], read[n])) {
+    for (size_t k = 0; k < read.size(); ++k) {
+        const size_t n = size_t(first) + k;
+        if (!unpack_costume(in, int(n), index.entries[n], read[k])) {
             return fail(error, "the survey handed over is damaged at costume " + std::to_string(n));
         }
     }
     if (in.left()) return fail(error, "the survey handed over has bytes past its end");
-    costumes = std::move(read);
+    costumes.insert(costumes.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     return true;
 }

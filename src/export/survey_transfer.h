@@ -22,11 +22,15 @@
 #include "export/survey.h"
 #include "lec/lecfile.h"
 
-// The survey of every costume of a file, as bytes.
-std::vector<uint8_t> pack_survey(const std::vector<CostumeSurvey> &costumes);
+// Costumes first to first + count - 1 of the survey (those of them in it)
+// as bytes: a part of the survey, so that a large one can be taken over a
+// part at a time, each a short step.
+std::vector<uint8_t> pack_survey(const std::vector<CostumeSurvey> &costumes, size_t first = 0,
+                                 size_t count = SIZE_MAX);
 
-// The survey packed in the size bytes at data, for the file indexed as
-// index: false, with the reason and costumes left empty, when the bytes
-// are not a whole survey of a file of that many costumes.
-bool unpack_survey(const uint8_t *data, size_t size, const CostumeIndex &index, std::vector<CostumeSurvey> &costumes,
-                   Error &error);
+// Appends the part of a survey packed in the size bytes at data to
+// costumes, which holds every costume before it, for the file indexed as
+// index: false, with the reason and costumes unchanged, when the bytes are
+// not the next part of a survey of a file of that many costumes.
+bool unpack_survey_part(const uint8_t *data, size_t size, const CostumeIndex &index,
+                        std::vector<CostumeSurvey> &costumes, Error &error);

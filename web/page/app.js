@@ -295,7 +295,7 @@
                      `Reading ${file.name}: costume ${surveyed.done} of ${surveyed.count}`, true);
       }
     };
-    const worker = job.worker = startWorker({ open: file, name: file.name }, (data) => {
+    const worker = job.worker = startWorker({ open: file, name: file.name, part: kListingPart }, (data) => {
       surveyed = data;
       showSurvey();
     });
@@ -335,33 +335,43 @@
       vw._vw_open_cancel();
       return openFailed(file, result.failed, "");
     }
-    const survey = vw._vw_alloc(result.survey.length);
-    if (!survey) {
-      vw._vw_open_cancel();
-      return openFailed(file, failure(vw._vw_no_memory()).message, "");
-    }
-    vw.HEAPU8.set(result.survey, survey);
-    if (!vw._vw_open_take_survey(survey, result.survey.length)) return openFailed(file, lastError(), "");
-    // The listing and the rows of the list, a part at a time.
+    // The survey taken over, the listing and the rows of the list, a part
+    // at a time.
     const costumes = [], rows = [];
-    for (let first = 0; first < count; first += kListingPart) {
+    for (const part of result.survey) {
+      const first = costumes.length;
       showProgress(first / count, `Listing the costumes of ${file.name}: ${first} of ${count}`, true);
       await nextFrame();
       if (job.cancelled) {
         vw._vw_open_cancel();
         return openCancelled(file);
       }
+      if (!takeSurvey(vw, part)) return openFailed(file, lastError(), "");
       for (const c of JSON.parse(text(vw._vw_opening_costumes(first, kListingPart)))) {
         costumes.push(c);
         rows.push(listRow(c));
       }
     }
     const total = JSON.parse(text(vw._vw_opening_total()));
-    vw._vw_open_finish();
+    if (!vw._vw_open_finish()) return openFailed(file, lastError(), "");
     stopAnimation();
     state.file = file;  // read again by the workers of Save all
     state.survey = result.survey;  // and their survey
     showFile(file.name, { costumes, total }, rows);
+  }
+
+  // Hands a part of a survey packed by a worker to module's file being
+  // opened (vw_open_take_survey): false when refused (vw_error), the file
+  // then dropped.
+  function takeSurvey(module, part) {
+    const p = module._vw_alloc(part.length);
+    if (!p) {
+      module._vw_open_cancel();
+      module._vw_no_memory();
+      return false;
+    }
+    module.HEAPU8.set(part, p);
+    return module._vw_open_take_survey(p, part.length);
   }
 
   function openCancelled(file) {
@@ -1388,7 +1398,7 @@
     try {
       if (!state.survey) {
         vw._vw_survey();
-        state.survey = takeBytes();
+        state.survey = [takeBytes()];
       }
       const result = await runInWorkers({ file: state.file, name: state.name, survey: state.survey,
                                           transparent: transparentIndex(), fps: framesPerSecond() }, folder);
@@ -1523,7 +1533,7 @@
   // The page's workers: each its own module, into which it reads the file
   // given (the page's module keeps serving the page). Given { open }, it
   // surveys the file, its progress sent every 50 ms, and sends the survey
-  // packed (vw_opening_survey). Given a share of Save all, it opens the
+  // packed in parts (vw_opening_survey). Given a share of Save all, it opens the
   // file with the survey the page gave, runs the exporter over its
   // costumes and sends each costume's files, failures and outcome; the
   // first worker then takes { finish } (every costume's outcome, in order)
@@ -1580,17 +1590,22 @@
               shown = performance.now();
             }
           }
-          vw._vw_opening_survey();
-          const survey = takeBytes();
+          // The survey in parts of job.part costumes, which the page takes
+          // over and lists one at a time.
+          const survey = [];
+          for (let first = 0; first < count; first += job.part) {
+            vw._vw_opening_survey(first, job.part);
+            survey.push(takeBytes());
+          }
           vw._vw_open_cancel();
-          return last({ survey }, [survey.buffer]);
+          return last({ survey }, survey.map((part) => part.buffer));
         }
-        const survey = vw._vw_alloc(job.survey.length);
-        if (!survey) return last({ failed: message(vw._vw_no_memory()) });
-        vw.HEAPU8.set(job.survey, survey);
-        const opened = vw._vw_open_surveyed(data, file.size, name, survey, job.survey.length);
+        // Opened with the page's survey, taken over as the page takes it.
+        const count = vw._vw_open_load(data, file.size, name);
         vw._free(name);
-        if (!opened) return last({ failed: message(vw._vw_error()) });
+        if (count < 0 || !job.survey.every((part) => takeSurvey(vw, part)) || !vw._vw_open_finish()) {
+          return last({ failed: message(vw._vw_error()) });
+        }
         let files = [];
         vw.onRunFile = (file, bytes) => {
           files.push([file, bytes]);

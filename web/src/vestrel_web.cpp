@@ -254,12 +254,18 @@ EMSCRIPTEN_KEEPALIVE const char *vw_opening_costumes(int first, int count) {
 // Its totals, as vw_listing's "total".
 EMSCRIPTEN_KEEPALIVE const char *vw_opening_total() { return hand_out(listing_total_json(opening.costumes()).dump()); }
 
-// The file surveyed takes the place of the one open, as vw_open's does.
-EMSCRIPTEN_KEEPALIVE void vw_open_finish() {
+// The file surveyed takes the place of the one open, as vw_open's does:
+// 0 (vw_error), the file dropped, when its survey is not whole.
+EMSCRIPTEN_KEEPALIVE int vw_open_finish() {
+    if (!opening.survey_whole()) {
+        opening = Document{};
+        return fail(last_error, "the survey handed over is not whole");
+    }
     page_run.reset();
     page_file = std::move(opening);
     page_edits = Edits{};
     opening = Document{};
+    return 1;
 }
 
 // Cancel: the file being opened is dropped; the one open stays.
@@ -267,13 +273,17 @@ EMSCRIPTEN_KEEPALIVE void vw_open_cancel() { opening = Document{}; }
 
 // --- Opening a large file with the survey in a worker: the worker, with
 // a module of its own, opens the file in steps as above and hands its
-// survey over (vw_opening_survey); the page's module loads the same bytes
-// (vw_open_load) and takes that survey over (vw_open_take_survey) instead
-// of surveying again, then lists and finishes as above. ---
+// survey over in parts (vw_opening_survey); the page's module loads the
+// same bytes (vw_open_load) and takes those parts over
+// (vw_open_take_survey) instead of surveying again, listing each part as
+// it comes, then finishes as above. ---
 
-// The survey of the file being opened, once vw_open_step has been
-// through it, packed for another module (vw_bytes).
-EMSCRIPTEN_KEEPALIVE int vw_opening_survey() { return hand_out("", opening.packed_survey()); }
+// Costumes first to first + count - 1 of the survey of the file being
+// opened, once vw_open_step has been through it, packed for another
+// module (vw_bytes).
+EMSCRIPTEN_KEEPALIVE int vw_opening_survey(int first, int count) {
+    return hand_out("", opening.packed_survey(size_t(std::max(first, 0)), size_t(std::max(count, 0))));
+}
 
 // As vw_open_begin, without starting a survey: the number of costumes, or
 // -1 after a failure (vw_error says why; nothing is left opening).
@@ -287,43 +297,26 @@ EMSCRIPTEN_KEEPALIVE double vw_open_load(uint8_t *data, double size, const char 
     return opening.costume_count();
 }
 
-// Takes over the packed survey of size bytes at data (from vw_alloc; taken
-// over, also when refused) as the survey of the file being opened. It is
-// trusted to be what a module of this very page made of these very bytes
-// (the page's worker, given the same File), so that nothing is surveyed
-// twice; it is not trusted with memory: its bytes are checked as they are
-// read, and each costume's images against the costume as it is decoded
-// (Document::adopt_survey). 0 when refused (vw_error), the file dropped.
+// Takes over the next part of the survey of the file being opened, packed
+// in size bytes at data (from vw_alloc; taken over, also when refused).
+// It is trusted to be what a module of this very page made of these very
+// bytes (the page's worker, given the same File), so that nothing is
+// surveyed twice; it is not trusted with memory: its bytes are checked as
+// they are read, and each costume's images against the costume as it is
+// decoded (Document::adopt_survey_part). 0 when refused (vw_error), the
+// file dropped.
 EMSCRIPTEN_KEEPALIVE int vw_open_take_survey(uint8_t *data, double size) {
     ByteBuffer packed(data);
-    if (!opening.adopt_survey(packed.get(), size_t(size), last_error)) {
+    if (!opening.adopt_survey_part(packed.get(), size_t(size), last_error)) {
         opening = Document{};
         return 0;
     }
     return 1;
 }
 
-// The survey of the open file, packed as vw_opening_survey packs it, for
-// the workers of Save all (vw_bytes).
+// The survey of the open file, packed whole as vw_opening_survey packs a
+// part, for the workers of Save all (vw_bytes).
 EMSCRIPTEN_KEEPALIVE int vw_survey() { return hand_out("", page_file.packed_survey()); }
-
-// As vw_open, with the survey packed by vw_survey (size bytes at survey,
-// taken over) in place of surveying the file: Save all's workers. 0 after
-// a failure (vw_error).
-EMSCRIPTEN_KEEPALIVE int vw_open_surveyed(uint8_t *data, double size, const char *name, uint8_t *survey,
-                                          double survey_size) {
-    ByteBuffer packed(survey);
-    last_error = Error{};
-    Document fresh;
-    if (!fresh.adopt(ByteBuffer(data), size_t(size), name, last_error) ||
-        !fresh.adopt_survey(packed.get(), size_t(survey_size), last_error)) {
-        return 0;
-    }
-    page_run.reset();
-    page_file = std::move(fresh);
-    page_edits = Edits{};
-    return 1;
-}
 
 // Every costume of the open file, as --list --json describes it.
 EMSCRIPTEN_KEEPALIVE const char *vw_listing() {
