@@ -9,8 +9,9 @@
 // the module's messages) goes into the page as text, never as markup.
 "use strict";
 (function () {
-  // This same script runs in the worker that makes the zip of "Save all"
-  // (saveAllWorker): there is no document there.
+  // This same script runs in the page's workers, which survey a file being
+  // opened and make the files and the zip of "Save all" (pageWorker):
+  // there is no document there.
   if (typeof document === "undefined") {
     pageWorker();
     return;
@@ -1383,8 +1384,15 @@
 
   // The workers Save all starts: one a core the browser reports, at least
   // one. window.vestrelWorkers, when set, says how many (a test's hook, as
-  // a test machine has the cores it has).
-  const workerCount = () => Math.max(1, Math.floor(Number(window.vestrelWorkers || navigator.hardwareConcurrency)) || 1);
+  // a test machine has the cores it has). Each holds the whole file in its
+  // module: no more than kWorkersMemory of files in all, and no more
+  // workers than costumes.
+  const kWorkersMemory = 1 << 30;
+  function workerCount() {
+    const cores = Math.floor(Number(window.vestrelWorkers || navigator.hardwareConcurrency)) || 1;
+    const room = Math.floor(kWorkersMemory / Math.max(state.file.size, 1));
+    return Math.max(1, Math.min(cores, window.vestrelWorkers ? cores : room, state.costumes.length));
+  }
 
   async function saveAll() {
     if (busy || !state.file) return;
@@ -1473,6 +1481,7 @@
       saving = { cancel: () => end({ cancelled: true }) };
       const packer = startWorker({ pack: folder }, () => {});
       workers.push(packer);
+      packer.result.then((packed) => failed(packed));
       const pack = (files) => packer.post({ files }, files.map(([, bytes]) => bytes.buffer));
       const pending = new Map(), outcomes = [], failures = [];
       let total = null, next = 0, finishing = false;
