@@ -192,32 +192,20 @@ EMSCRIPTEN_KEEPALIVE const char *vw_unreadable() {
 // message without its line feed.
 EMSCRIPTEN_KEEPALIVE const char *vw_error() { return hand_out(error_json(last_error)); }
 
-// Opens the file whose size bytes are at data (from vw_alloc; the loader
-// takes them over, also when it fails): unmasks, indexes and surveys it.
-// name is the file's name as the page shows it. The new file is opened
-// beside the one open and takes its place only once it has been indexed:
-// a file the loader refuses leaves the file shown open, as the page still
-// shows it.
-EMSCRIPTEN_KEEPALIVE int vw_open(uint8_t *data, double size, const char *name) {
-    last_error = Error{};
-    Document fresh;
-    if (!fresh.adopt(ByteBuffer(data), size_t(size), name, last_error) || !fresh.survey({}, last_error)) return 0;
-    page_run.reset();
-    page_file = std::move(fresh);
-    page_edits = Edits{};
-    return 1;
-}
-
-// --- Opening a large file without holding the page: the same in steps.
-// The file is unmasked and indexed at once, then surveyed a costume at a
-// time between which the page draws its progress and may cancel. Until
-// vw_open_finish the file shown stays open and usable. ---
+// --- Opening a file without holding the page, in steps. The file
+// (vw_alloc's bytes, which the loader takes over, also when it fails) is
+// unmasked and indexed at once, then surveyed a costume at a time between
+// which its caller may post its progress or stop. The new file is opened
+// beside the one open and takes its place only at vw_open_finish: until
+// then the file shown stays open and usable, and a file the loader refuses
+// leaves it so. ---
 
 // The file being opened in steps.
 Document opening;
 
-// As vw_open, up to the survey: the number of costumes to survey, or -1
-// after a failure (vw_error says why; nothing is left opening).
+// Loads the file, named name as the page shows it, and begins its survey:
+// the number of costumes to survey, or -1 after a failure (vw_error says
+// why; nothing is left opening).
 EMSCRIPTEN_KEEPALIVE double vw_open_begin(uint8_t *data, double size, const char *name) {
     last_error = Error{};
     opening = Document{};
@@ -254,8 +242,9 @@ EMSCRIPTEN_KEEPALIVE const char *vw_opening_costumes(int first, int count) {
 // Its totals, as vw_listing's "total".
 EMSCRIPTEN_KEEPALIVE const char *vw_opening_total() { return hand_out(listing_total_json(opening.costumes()).dump()); }
 
-// The file surveyed takes the place of the one open, as vw_open's does:
-// 0 (vw_error), the file dropped, when its survey is not whole.
+// The file surveyed takes the place of the one open, its replaced images
+// and its run dropped: 0 (vw_error), the file dropped, when its survey is
+// not whole.
 EMSCRIPTEN_KEEPALIVE int vw_open_finish() {
     if (!opening.survey_whole()) {
         opening = Document{};
