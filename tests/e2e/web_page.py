@@ -943,10 +943,10 @@ def check_refused_files(driver, demo, refused, index, native, lec_last):
     the demo stays open where it was. A LEC file that the loader explains
     itself (what is empty) is given the message alone."""
     # The demo may be open already: opened again, its list is new.
-    old_row = driver.find_element(By.CSS_SELECTOR, "#list li")
+    driver.execute_script("window.oldRow = document.querySelector('#list li')")
     open_file(driver, demo)
     wait_for(driver, "the demo did not open again", lambda d: d.find_element(By.ID, "file-name").text == "in demo.lec"
-             and not d.execute_script("return arguments[0].isConnected", old_row))
+             and d.execute_script("return !oldRow.isConnected"))
     driver.find_element(By.CSS_SELECTOR, "#list [aria-selected=true]").click()
     ActionChains(driver).send_keys(Keys.PAGE_DOWN).perform()
     wait_for(driver, "Page Down did not move", lambda d: selection(d)[0] > 0)
