@@ -55,7 +55,7 @@
     failed: new Map(),  // costume -> the message of its failed decode
     pixels: new Map(),  // "t/i" of the selected costume -> canvas of that image
     c: -1, t: -1, i: -1,
-    survey: null,       // the survey of the file open, packed for the workers (vw_survey), or null
+    survey: null,       // { file, parts }: the survey of that state.file, packed for the workers, or null
     opened: false,      // a file has been opened since the page loaded
     edited: false,      // an image of the file open has been replaced
     replaced: new Set(),  // the names of the images replaced
@@ -357,7 +357,7 @@
     if (!vw._vw_open_finish()) return openFailed(file, lastError(), "");
     stopAnimation();
     state.file = file;  // read again by the workers of Save all
-    state.survey = result.survey;  // and their survey
+    state.survey = { file, parts: result.survey };  // and their survey
     showFile(file.name, { costumes, total }, rows);
   }
 
@@ -1332,7 +1332,6 @@
       // Save all reads the file anew: from now on, the new one.
       vw._vw_save_lec();
       state.file = new File([takeBytes()], state.name);
-      state.survey = null;  // made again from the new file when Save all needs it
       state.edited = state.unsaved = true;
       state.replaced.add(slotName);
       markChanged();
@@ -1404,11 +1403,13 @@
     ui.cancel.focus({ preventScroll: true });
     const name = fileStem() + ".zip", folder = fileStem();
     try {
-      if (!state.survey) {
+      // The survey of the file as it is now: a file replaced since it was
+      // opened (images put in) is packed anew by the page's module.
+      if (!state.survey || state.survey.file !== state.file) {
         vw._vw_survey();
-        state.survey = [takeBytes()];
+        state.survey = { file: state.file, parts: [takeBytes()] };
       }
-      const result = await runInWorkers({ file: state.file, name: state.name, survey: state.survey,
+      const result = await runInWorkers({ file: state.file, name: state.name, survey: state.survey.parts,
                                           transparent: transparentIndex(), fps: framesPerSecond() }, folder);
       if (result.cancelled) {
         showStatus("Save all cancelled: nothing was saved.");
