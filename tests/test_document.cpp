@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "document/document.h"
 #include "document/image_folder.h"
+#include "encoders/json_text.h"
 #include "encoders/png_reader.h"
+#include "export/survey_transfer.h"
 #include "export/thumbnail.h"
 #include "lec_builder.h"
 
@@ -165,6 +168,287 @@ TEST(Document, TheSurveyInStepsIsTheSurveyAtOnce) {
     // The room without a palette keeps the one before it: not black.
     const RgbColor kept = stepped.costumes()[2].rgb[1];
     EXPECT_NE(kept.r + kept.g + kept.b, 0);
+}
+
+// Three costumes of two rooms, the second room without a palette; two
+// tables of images with offsets, so that the sheet has rows and a
+// reference point inside its cell.
+lecb::Bytes three_costumes() {
+    lecb::CostumeSpec spec;
+    for (int c = 0; c < 16; ++c) spec.color_map[size_t(c)] = uint8_t(15 - c);
+    spec.images = {lecb::image_of(3, 2, -1, -2, [](int x, int) { return uint8_t(x); }),
+                   lecb::image_of(2, 4, 1, 0, [](int, int y) { return uint8_t(y + 1); })};
+    spec.tables = {{lecb::Slot::of(0), lecb::Slot::of(1)}, {}, {lecb::Slot::of(1)}};
+    return lecb::lec_file({lecb::Room{{lecb::clut(lecb::ramp_palette())}, {lecb::costume(spec)}},
+                           lecb::Room{{}, {lecb::costume(spec), lecb::costume(spec)}}});
+}
+
+TEST(Document, ASurveyHandedOverIsTheSurveyMadeThere) {
+    const lecb::Bytes file = three_costumes();
+    Document there, here;
+    Error error;
+    ASSERT_TRUE(adopt(there, file, error)) << error.explained();
+    ASSERT_TRUE(there.survey({}, error));
+    const std::vector<uint8_t> packed = there.packed_survey();
+    ASSERT_TRUE(adopt(here, file, error)) << error.explained();
+    ASSERT_TRUE(here.adopt_survey(packed.data(), packed.size(), error)) << error.explained();
+    // Every field travels: packed again, the same bytes.
+    EXPECT_EQ(here.packed_survey(), packed);
+    ASSERT_EQ(here.costumes().size(), 3u);
+    EXPECT_EQ(here.costumes()[2].images.size(), 3u);
+    EXPECT_EQ(here.listing_json(), there.listing_json());
+    ASSERT_NE(here.decode(2, error), nullptr) << error.explained();
+}
+
+TEST(Document, DamagedSurveyBytesAreRefusedWholeWithoutReadingPast) {
+    const lecb::Bytes file = three_costumes();
+    Document there, doc;
+    Error error;
+    ASSERT_TRUE(adopt(there, file, error)) << error.explained();
+    ASSERT_TRUE(there.survey({}, error));
+    const std::vector<uint8_t> packed = there.packed_survey();
+    ASSERT_TRUE(adopt(doc, file, error)) << error.explained();
+    // Cut short anywhere (a vector of the very size, so that a read past
+    // its end is caught by the sanitizer).
+    for (size_t size = 0; size < packed.size(); ++size) {
+        const std::vector<uint8_t> cut(packed.begin(), packed.begin() + long(size));
+        Error refused;
+        EXPECT_FALSE(doc.adopt_survey(cut.data(), cut.size(), refused)) << size;
+        EXPECT_TRUE(doc.costumes().empty()) << size;
+    }
+    // The bytes: the first costume (4) and the count (4), then costume 0's
+    // number (4), room (4), palette kind (1), selected (1), readable (1).
+    struct Damage {
+        const char *what;
+        size_t at;
+        uint8_t value;
+        const char *reason;
+    };
+    const Damage damages[] = {
+        {"a part that does not start the survey", 0, 1, "the survey handed over is not one of this file"},
+        {"more costumes than the file has", 4, 4, "the survey handed over is not one of this file"},
+        {"fewer", 4, 2, "the survey handed over has bytes past its end"},
+        {"costume 0 numbered 1", 8, 1, "the survey handed over is damaged at costume 0"},
+        {"another room", 12, 1, "the survey handed over is damaged at costume 0"},
+        {"another palette kind", 16, 2, "the survey handed over is damaged at costume 0"},
+        {"selected neither true nor false", 17, 2, "the survey handed over is damaged at costume 0"},
+    };
+    for (const Damage &d : damages) {
+        std::vector<uint8_t> bad = packed;
+        bad[d.at] = d.value;
+        Error refused;
+        EXPECT_FALSE(doc.adopt_survey(bad.data(), bad.size(), refused)) << d.what;
+        EXPECT_EQ(refused.explained(), d.reason) << d.what;
+    }
+    std::vector<uint8_t> longer = packed;
+    longer.push_back(0);
+    EXPECT_FALSE(doc.adopt_survey(longer.data(), longer.size(), error));
+    EXPECT_EQ(error.explained(), "the survey handed over has bytes past its end");
+    EXPECT_TRUE(doc.adopt_survey(packed.data(), packed.size(), error)) << error.explained();
+}
+
+// A large survey goes over a part at a time, in order; a part alone is
+// not a survey.
+TEST(Document, ASurveyHandedOverInPartsIsTakenInOrder) {
+    const lecb::Bytes file = three_costumes();
+    Document there, here;
+    Error error;
+    ASSERT_TRUE(adopt(there, file, error)) << error.explained();
+    ASSERT_TRUE(there.survey({}, error));
+    const std::vector<uint8_t> first = there.packed_survey(0, 2), second = there.packed_survey(2, 2);
+    ASSERT_TRUE(adopt(here, file, error)) << error.explained();
+    EXPECT_FALSE(here.adopt_survey(first.data(), first.size(), error));
+    EXPECT_EQ(error.explained(), "the survey handed over is not whole");
+    EXPECT_TRUE(here.costumes().empty());
+    EXPECT_FALSE(here.adopt_survey_part(second.data(), second.size(), error));
+    EXPECT_EQ(error.explained(), "the survey handed over is not one of this file");
+    ASSERT_TRUE(here.adopt_survey_part(first.data(), first.size(), error)) << error.explained();
+    EXPECT_FALSE(here.survey_whole());
+    EXPECT_FALSE(here.adopt_survey_part(first.data(), first.size(), error));
+    EXPECT_EQ(here.costumes().size(), 2u);
+    ASSERT_TRUE(here.adopt_survey_part(second.data(), second.size(), error)) << error.explained();
+    EXPECT_TRUE(here.survey_whole());
+    EXPECT_EQ(here.packed_survey(), there.packed_survey());
+}
+
+// A survey whose figures do not match the costume's block places no pixel:
+// the decode for the page and the export's both refuse the costume.
+TEST(Document, ASurveyThatDisagreesWithTheBlockIsNotUsed) {
+    const lecb::Bytes file = three_costumes();
+    Document there;
+    Error error;
+    ASSERT_TRUE(adopt(there, file, error)) << error.explained();
+    ASSERT_TRUE(there.survey({}, error));
+    struct Change {
+        const char *what;
+        void (*apply)(CostumeSurvey &);
+    };
+    const Change changes[] = {
+        {"wider", [](CostumeSurvey &s) { s.images[0].width += 1; }},
+        {"moved", [](CostumeSurvey &s) { s.images[1].x -= 1; }},
+        {"another slot", [](CostumeSurvey &s) { s.images[1].slot = 0; }},
+        {"a slot past the table", [](CostumeSurvey &s) { s.images[2].slot = 7; }},
+        {"a row past the sheet", [](CostumeSurvey &s) { s.images[0].row = 2; }},
+        {"a column past the sheet", [](CostumeSurvey &s) { s.images[0].column = 2; }},
+        {"a smaller cell", [](CostumeSurvey &s) { s.sheet.cell_width -= 1; }},
+        {"the reference point moved", [](CostumeSurvey &s) { s.sheet.origin_y += 1; }},
+        {"a row of another table", [](CostumeSurvey &s) { s.sheet.tables[1] = 1; }},
+        {"another colour map", [](CostumeSurvey &s) { s.color_map[3] = 99; }},
+        {"32 colours", [](CostumeSurvey &s) { s.colors = 32; }},
+    };
+    for (const Change &c : changes) {
+        std::vector<CostumeSurvey> costumes = there.costumes();
+        c.apply(costumes[1]);
+        const std::vector<uint8_t> packed = pack_survey(costumes);
+        Document doc;
+        ASSERT_TRUE(adopt(doc, file, error)) << error.explained();
+        ASSERT_TRUE(doc.adopt_survey(packed.data(), packed.size(), error)) << c.what << ": " << error.explained();
+        ASSERT_NE(doc.decode(0, error), nullptr) << c.what;
+        Error refused;
+        EXPECT_EQ(doc.decode(1, refused), nullptr) << c.what;
+        EXPECT_EQ(refused.explained(), kSurveyDisagrees) << c.what;
+        std::string name;
+        std::vector<uint8_t> bytes;
+        ExportOptions options;
+        options.sheet = true;
+        EXPECT_FALSE(doc.costume_file(1, OutputKind::Sheet, 0, 0, options, name, bytes, refused)) << c.what;
+    }
+}
+
+// Every file of a run, in order, in memory.
+class Files : public OutputWriter {
+public:
+    bool exists(const std::string &) const override { return false; }
+    bool prepare(Error &) override { return true; }
+    bool write(const std::string &name, const std::vector<uint8_t> &bytes, Error &) override {
+        written.emplace_back(name, bytes);
+        return true;
+    }
+    std::string where(const std::string &name) const override { return name; }
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> written;
+};
+
+class Lines : public ExportLog {
+public:
+    void failure(int costume, const std::string &message) override {
+        lines.push_back(std::to_string(costume) + ": " + message);
+    }
+    void summary(const std::string &line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+};
+
+// The page's Save all on several workers: each exports its share, one run
+// takes every costume's outcome in order and finishes. Their files, put
+// together in costume order, are one run's, byte for byte, and so are the
+// messages and the status; a costume the survey cannot place fails in
+// both alike.
+TEST(DocumentExport, RunsSharedAmongWorkersWriteWhatOneRunWrites) {
+    const lecb::Bytes file = three_costumes();
+    Document doc;
+    Error error;
+    ASSERT_TRUE(adopt(doc, file, error)) << error.explained();
+    ASSERT_TRUE(doc.survey({}, error));
+    // Costume 2's survey disagrees with its block: a failure of the run.
+    std::vector<CostumeSurvey> costumes = doc.costumes();
+    costumes[2].images[0].width += 1;
+    const std::vector<uint8_t> packed = pack_survey(costumes);
+    ASSERT_TRUE(doc.adopt_survey(packed.data(), packed.size(), error));
+    ExportOptions options;
+    options.sheet = options.gif = options.html = true;
+
+    Files one_files;
+    Lines one_lines;
+    DocumentExport one(doc, options, "out", one_files, one_lines);
+    ASSERT_TRUE(one.start());
+    while (!one.done()) one.next();
+    const int one_status = one.finish();
+    EXPECT_EQ(one_status, 1);
+
+    for (int shares : {1, 2, 3, 4}) {
+        std::vector<Files> files(static_cast<size_t>(shares));
+        std::vector<Lines> lines(static_cast<size_t>(shares));
+        std::vector<std::unique_ptr<DocumentExport>> runs;
+        std::vector<Json> outcomes(3);
+        std::vector<std::vector<std::pair<std::string, std::vector<uint8_t>>>> by_costume(3);
+        std::vector<std::vector<std::string>> told(3);
+        for (int share = 0; share < shares; ++share) {
+            Files &out = files[size_t(share)];
+            Lines &log = lines[size_t(share)];
+            DocumentExport run(doc, options, "out", out, log);
+            run.keep_share(share, shares);
+            ASSERT_TRUE(run.start());
+            for (int n; (n = run.next_costume()) >= 0;) {
+                EXPECT_EQ(n % shares, share);
+                const size_t written = out.written.size(), said = log.lines.size();
+                run.next();
+                outcomes[size_t(n)] = run.outcome(n);
+                by_costume[size_t(n)].assign(out.written.begin() + long(written), out.written.end());
+                told[size_t(n)].assign(log.lines.begin() + long(said), log.lines.end());
+            }
+        }
+        Files last_files;
+        Lines last_lines;
+        DocumentExport last(doc, options, "out", last_files, last_lines);
+        ASSERT_TRUE(last.start());
+        for (const Json &o : outcomes) ASSERT_TRUE(last.take_outcome(Json::parse(o.dump()), error)) << error.explained();
+        EXPECT_TRUE(last.done());
+        EXPECT_EQ(last.finish(), one_status) << shares;
+
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> together;
+        std::vector<std::string> said;
+        for (size_t n = 0; n < 3; ++n) {
+            together.insert(together.end(), by_costume[n].begin(), by_costume[n].end());
+            said.insert(said.end(), told[n].begin(), told[n].end());
+        }
+        together.insert(together.end(), last_files.written.begin(), last_files.written.end());
+        said.insert(said.end(), last_lines.lines.begin(), last_lines.lines.end());
+        ASSERT_EQ(together.size(), one_files.written.size()) << shares;
+        for (size_t k = 0; k < together.size(); ++k) {
+            EXPECT_EQ(together[k].first, one_files.written[k].first) << shares;
+            EXPECT_TRUE(together[k].second == one_files.written[k].second) << shares << " " << together[k].first;
+        }
+        EXPECT_EQ(said, one_lines.lines) << shares;
+    }
+}
+
+TEST(DocumentExport, AnOutcomeOfAnotherCostumeIsRefused) {
+    const lecb::Bytes file = three_costumes();
+    Document doc;
+    Error error;
+    ASSERT_TRUE(adopt(doc, file, error)) << error.explained();
+    ASSERT_TRUE(doc.survey({}, error));
+    ExportOptions options;
+    Files out;
+    Lines log;
+    DocumentExport run(doc, options, "out", out, log);
+    ASSERT_TRUE(run.start());
+    run.next();
+    const Json first = run.outcome(0);  // as costume 2's: the same costume
+    run.next();
+    Json fewer = first;
+    fewer["images"].erase(fewer["images"].begin());
+    Json other_table = first;
+    other_table["animations"] = Json::array({Json::array({5, "c2_t5.gif"})});
+    Json damaged = first;
+    damaged["room"] = "many";
+    const struct {
+        const char *what;
+        Json outcome;
+        const char *reason;
+    } cases[] = {
+        {"an image fewer", fewer, "a worker's outcome is not one of costume 2"},
+        {"an animation of a table without images", other_table, "a worker's outcome is not one of costume 2"},
+        {"damaged", damaged, "a worker's outcome of a costume is damaged"},
+        {"not JSON", Json::parse("{", nullptr, false), "a worker's outcome of a costume is damaged"},
+    };
+    for (const auto &c : cases) {
+        Error refused;
+        EXPECT_FALSE(run.take_outcome(c.outcome, refused)) << c.what;
+        EXPECT_EQ(refused.explained(), c.reason) << c.what;
+        EXPECT_EQ(run.next_costume(), 2) << c.what;
+    }
+    EXPECT_TRUE(run.take_outcome(first, error)) << error.explained();
+    EXPECT_TRUE(run.done());
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "document/document.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "encoders/json_text.h"
 #include "export/changes.h"
 #include "export/compose.h"
 #include "export/listing.h"
+#include "export/survey_transfer.h"
 #include "export/thumbnail.h"
 #include "lec/file_identity.h"
 
@@ -87,6 +89,24 @@ bool Document::survey_next() {
     return false;
 }
 
+bool Document::adopt_survey(const uint8_t *data, size_t size, Error &error) {
+    survey_run_.reset();
+    costumes_.clear();
+    if (!adopt_survey_part(data, size, error)) return false;
+    if (survey_whole()) return true;
+    costumes_.clear();
+    return fail(error, "the survey handed over is not whole");
+}
+
+bool Document::adopt_survey_part(const uint8_t *data, size_t size, Error &error) {
+    survey_run_.reset();
+    return unpack_survey_part(data, size, file_.index, costumes_, error);
+}
+
+std::vector<uint8_t> Document::packed_survey(size_t first, size_t count) const {
+    return pack_survey(costumes_, first, count);
+}
+
 bool Document::count_selected(const CostumeRanges &ranges, long &count, Error &error) const {
     std::vector<bool> selected;
     if (!select_costumes(ranges, costume_count(), selected, error)) return false;
@@ -107,6 +127,12 @@ const Costume *Document::decode(int n, Error &error) {
     if (decoded_number_ == n) return &decoded_;
     decoded_number_ = -1;
     if (!decode_block(file_.index.entries[size_t(n)].costume_block, decoded_, error)) return nullptr;
+    // A survey taken over from elsewhere (adopt_survey) places the
+    // pixels only where it agrees with the block as decoded here.
+    if (size_t(n) < costumes_.size() && !survey_agrees(costumes_[size_t(n)], decoded_)) {
+        fail(error, kSurveyDisagrees);
+        return nullptr;
+    }
     decoded_number_ = n;
     return &decoded_;
 }
@@ -207,3 +233,53 @@ DocumentExport::DocumentExport(const Document &document, const ExportOptions &op
       source_{document.file(), document.name(), std::move(folder), original ? &original->file() : nullptr,
               original ? original->name() : std::string()},
       run_(costumes_, source_, options_, out, log, document.limits()) {}
+
+Json DocumentExport::outcome(int n) const {
+    const CostumeOutcome o = run_.outcome(size_t(std::max(n, 0)));
+    const CostumeResult &r = o.result;
+    Json animations = Json::array();
+    for (const auto &[table, file] : r.animations) animations.push_back(Json::array({table, file}));
+    return Json{{"failed", r.failed},
+                {"exported", r.exported},
+                {"error", r.error},
+                {"sheet_written", r.sheet_written},
+                {"write_failed", r.write_failed},
+                {"animations", animations},
+                {"images", o.image_files},
+                {"room", Json::array({o.image_bytes_used, o.image_bytes_capacity, o.room_measured})}};
+}
+
+bool DocumentExport::take_outcome(const Json &j, Error &error) {
+    // The outcome comes from the page's own worker over the same survey;
+    // its shape is checked all the same, and take() checks that it fits.
+    CostumeOutcome o;
+    CostumeResult &r = o.result;
+    const auto is = [&](const char *key, bool (Json::*type)() const) { return j.contains(key) && (j[key].*type)(); };
+    if (!j.is_object() || !is("failed", &Json::is_boolean) || !is("exported", &Json::is_boolean) ||
+        !is("error", &Json::is_string) || !is("sheet_written", &Json::is_boolean) ||
+        !is("write_failed", &Json::is_boolean) || !is("animations", &Json::is_array) ||
+        !is("images", &Json::is_array) || !is("room", &Json::is_array) || j["room"].size() != 3 ||
+        !j["room"][0].is_number_unsigned() || !j["room"][1].is_number_unsigned() || !j["room"][2].is_boolean()) {
+        return fail(error, "a worker's outcome of a costume is damaged");
+    }
+    r.failed = j["failed"].get<bool>();
+    r.exported = j["exported"].get<bool>();
+    r.error = j["error"].get<std::string>();
+    r.sheet_written = j["sheet_written"].get<bool>();
+    r.write_failed = j["write_failed"].get<bool>();
+    for (const Json &a : j["animations"]) {
+        if (!a.is_array() || a.size() != 2 || !a[0].is_number_integer() || !a[1].is_string()) {
+            return fail(error, "a worker's outcome of a costume is damaged");
+        }
+        r.animations.emplace_back(a[0].get<int>(), a[1].get<std::string>());
+    }
+    for (const Json &file : j["images"]) {
+        if (!file.is_string()) return fail(error, "a worker's outcome of a costume is damaged");
+        o.image_files.push_back(file.get<std::string>());
+    }
+    o.image_bytes_used = j["room"][0].get<size_t>();
+    o.image_bytes_capacity = j["room"][1].get<size_t>();
+    o.room_measured = j["room"][2].get<bool>();
+    return run_.take(std::move(o)) || fail(error, "a worker's outcome is not one of costume " +
+                                                      std::to_string(run_.next_costume()));
+}

@@ -80,6 +80,21 @@ public:
     // costumes(). Until then costumes() is empty. It measures the room.
     bool survey_begin(const CostumeRanges &ranges, Error &error);
     bool survey_next();
+    // The survey of this file made elsewhere, by another instance of this
+    // code (the web page's worker), taken over from its packed_survey()
+    // instead of surveying again. The bytes are checked as
+    // export/survey_transfer.h says; false, with the reason and the survey
+    // empty, when they are not a whole survey of a file of this many
+    // costumes. What only the costume blocks can confirm, decode() and an
+    // export check against each costume as they decode it.
+    bool adopt_survey(const uint8_t *data, size_t size, Error &error);
+    // The same a part at a time, in order, each part appended to the
+    // costumes taken so far (false, with the reason, leaves them); the
+    // survey is usable once survey_whole().
+    bool adopt_survey_part(const uint8_t *data, size_t size, Error &error);
+    bool survey_whole() const { return costumes_.size() == size_t(costume_count()) && !survey_run_; }
+    // The survey of costumes first to first + count - 1, packed.
+    std::vector<uint8_t> packed_survey(size_t first = 0, size_t count = SIZE_MAX) const;
     // The costumes surveyed so far by the steps.
     int surveyed() const { return survey_run_ ? survey_run_->surveyed() : int(costumes_.size()); }
     const std::vector<CostumeSurvey> &costumes() const { return costumes_; }
@@ -173,6 +188,24 @@ public:
     int finish() { return run_.finish(); }
     // The number of costumes next() goes through.
     int costume_count() const { return int(costumes_.size()); }
+
+    // --- A run that several workers share, each with its own document
+    // of the same file and survey (the web page's workers): each exports
+    // its share, hands over each costume's outcome, and one run takes
+    // them all in costume order in place of next() and finishes. ---
+
+    // This run exports only share (0 to shares - 1) of the costumes.
+    void keep_share(int share, int shares) { run_.keep_share(share, shares); }
+    // The costume next() or take_outcome() goes to, -1 once done().
+    int next_costume() const { return run_.next_costume(); }
+    // What this run's next() left of costume n: {"failed", "exported",
+    // "error", "sheet_written", "write_failed", "animations": [[table,
+    // file], ...], "images": [file or "" per image], "room": [used,
+    // capacity, measured]}.
+    Json outcome(int n) const;
+    // Takes such an outcome of the next costume from another run; false,
+    // with the reason, when it is not one of this costume.
+    bool take_outcome(const Json &outcome, Error &error);
 
 private:
     std::vector<CostumeSurvey> costumes_;

@@ -1,5 +1,7 @@
 #include "export/export_run.h"
 
+#include <algorithm>
+
 #include "core/file_names.h"
 #include "core/whole_file.h"
 #include "export/catalogue_model.h"
@@ -118,6 +120,11 @@ bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, cons
         log.failure(s.number, result.error);
         return false;
     }
+    if (!survey_agrees(s, costume)) {
+        result.error = kSurveyDisagrees;
+        log.failure(s.number, result.error);
+        return false;
+    }
     // The room of its images from this decode, when the survey left it:
     // index.json and the catalogue give it.
     if (!s.room_measured) measure_room(s, lec.view(), lec.index.entries[size_t(s.number)].costume_block, costume);
@@ -195,15 +202,59 @@ void ExportRun::next() {
     skip_unselected();
     CostumeSurvey &s = costumes_[k];
     if (!s.readable) return;
-    if (!export_costume(source_.lec, costume_, s, options_, limits_, results_[k], out_, log_)) ok_ = false;
-    if (results_[k].write_failed) {
+    results_[k].failed = !export_costume(source_.lec, costume_, s, options_, limits_, results_[k], out_, log_);
+    count(k);
+}
+
+void ExportRun::count(size_t k) {
+    const CostumeResult &r = results_[k];
+    if (r.failed) ok_ = false;
+    if (r.write_failed) {
         stopped_ = true;
         position_ = costumes_.size();
     }
-    if (results_[k].exported) ++exported_;
-    if (results_[k].sheet_written) ++sheets_;
-    animations_ += long(results_[k].animations.size());
-    for (const ImageEntry &e : s.images) images_ += e.file.empty() ? 0 : 1;
+    if (r.exported) ++exported_;
+    if (r.sheet_written) ++sheets_;
+    animations_ += long(r.animations.size());
+    for (const ImageEntry &e : costumes_[k].images) images_ += e.file.empty() ? 0 : 1;
+}
+
+void ExportRun::keep_share(int share, int shares) {
+    if (shares < 1) return;
+    for (size_t k = 0; k < costumes_.size(); ++k) {
+        if (int(k % size_t(shares)) != share) costumes_[k].selected = false;
+    }
+}
+
+CostumeOutcome ExportRun::outcome(size_t k) const {
+    CostumeOutcome o;
+    if (k >= costumes_.size()) return o;
+    const CostumeSurvey &s = costumes_[k];
+    o.result = results_[k];
+    for (const ImageEntry &e : s.images) o.image_files.push_back(e.file);
+    o.image_bytes_used = s.image_bytes_used;
+    o.image_bytes_capacity = s.image_bytes_capacity;
+    o.room_measured = s.room_measured;
+    return o;
+}
+
+bool ExportRun::take(CostumeOutcome o) {
+    if (done()) return false;
+    const size_t k = position_;
+    CostumeSurvey &s = costumes_[k];
+    if (o.image_files.size() != s.images.size()) return false;
+    for (const auto &[table, file] : o.result.animations) {
+        if (std::find(s.sheet.tables.begin(), s.sheet.tables.end(), table) == s.sheet.tables.end()) return false;
+    }
+    ++position_;
+    skip_unselected();
+    for (size_t i = 0; i < s.images.size(); ++i) s.images[i].file = std::move(o.image_files[i]);
+    s.image_bytes_used = o.image_bytes_used;
+    s.image_bytes_capacity = o.image_bytes_capacity;
+    s.room_measured = o.room_measured;
+    results_[k] = std::move(o.result);
+    count(k);
+    return true;
 }
 
 int ExportRun::finish() {

@@ -20,6 +20,19 @@ struct CostumeResult {
     std::vector<std::pair<int, std::string>> animations;  // table, GIF file
     std::string error;            // why it could not be decoded, when it could not
     bool write_failed = false;    // a file could not be written: the run stops there
+    bool failed = false;          // anything of it failed (each failure told to the log)
+};
+
+// A costume's part of a run that several workers share (the web page's,
+// each with its own module and its own run over the same survey): what
+// next() left of it in the worker that exported it, which the run that
+// finishes takes in its place (ExportRun::take), so that index.json and
+// the catalogue say what was written as one run's would.
+struct CostumeOutcome {
+    CostumeResult result;
+    std::vector<std::string> image_files;  // each image's file, "" when not written
+    size_t image_bytes_used = 0, image_bytes_capacity = 0;
+    bool room_measured = false;
 };
 
 // One file a run writes, by its name in the run's folder.
@@ -134,8 +147,24 @@ public:
     // The exit status: 0, or 1 when anything failed.
     int finish();
 
+    // Only costumes share, share + shares, ... of the survey's order are
+    // this run's to export (shares at least 1): the others pass as done,
+    // for the runs of the other shares. Before start().
+    void keep_share(int share, int shares);
+    // The next costume, which next() would export: its number, -1 when
+    // done().
+    int next_costume() const { return done() ? -1 : costumes_[position_].number; }
+    // What next() left of costume k (an index into the survey).
+    CostumeOutcome outcome(size_t k) const;
+    // The next costume's outcome from another run of the same survey, in
+    // place of exporting it here: false, and nothing taken, when it does
+    // not fit the costume (its images counted otherwise, its animations
+    // of other tables).
+    bool take(CostumeOutcome outcome);
+
 private:
     void skip_unselected();
+    void count(size_t k);
 
     std::vector<CostumeSurvey> &costumes_;
     const ExportSource &source_;

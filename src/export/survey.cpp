@@ -45,6 +45,36 @@ void measure_room(CostumeSurvey &s, const ByteView &file, BlockLocation block, c
     s.room_measured = true;
 }
 
+bool survey_agrees(const CostumeSurvey &s, const Costume &decoded) {
+    if (s.mode != decoded.mode || s.colors != decoded.color_count ||
+        !std::equal(s.color_map, s.color_map + s.colors, decoded.color_map)) {
+        return false;
+    }
+    // A sheet's figures of a survey made here stay within the reach of
+    // 16-bit offsets and sizes; any beyond it could not place a pixel.
+    constexpr int64_t kReach = int64_t(1) << 20;
+    const SheetLayout &sheet = s.sheet;
+    const auto within = [&](int64_t v, int64_t low) { return v >= low && v <= kReach; };
+    if (sheet.rows != int(sheet.tables.size()) || !within(sheet.cell_width, 0) || !within(sheet.cell_height, 0) ||
+        !within(sheet.origin_x, -kReach) || !within(sheet.origin_y, -kReach)) {
+        return false;
+    }
+    for (const ImageEntry &e : s.images) {
+        if (e.table < 0 || e.table >= kTableCount || e.slot < 0 || e.slot >= decoded.tables[e.table].image_count) {
+            return false;
+        }
+        const ImageSlot &slot = decoded.tables[e.table].slots[size_t(e.slot)];
+        if (!slot.valid || slot.width != e.width || slot.height != e.height || slot.x != e.x || slot.y != e.y ||
+            e.row < 0 || e.row >= sheet.rows || sheet.tables[size_t(e.row)] != e.table || e.column < 0 ||
+            e.column >= sheet.columns) {
+            return false;
+        }
+        const int64_t left = sheet.origin_x + e.x, top = sheet.origin_y + e.y;
+        if (left < 0 || top < 0 || left + e.width > sheet.cell_width || top + e.height > sheet.cell_height) return false;
+    }
+    return true;
+}
+
 // What a survey keeps from one costume to the next.
 struct SurveyRun::Workspace {
     // 100 KiB: kept off the stack, and not zeroed (outline_costume fills

@@ -64,6 +64,18 @@ struct CostumeSurvey {
     int tables_with_images() const { return sheet.rows; }
 };
 
+// True when the images s records are valid images of the costume decoded
+// as decoded, with the sizes and offsets it has, each in a cell of the
+// sheet that holds it whole, and s has its layout and colour map. A survey
+// made here agrees by construction (an export of changes keeps some of
+// its images, which still do); one handed over from elsewhere
+// (survey_transfer.h) is checked so before the costume's pixels are used
+// with it, as the image files, the sheet, the animations and the page
+// place pixels by the survey's figures.
+bool survey_agrees(const CostumeSurvey &s, const Costume &decoded);
+// The failure of a costume whose survey does not agree with it.
+constexpr const char *kSurveyDisagrees = "the costume's block does not match its survey";
+
 // Whether the survey measures the room of each costume's images, which
 // takes decoding the costume. A listing needs it (Measure). An export
 // measures it from its own decode of each costume (export_costume) and an

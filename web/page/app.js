@@ -9,10 +9,11 @@
 // the module's messages) goes into the page as text, never as markup.
 "use strict";
 (function () {
-  // This same script runs in the worker that makes the zip of "Save all"
-  // (saveAllWorker): there is no document there.
+  // This same script runs in the page's workers, which survey a file being
+  // opened and make the files and the zip of "Save all" (pageWorker):
+  // there is no document there.
   if (typeof document === "undefined") {
-    saveAllWorker();
+    pageWorker();
     return;
   }
   // The page's whole script (the zip writer, the module and this file),
@@ -54,6 +55,7 @@
     failed: new Map(),  // costume -> the message of its failed decode
     pixels: new Map(),  // "t/i" of the selected costume -> canvas of that image
     c: -1, t: -1, i: -1,
+    survey: null,       // { file, parts }: the survey of that state.file, packed for the workers, or null
     opened: false,      // a file has been opened since the page loaded
     edited: false,      // an image of the file open has been replaced
     replaced: new Set(),  // the names of the images replaced
@@ -220,12 +222,13 @@
   // loader refuses a short read; -1 when cancelled() turned true.
   async function readIntoModule(module, file, onProgress, cancelled) {
     const kProgressStep = 8 << 20;  // bytes read between two updates of the progress bar
+    const kSliceMs = 30;
     const size = file.size;
     const data = module._vw_alloc(size);
     if (!data) return 0;
     try {
       const reader = file.stream().getReader();
-      let at = 0, shown = 0;
+      let at = 0, shown = 0, slice = performance.now();
       for (;;) {
         const { done, value } = await reader.read();
         if (cancelled && cancelled()) {
@@ -241,6 +244,14 @@
           onProgress(at);
           shown = at;
         }
+        // A file the browser has at hand comes in reads that resolve at
+        // once, one after the other in a single task: a large one would
+        // hold the page for seconds. The page's other tasks (drawing,
+        // Cancel) get their turn between slices of kSliceMs.
+        if (performance.now() - slice >= kSliceMs) {
+          await new Promise((resolve) => setTimeout(resolve, 0));
+          slice = performance.now();
+        }
       }
       if (at !== size) throw new DOMException("the file shrank while it was read", "NotReadableError");
       if (onProgress) onProgress(at);
@@ -251,22 +262,25 @@
     return data;
   }
 
-  // The opening of a file while it goes: Cancel sets cancelled.
+  // The opening of a file while it goes: { cancel }.
   let opening = null;
-  // The time the survey of a file runs between two frames of the page,
-  // and the costumes listed between two.
-  const kSurveyStepMs = 40;
+  // The costumes listed between two frames of the page.
   const kListingPart = 500;
 
-  // Reads the file into the module, then opens it there in steps (the
-  // costumes surveyed a few at a time, between which the page draws its
-  // progress and answers Cancel), so that a large file never holds the
-  // page. The file shown stays open until the new one is whole.
+  // Opens the file without holding the page: a worker (pageWorker), with
+  // a module of its own, reads the file and surveys its costumes, which is
+  // the slow part of opening a large file, and posts its progress; the page
+  // meanwhile reads the same file into its own module, which unmasks and
+  // indexes it, then takes the worker's survey over and lists the
+  // costumes a part at a time. Cancel ends the worker and drops what was
+  // read. The file shown stays open until the new one is whole.
   async function readAndOpen(file) {
-    const job = opening = { cancelled: false };
+    const job = { cancelled: false, worker: null };
+    opening = { cancel: () => { job.cancelled = true; if (job.worker) job.worker.end({ cancelled: true }); } };
     try {
       await openSteps(file, job);
     } finally {
+      if (job.worker) job.worker.end({ cancelled: true });
       opening = null;
     }
   }
@@ -274,6 +288,18 @@
   async function openSteps(file, job) {
     const size = file.size;
     showProgress(0, `Reading ${file.name}…`, true);
+    // The worker's progress, shown once the page's own reading is done.
+    let read = false, surveyed = null;
+    const showSurvey = () => {
+      if (read && surveyed) {
+        showProgress(surveyed.count ? surveyed.done / surveyed.count : 1,
+                     `Reading ${file.name}: costume ${surveyed.done} of ${surveyed.count}`, true);
+      }
+    };
+    const worker = job.worker = startWorker({ open: file, name: file.name, part: kListingPart }, (data) => {
+      surveyed = data;
+      showSurvey();
+    });
     let data;
     try {
       const part = (done) => (size ? done / size : 1);  // an empty file is read whole at once
@@ -294,38 +320,59 @@
       return openCancelled(file);
     }
     // The loader takes the bytes over, also when it refuses them.
-    const count = withString(file.name, (name) => vw._vw_open_begin(data, size, name));
+    const count = withString(file.name, (name) => vw._vw_open_load(data, size, name));
     if (count < 0) {
       const error = failure(vw._vw_error());
       return openFailed(file, error.message, await whatFileIs(file, error.code));
     }
-    for (let done = 0; done >= 0; done = vw._vw_open_step(kSurveyStepMs)) {
-      showProgress(count ? done / count : 1, `Reading ${file.name}: costume ${done} of ${count}`, true);
-      await nextFrame();
-      if (job.cancelled) {
-        vw._vw_open_cancel();
-        return openCancelled(file);
-      }
+    read = true;
+    showSurvey();
+    const result = await worker.result;
+    if (result.cancelled || job.cancelled) {
+      vw._vw_open_cancel();
+      return openCancelled(file);
     }
-    // The listing and the rows of the list, a part at a time.
+    if (result.failed !== undefined) {
+      vw._vw_open_cancel();
+      return openFailed(file, result.failed, "");
+    }
+    // The survey taken over, the listing and the rows of the list, a part
+    // at a time.
     const costumes = [], rows = [];
-    for (let first = 0; first < count; first += kListingPart) {
+    for (const part of result.survey) {
+      const first = costumes.length;
       showProgress(first / count, `Listing the costumes of ${file.name}: ${first} of ${count}`, true);
       await nextFrame();
       if (job.cancelled) {
         vw._vw_open_cancel();
         return openCancelled(file);
       }
+      if (!takeSurvey(vw, part)) return openFailed(file, lastError(), "");
       for (const c of JSON.parse(text(vw._vw_opening_costumes(first, kListingPart)))) {
         costumes.push(c);
         rows.push(listRow(c));
       }
     }
     const total = JSON.parse(text(vw._vw_opening_total()));
-    vw._vw_open_finish();
+    if (!vw._vw_open_finish()) return openFailed(file, lastError(), "");
     stopAnimation();
-    state.file = file;  // read again by the worker of Save all
+    state.file = file;  // read again by the workers of Save all
+    state.survey = { file, parts: result.survey };  // and their survey
     showFile(file.name, { costumes, total }, rows);
+  }
+
+  // Hands a part of a survey packed by a worker to module's file being
+  // opened (vw_open_take_survey): false when refused (vw_error), the file
+  // then dropped.
+  function takeSurvey(module, part) {
+    const p = module._vw_alloc(part.length);
+    if (!p) {
+      module._vw_open_cancel();
+      module._vw_no_memory();
+      return false;
+    }
+    module.HEAPU8.set(part, p);
+    return module._vw_open_take_survey(p, part.length);
   }
 
   function openCancelled(file) {
@@ -1337,10 +1384,23 @@
   const fileStem = () => withString(state.name, (name) => text(vw._vw_folder_name(name)));
 
   // "Save all": what vestrel-export FILE --sheet --gif --html writes, in one
-  // zip archive whose files sit in one folder named after the file. A
-  // worker makes it (saveAllWorker), so that the page stays responsive
-  // however large the file; its progress shows, and Cancel ends it.
+  // zip archive whose files sit in one folder named after the file. Workers
+  // make its files, one a core (pageWorker), so that the page stays
+  // responsive however large the file; its progress shows, and Cancel ends
+  // them all.
   let saving = null;  // the run of Save all, while it goes: { cancel }
+
+  // The workers Save all starts: one a core the browser reports, at least
+  // one. window.vestrelWorkers, when set, says how many (a test's hook, as
+  // a test machine has the cores it has). Each holds the whole file in its
+  // module: no more than kWorkersMemory of files in all, and no more
+  // workers than costumes.
+  const kWorkersMemory = 1 << 30;
+  function workerCount() {
+    const cores = Math.floor(Number(window.vestrelWorkers || navigator.hardwareConcurrency)) || 1;
+    const room = Math.floor(kWorkersMemory / Math.max(state.file.size, 1));
+    return Math.max(1, Math.min(cores, window.vestrelWorkers ? cores : room, state.costumes.length));
+  }
 
   async function saveAll() {
     if (busy || !state.file) return;
@@ -1352,8 +1412,14 @@
     ui.cancel.focus({ preventScroll: true });
     const name = fileStem() + ".zip", folder = fileStem();
     try {
-      const result = await runInWorker({ file: state.file, name: state.name, folder,
-                                         transparent: transparentIndex(), fps: framesPerSecond() });
+      // The survey of the file as it is now: a file replaced since it was
+      // opened (images put in) is packed anew by the page's module.
+      if (!state.survey || state.survey.file !== state.file) {
+        vw._vw_survey();
+        state.survey = { file: state.file, parts: [takeBytes()] };
+      }
+      const result = await runInWorkers({ file: state.file, name: state.name, survey: state.survey.parts,
+                                          transparent: transparentIndex(), fps: framesPerSecond() }, folder);
       if (result.cancelled) {
         showStatus("Save all cancelled: nothing was saved.");
       } else if (result.failed !== undefined) {
@@ -1374,35 +1440,107 @@
     }
   }
 
-  // Runs one Save all in a worker made of the page's own script: resolves
-  // with its result ({ zip, files, status, failures }, { failed } or
-  // { cancelled }).
-  function runInWorker(job) {
+  // A worker made of the page's own script, given job: onProgress(data)
+  // for each message that is not its last; result, a promise of its last
+  // ({ failed } when it failed, { cancelled } when end() ended it first);
+  // post(message) sends it more; end(result) ends it.
+  let workerUrl = null;  // the page's script as a worker's, made once: it holds the module, megabytes
+  function startWorker(job, onProgress) {
+    workerUrl = workerUrl || URL.createObjectURL(new Blob([pageScript], { type: "text/javascript" }));
+    const worker = new Worker(workerUrl);
+    let resolve, ended = false;
+    const result = new Promise((r) => { resolve = r; });
+    const end = (last) => {
+      if (ended) return;
+      ended = true;
+      worker.terminate();
+      resolve(last);
+    };
+    worker.onmessage = ({ data }) => {
+      if (data.last) end(data);
+      else onProgress(data);
+    };
+    worker.onerror = (e) => {
+      e.preventDefault();
+      end({ failed: e.message || "the page could not start its worker" });
+    };
+    worker.postMessage(job);
+    return { result, end, post: (message, transfer) => worker.postMessage(message, transfer || []) };
+  }
+
+  // Runs Save all in workers: each exports a share of the costumes (worker
+  // k the costumes k, k + n, ...) and sends each costume's files with what
+  // the run left of it; the page hands the files on in costume order, as
+  // one run writes them, to one more worker that packs the zip (its
+  // checksums and compression would hold the page). The first worker then
+  // takes every costume's outcome and writes index.json and index.html.
+  // Resolves with { zip, files, status, failures }, { failed } or
+  // { cancelled }.
+  function runInWorkers(job, folder) {
     return new Promise((resolve) => {
-      const url = URL.createObjectURL(new Blob([pageScript], { type: "text/javascript" }));
-      const worker = new Worker(url);
+      const n = workerCount();
+      const workers = [];
+      let over = false;
       const end = (result) => {
-        worker.terminate();
-        URL.revokeObjectURL(url);
+        if (over) return;
+        over = true;
+        for (const w of workers) w.end({ cancelled: true });
         saving = null;
         resolve(result);
       };
       saving = { cancel: () => end({ cancelled: true }) };
-      worker.onmessage = ({ data }) => {
-        if (data.zip || data.failed !== undefined) end(data);
-        else if (data.packing) showProgress(1, "Saving all: packing the zip…", true);
-        else showProgress(data.total ? data.done / data.total : 1, `Saving all: costume ${data.done} of ${data.total}`, true);
+      const packer = startWorker({ pack: folder }, () => {});
+      workers.push(packer);
+      packer.result.then((packed) => failed(packed));
+      const pack = (files) => packer.post({ files }, files.map(([, bytes]) => bytes.buffer));
+      const pending = new Map(), outcomes = [], failures = [];
+      let total = null, next = 0, finishing = false;
+      const finish = () => {
+        finishing = true;
+        showProgress(1, "Saving all: packing the zip…", true);
+        workers[1].post({ finish: outcomes });
       };
-      worker.onerror = (e) => {
-        e.preventDefault();
-        end({ failed: e.message || "the page could not start its worker" });
+      // The costumes come in any order; their files go on in costume order.
+      const costumeDone = (data) => {
+        total = data.total;
+        pending.set(data.costume, data);
+        for (let c; (c = pending.get(next)) !== undefined; next += 1) {
+          pending.delete(next);
+          pack(c.files);
+          outcomes.push(c.outcome);
+          failures.push(...c.failures);
+        }
+        showProgress(total ? next / total : 1, `Saving all: costume ${next} of ${total}`, true);
+        if (next === total && !finishing) finish();
       };
-      worker.postMessage(job);
+      const failed = (last) => {
+        if (last.cancelled || over) return true;
+        if (last.failed !== undefined) end({ failed: last.failed });
+        return last.failed !== undefined;
+      };
+      for (let share = 0; share < n; share++) {
+        const worker = startWorker({ ...job, share, shares: n }, (data) => {
+          if (data.costume !== undefined) costumeDone(data);
+          else if (data.total === 0 && share === 0 && !finishing) { total = 0; finish(); }
+        });
+        workers.push(worker);
+        worker.result.then(async (last) => {
+          // The others end once their share is done; the first finishes.
+          if (failed(last) || share !== 0) return;
+          pack(last.files);
+          failures.push(...last.failures);
+          packer.post({ end: true });
+          const packed = await packer.result;
+          if (failed(packed)) return;
+          end({ zip: packed.zip, files: packed.files, status: last.status, failures: runFailureLines(failures) });
+        });
+      }
     });
   }
+
   ui.cancel.addEventListener("click", () => {
     if (saving) saving.cancel();
-    else if (opening) opening.cancelled = true;
+    else if (opening) opening.cancel();
   });
   ui.saveAll.addEventListener("click", saveAll);
 
@@ -1411,74 +1549,150 @@
     return failures.map((f) => (f.costume >= 0 ? `costume ${f.costume}: ${f.message}` : f.message)).join("\n");
   }
 
-  // The worker of Save all: its own module, into which it reads the file
-  // again (the page's module keeps serving the page), the exporter's run
-  // into a zip, its progress sent every 50 ms and the zip at the end.
-  function saveAllWorker() {
-    self.onmessage = async ({ data: job }) => {
-      try {
-        const vw = await createVestrel({ print: (line) => console.log(line), printErr: (line) => console.warn(line) });
-        const message = (pointer) => JSON.parse(vw.UTF8ToString(pointer)).message;
-        let data;
-        try {
-          data = await readIntoModule(vw, job.file);
-        } catch (e) {
-          if (!(e instanceof DOMException)) throw e;
-          self.postMessage({ failed: message(vw._vw_unreadable()) });
-          return;
-        }
-        if (!data) {
-          self.postMessage({ failed: message(vw._vw_no_memory()) });
-          return;
-        }
-        const size = vw.lengthBytesUTF8(job.name) + 1, name = vw._malloc(size);
-        vw.stringToUTF8(job.name, name, size);
-        const opened = vw._vw_open(data, job.file.size, name);
-        vw._free(name);
-        if (!opened) {
-          self.postMessage({ failed: message(vw._vw_error()) });
-          return;
-        }
-        // Images and animations stored as they are, being compressed
-        // already; the documents deflated.
-        const parts = [];
-        let zipError = null, files = 0;
-        const zip = new fflate.Zip((error, chunk) => {
-          if (error) zipError = error;
-          else parts.push(chunk);
-        });
-        vw.onRunFile = (file, bytes) => {
-          const path = `${job.folder}/${file}`;
-          const entry = /\.(png|gif)$/.test(file) ? new fflate.ZipPassThrough(path) : new fflate.ZipDeflate(path, { level: 6 });
-          zip.add(entry);
-          entry.push(bytes, true);
-          files += 1;
-          return !zipError;
-        };
-        const failures = () => runFailureLines(JSON.parse(vw.UTF8ToString(vw._vw_run_failures())));
-        const total = vw._vw_run_start(job.transparent, job.fps);
-        if (total < 0) {
-          self.postMessage({ failed: failures() || message(vw._vw_error()) });
-          return;
-        }
-        let done = 0, shown = performance.now();
-        self.postMessage({ done, total });
-        while (vw._vw_run_next()) {
-          done += 1;
-          if (performance.now() - shown > 50) {
-            self.postMessage({ done, total });
-            shown = performance.now();
-          }
-        }
-        self.postMessage({ packing: true });
-        const status = vw._vw_run_finish();
-        zip.end();
-        if (zipError) throw zipError;
-        self.postMessage({ zip: new Blob(parts, { type: "application/zip" }), files, status, failures: failures() });
-      } catch (e) {
-        self.postMessage({ failed: e && e.message ? e.message : String(e) });
+  // The page's workers: each its own module, into which it reads the file
+  // given (the page's module keeps serving the page). Given { open }, it
+  // surveys the file, its progress sent every 50 ms, and sends the survey
+  // packed in parts (vw_opening_survey). Given a share of Save all, it opens the
+  // file with the survey the page gave, runs the exporter over its
+  // costumes and sends each costume's files, failures and outcome; the
+  // first worker then takes { finish } (every costume's outcome, in order)
+  // and sends index.json and index.html. Its last message has last set.
+  function pageWorker() {
+    const messages = [];
+    let waiting = null;
+    const nextMessage = () => new Promise((resolve) => {
+      if (messages.length) resolve(messages.shift());
+      else waiting = resolve;
+    });
+    self.onmessage = ({ data }) => {
+      if (waiting) {
+        const w = waiting;
+        waiting = null;
+        w(data);
+      } else {
+        messages.push(data);
       }
     };
+    const last = (message, transfer) => self.postMessage({ last: true, ...message }, transfer || []);
+    (async () => {
+      const job = await nextMessage();
+      try {
+        if (job.pack !== undefined) return last(await packZip(job.pack, nextMessage));
+        const vw = await createVestrel({ print: (line) => console.log(line), printErr: (line) => console.warn(line) });
+        const message = (pointer) => JSON.parse(vw.UTF8ToString(pointer)).message;
+        const file = job.open || job.file;
+        let data;
+        try {
+          data = await readIntoModule(vw, file);
+        } catch (e) {
+          if (!(e instanceof DOMException)) throw e;
+          return last({ failed: message(vw._vw_unreadable()) });
+        }
+        if (!data) return last({ failed: message(vw._vw_no_memory()) });
+        const size = vw.lengthBytesUTF8(job.name) + 1, name = vw._malloc(size);
+        vw.stringToUTF8(job.name, name, size);
+        const takeBytes = () => {
+          const at = vw._vw_bytes();
+          const copy = vw.HEAPU8.slice(at, at + vw._vw_bytes_size());
+          vw._vw_drop_bytes();
+          return copy;
+        };
+        if (job.open) {
+          const count = vw._vw_open_begin(data, file.size, name);
+          vw._free(name);
+          if (count < 0) return last({ failed: message(vw._vw_error()) });
+          let shown = performance.now();
+          self.postMessage({ done: 0, count });
+          for (let done; (done = vw._vw_open_step(50)) >= 0;) {
+            if (performance.now() - shown > 50) {
+              self.postMessage({ done, count });
+              shown = performance.now();
+            }
+          }
+          // The survey in parts of job.part costumes, which the page takes
+          // over and lists one at a time.
+          const survey = [];
+          for (let first = 0; first < count; first += job.part) {
+            vw._vw_opening_survey(first, job.part);
+            survey.push(takeBytes());
+          }
+          vw._vw_open_cancel();
+          return last({ survey }, survey.map((part) => part.buffer));
+        }
+        // Opened with the page's survey, taken over as the page takes it.
+        const count = vw._vw_open_load(data, file.size, name);
+        vw._free(name);
+        if (count < 0 || !job.survey.every((part) => takeSurvey(vw, part)) || !vw._vw_open_finish()) {
+          return last({ failed: message(vw._vw_error()) });
+        }
+        let files = [];
+        vw.onRunFile = (file, bytes) => {
+          files.push([file, bytes]);
+          return true;
+        };
+        const failures = () => JSON.parse(vw.UTF8ToString(vw._vw_run_new_failures()));
+        const total = vw._vw_run_start(job.transparent, job.fps, job.share, job.shares);
+        if (total < 0) {
+          const told = runFailureLines(failures());
+          return last({ failed: told || message(vw._vw_error()) });
+        }
+        self.postMessage({ total });
+        for (let costume; (costume = vw._vw_run_next_costume()) >= 0;) {
+          vw._vw_run_next();
+          const outcome = vw.UTF8ToString(vw._vw_run_outcome(costume));
+          self.postMessage({ costume, total, files, outcome, failures: failures() }, files.map(([, b]) => b.buffer));
+          files = [];
+        }
+        if (job.share !== 0) return last({});
+        // The first worker finishes the run of them all.
+        const { finish } = await nextMessage();
+        vw._vw_run_start(job.transparent, job.fps, 0, 1);
+        failures();
+        for (const outcome of finish) {
+          const taken = (() => {
+            const size = vw.lengthBytesUTF8(outcome) + 1, p = vw._malloc(size);
+            vw.stringToUTF8(outcome, p, size);
+            try {
+              return vw._vw_run_take(p);
+            } finally {
+              vw._free(p);
+            }
+          })();
+          if (!taken) return last({ failed: message(vw._vw_error()) });
+        }
+        const status = vw._vw_run_finish();
+        last({ files, status, failures: JSON.parse(vw.UTF8ToString(vw._vw_run_failures())) },
+             files.map(([, b]) => b.buffer));
+      } catch (e) {
+        last({ failed: e && e.message ? e.message : String(e) });
+      }
+    })();
+  }
+
+  // The zip of Save all, in the packer's worker: the files of each message
+  // ({ files: [[name, bytes], ...] }) in the folder, in the order they
+  // come, until { end }. Images and animations stored as they are, being
+  // compressed already; the documents deflated.
+  async function packZip(folder, nextMessage) {
+    const parts = [];
+    let zipError = null, files = 0;
+    const zip = new fflate.Zip((error, chunk) => {
+      if (error) zipError = error;
+      else parts.push(chunk);
+    });
+    for (let message; !(message = await nextMessage()).end;) {
+      for (const [file, bytes] of message.files) {
+        const path = `${folder}/${file}`;
+        const entry = /\.(png|gif)$/.test(file) ? new fflate.ZipPassThrough(path) : new fflate.ZipDeflate(path, { level: 6 });
+        zip.add(entry);
+        entry.push(bytes, true);
+        files += 1;
+      }
+      if (zipError) return { failed: zipError.message || String(zipError) };
+    }
+    zip.end();
+    if (zipError) return { failed: zipError.message || String(zipError) };
+    return { zip: new Blob(parts, { type: "application/zip" }), files };
   }
 
   // For the benchmark (bench/web_bench.py), which times the page's own

@@ -261,33 +261,20 @@ EMSCRIPTEN_KEEPALIVE const char *vw_unreadable() {
 // message without its line feed.
 EMSCRIPTEN_KEEPALIVE const char *vw_error() { return hand_out(error_json(last_error)); }
 
-// Opens the file whose size bytes are at data (from vw_alloc; the loader
-// takes them over, also when it fails): unmasks, indexes and surveys it.
-// name is the file's name as the page shows it. The new file is opened
-// beside the one open and takes its place only once it has been indexed:
-// a file the loader refuses leaves the file shown open, as the page still
-// shows it.
-EMSCRIPTEN_KEEPALIVE int vw_open(uint8_t *data, double size, const char *name) {
-    last_error = Error{};
-    Document fresh;
-    if (!fresh.adopt(ByteBuffer(data), size_t(size), name, last_error) || !fresh.survey({}, last_error)) return 0;
-    page_run.reset();
-    drop_comparison();
-    page_file = std::move(fresh);
-    page_edits = Edits{};
-    return 1;
-}
-
-// --- Opening a large file without holding the page: the same in steps.
-// The file is unmasked and indexed at once, then surveyed a costume at a
-// time between which the page draws its progress and may cancel. Until
-// vw_open_finish the file shown stays open and usable. ---
+// --- Opening a file without holding the page, in steps. The file
+// (vw_alloc's bytes, which the loader takes over, also when it fails) is
+// unmasked and indexed at once, then surveyed a costume at a time between
+// which its caller may post its progress or stop. The new file is opened
+// beside the one open and takes its place only at vw_open_finish: until
+// then the file shown stays open and usable, and a file the loader refuses
+// leaves it so. ---
 
 // The file being opened in steps.
 Document opening;
 
-// As vw_open, up to the survey: the number of costumes to survey, or -1
-// after a failure (vw_error says why; nothing is left opening).
+// Loads the file, named name as the page shows it, and begins its survey:
+// the number of costumes to survey, or -1 after a failure (vw_error says
+// why; nothing is left opening).
 EMSCRIPTEN_KEEPALIVE double vw_open_begin(uint8_t *data, double size, const char *name) {
     last_error = Error{};
     opening = Document{};
@@ -324,17 +311,71 @@ EMSCRIPTEN_KEEPALIVE const char *vw_opening_costumes(int first, int count) {
 // Its totals, as vw_listing's "total".
 EMSCRIPTEN_KEEPALIVE const char *vw_opening_total() { return hand_out(listing_total_json(opening.costumes()).dump()); }
 
-// The file surveyed takes the place of the one open, as vw_open's does.
-EMSCRIPTEN_KEEPALIVE void vw_open_finish() {
+// The file surveyed takes the place of the one open, its replaced images
+// and its run dropped: 0 (vw_error), the file dropped, when its survey is
+// not whole.
+EMSCRIPTEN_KEEPALIVE int vw_open_finish() {
+    if (!opening.survey_whole()) {
+        opening = Document{};
+        return fail(last_error, "the survey handed over is not whole");
+    }
     page_run.reset();
     drop_comparison();
     page_file = std::move(opening);
     page_edits = Edits{};
     opening = Document{};
+    return 1;
 }
 
 // Cancel: the file being opened is dropped; the one open stays.
 EMSCRIPTEN_KEEPALIVE void vw_open_cancel() { opening = Document{}; }
+
+// --- Opening a large file with the survey in a worker: the worker, with
+// a module of its own, opens the file in steps as above and hands its
+// survey over in parts (vw_opening_survey); the page's module loads the
+// same bytes (vw_open_load) and takes those parts over
+// (vw_open_take_survey) instead of surveying again, listing each part as
+// it comes, then finishes as above. ---
+
+// Costumes first to first + count - 1 of the survey of the file being
+// opened, once vw_open_step has been through it, packed for another
+// module (vw_bytes).
+EMSCRIPTEN_KEEPALIVE int vw_opening_survey(int first, int count) {
+    return hand_out("", opening.packed_survey(size_t(std::max(first, 0)), size_t(std::max(count, 0))));
+}
+
+// As vw_open_begin, without starting a survey: the number of costumes, or
+// -1 after a failure (vw_error says why; nothing is left opening).
+EMSCRIPTEN_KEEPALIVE double vw_open_load(uint8_t *data, double size, const char *name) {
+    last_error = Error{};
+    opening = Document{};
+    if (!opening.adopt(ByteBuffer(data), size_t(size), name, last_error)) {
+        opening = Document{};
+        return -1;
+    }
+    return opening.costume_count();
+}
+
+// Takes over the next part of the survey of the file being opened, packed
+// in size bytes at data (from vw_alloc; taken over, also when refused).
+// It is trusted to be what a module of this very page made of these very
+// bytes (the page's worker, given the same File), so that nothing is
+// surveyed twice; it is not trusted with memory: its bytes are checked as
+// they are read, and each costume's images against the costume as it is
+// decoded (Document::adopt_survey_part). 0 when refused (vw_error), the
+// file dropped.
+EMSCRIPTEN_KEEPALIVE int vw_open_take_survey(uint8_t *data, double size) {
+    ByteBuffer packed(data);
+    if (!opening.adopt_survey_part(packed.get(), size_t(size), last_error)) {
+        opening = Document{};
+        return 0;
+    }
+    return 1;
+}
+
+// The survey of the open file, packed whole as vw_opening_survey packs a
+// part, for the workers of Save all (vw_bytes).
+EMSCRIPTEN_KEEPALIVE int vw_survey() { return hand_out("", page_file.packed_survey()); }
 
 // Every costume of the open file, as --list --json describes it.
 EMSCRIPTEN_KEEPALIVE const char *vw_listing() {
@@ -416,15 +457,18 @@ EMSCRIPTEN_KEEPALIVE void vw_drop_bytes() { std::vector<uint8_t>().swap(bytes); 
 // --- Save all: `vestrel-export FILE --sheet --gif --html` into the page. ---
 
 // Starts the run with the page's settings; its files go to
-// Module.onRunFile. Returns the number of costumes it will go through, or
-// -1 when it cannot begin (vw_run_failures says why).
-EMSCRIPTEN_KEEPALIVE int vw_run_start(int transparent, int fps) {
+// Module.onRunFile. Of several workers' runs (shares of them, one in each
+// worker), this one exports costumes share, share + shares, ... Returns
+// the number of costumes of the file, or -1 when it cannot begin
+// (vw_run_failures says why).
+EMSCRIPTEN_KEEPALIVE int vw_run_start(int transparent, int fps, int share, int shares) {
     page_run = std::make_unique<Run>();
     Run &r = *page_run;
     ExportOptions options = page_options(transparent, fps);
     options.sheet = options.gif = options.html = true;
     options.quiet = true;
     r.run = std::make_unique<DocumentExport>(page_file, options, ".", r.out, r.log);
+    r.run->keep_share(share, shares);
     if (!r.run->start()) {
         run_failures = std::move(r.log.failures);
         page_run.reset();
@@ -438,6 +482,34 @@ EMSCRIPTEN_KEEPALIVE int vw_run_next() {
     if (!page_run || page_run->run->done()) return 0;
     page_run->run->next();
     return 1;
+}
+
+// The costume vw_run_next (or vw_run_take) goes to next, -1 when the run
+// has been through them all.
+EMSCRIPTEN_KEEPALIVE int vw_run_next_costume() { return page_run ? page_run->run->next_costume() : -1; }
+
+// What the run left of costume n, for the worker that finishes a shared
+// run (DocumentExport::outcome).
+EMSCRIPTEN_KEEPALIVE const char *vw_run_outcome(int n) {
+    return hand_out(page_run ? page_run->run->outcome(n).dump() : std::string("{}"));
+}
+
+// The failures told since the last call, as vw_run_failures gives them,
+// and forgotten: each costume's, sent with its files.
+EMSCRIPTEN_KEEPALIVE const char *vw_run_new_failures() {
+    if (!page_run) return hand_out("[]");
+    Json told = std::move(page_run->log.failures);
+    page_run->log.failures = Json::array();
+    return hand_out(told.dump());
+}
+
+// Takes the next costume's outcome (vw_run_outcome of the worker that
+// exported it, as JSON text) in place of exporting it here: 0 when it is
+// not one of that costume (vw_error).
+EMSCRIPTEN_KEEPALIVE int vw_run_take(const char *outcome) {
+    if (!page_run) return fail(last_error, "no run");
+    const Json parsed = Json::parse(outcome, nullptr, false);
+    return page_run->run->take_outcome(parsed, last_error);
 }
 
 // The run's last files (index.json, index.html); its status, 0 when
