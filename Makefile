@@ -47,15 +47,16 @@ package:
 	@scripts/install-deps.sh package
 	cmake --workflow --preset package
 
-# Windows: dist/vestrel-<version>-win64.zip, cross-built with MinGW-w64 on
-# libraries built from Debian's source packages (docs/windows.md); and its
-# tests under Wine.
-windows:
+# Windows: dist/vestrel-<version>-win64.zip and .msi, cross-built with
+# MinGW-w64 on libraries built from Debian's source packages
+# (docs/windows.md); and their tests under Wine. Both packages hold the web
+# page, so the page is built first (a no-op when make test has built it).
+windows: web
 	@scripts/install-deps.sh windows
 	cmake --workflow --preset windows-deps
 	cmake --workflow --preset windows
 
-test-windows:
+test-windows: web
 	@scripts/install-deps.sh windows
 	JOBS=$(JOBS) scripts/test-windows.sh
 

@@ -2,7 +2,9 @@
 # `make test-windows`: the Windows build tested under Wine.
 #   1. the libraries for Windows from Debian's sources, built once (the
 #      workflow preset windows-deps, into build-windows/deps);
-#   2. the programs and their unit tests cross-built (preset windows-test,
+#   2. the programs and their unit tests cross-built, and the installer of
+#      the programs and the web page (build-web/vestrel.html, which make
+#      test-windows builds first) made of them (preset windows-test,
 #      build-windows/test);
 #   3. the Linux programs to compare with, from the normal build's tree
 #      (build-test, which `make test` has built already; the build preset
