@@ -1,10 +1,10 @@
 # The Windows packages, dist/vestrel-<version>-win64.zip and .msi (`make
-# windows`, the workflow preset windows): CPack's ZIP of what the install
-# rules install in the windows preset's tree: the three programs, the web
-# page, a README for Windows users and the licence texts of everything
-# linked in, the texts with Windows' line ends; and the installer of the
-# same files (cmake/windows-installer.cmake). Included last from the root
-# CMakeLists.txt.
+# windows`, the workflow preset windows): the installer
+# (cmake/windows-installer.cmake) and CPack's ZIP of the same files, what
+# the install rules install in the windows preset's tree: the three
+# programs, the web page, a README for Windows users and the licence texts
+# of everything linked in, the texts with Windows' line ends. Included
+# last from the root CMakeLists.txt.
 
 # The name of both packages, without its extension.
 set(VESTREL_WINDOWS_PACKAGE vestrel-${PROJECT_VERSION}-win64)
@@ -48,18 +48,24 @@ while(licences)
   vestrel_crlf_file(/usr/share/doc/${package}/copyright ${name}.txt)
 endwhile()
 
+include(${CMAKE_CURRENT_LIST_DIR}/windows-installer.cmake)
+
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME vestrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME ${VESTREL_WINDOWS_PACKAGE})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-set(CPACK_STRIP_FILES ON)
+# The zip packs the folder that the build staged for the installer (what
+# the install rules install, the programs stripped) rather than staging
+# its own: strip stamps each program with the time it ran, so two stagings
+# would ship two sets of bytes.
+set(CPACK_INSTALL_CMAKE_PROJECTS "")
+set(CPACK_INSTALLED_DIRECTORIES ${VESTREL_WINDOWS_MSI_STAGE} .)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/windows-dlls.cmake)
 set(CPACK_VESTREL_WINDOWS_DLLS ${VESTREL_WINDOWS_DLLS})
 set(CPACK_VESTREL_OBJDUMP ${CMAKE_OBJDUMP})
 set(CPACK_VESTREL_DIST ${PROJECT_SOURCE_DIR}/dist)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/windows-dlls.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/windows-installer.cmake)
 set(CPACK_VESTREL_MSI ${VESTREL_WINDOWS_MSI})
 set(CPACK_VESTREL_MSI_STAGE ${VESTREL_WINDOWS_MSI_STAGE})
 include(CPack)
