@@ -30,8 +30,8 @@
 #
 #   windows_tests.sh NATIVE_TREE WINDOWS_TREE SEEDS_DIR
 # NATIVE_TREE: a Linux build with vestrel, vestrel-export and demo.lec;
-# WINDOWS_TREE: the Windows build with its tests and installer; SEEDS_DIR: generated LEC
-# files, unmasked (fuzz/write_seeds.cpp's lec folder).
+# WINDOWS_TREE: the Windows build with its tests and installer; SEEDS_DIR:
+# generated LEC files, unmasked (fuzz/write_seeds.cpp's lec folder).
 set -euo pipefail
 NATIVE=$(realpath "$1")
 WINTREE=$(realpath "$2")
