@@ -44,7 +44,10 @@ prefix_files() {
         grep -v -x -e ./windows/Installer -e "./users/$(whoami)/AppData/Roaming/Microsoft/Installer" || true
 }
 
-timeout "$WINE_TIMEOUT" wineserver -p
+# A server that runs already cannot be made persistent (wineserver -p
+# fails): the last part's is ended first.
+wine_idle
+timeout "$WINE_TIMEOUT" wineserver -p || fail "wineserver -p: status $?"
 mapfile -t folders < <(wine_out cmd /c 'echo %LOCALAPPDATA%& echo %APPDATA%')
 local_app_data=${folders[0]:-} app_data=${folders[1]:-}
 [[ $local_app_data == [A-Z]:\\* && $app_data == [A-Z]:\\* ]] || fail "no user folders: '$local_app_data' '$app_data'"
