@@ -50,7 +50,7 @@ package:
 # Windows: dist/vestrel-<version>-win64.zip and .msi, cross-built with
 # MinGW-w64 on libraries built from Debian's source packages
 # (docs/windows.md); and their tests under Wine. Both packages hold the web
-# page, so the page is built first (a no-op when make test has built it).
+# page, so the page is built first (nothing to build when make test has built it).
 windows: web
 	@scripts/install-deps.sh windows
 	cmake --workflow --preset windows-deps
