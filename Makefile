@@ -47,16 +47,19 @@ package:
 	@scripts/install-deps.sh package
 	cmake --workflow --preset package
 
-# Windows: dist/vestrel-<version>-win64.zip, cross-built with MinGW-w64 on
-# libraries built from Debian's source packages (docs/windows.md); and its
-# tests under Wine.
-windows:
+# Windows: dist/vestrel-<version>-win64.zip and .msi, cross-built with
+# MinGW-w64 on libraries built from Debian's source packages
+# (docs/windows.md); and their tests under Wine. Both packages hold the web
+# page: make windows builds it first; test-windows.sh brings the page that
+# make test has built up to date, or builds it (Emscripten then).
+windows: web
 	@scripts/install-deps.sh windows
 	cmake --workflow --preset windows-deps
 	cmake --workflow --preset windows
 
 test-windows:
 	@scripts/install-deps.sh windows
+	@[ -f build-web/vestrel.html ] || scripts/install-deps.sh web
 	JOBS=$(JOBS) scripts/test-windows.sh
 
 # The web page, build-web/vestrel.html: one file that opens in a browser.

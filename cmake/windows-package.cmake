@@ -1,8 +1,13 @@
-# The Windows zip, dist/vestrel-<version>-win64.zip (`make windows`, the
-# workflow preset windows): CPack's ZIP of what the install rules install
-# in the windows preset's tree: the three programs, a README for Windows users
-# and the licence texts of everything linked in, the texts with Windows'
-# line ends. Included last from the root CMakeLists.txt.
+# The Windows packages, dist/vestrel-<version>-win64.zip and .msi (`make
+# windows`, the workflow preset windows): the installer
+# (cmake/windows-installer.cmake) and CPack's ZIP of the same files, what
+# the install rules install in the windows preset's tree: the three
+# programs, the web page, a README for Windows users and the licence texts
+# of everything linked in, the texts with Windows' line ends. Included
+# last from the root CMakeLists.txt.
+
+# The name of both packages, without its extension.
+set(VESTREL_WINDOWS_PACKAGE vestrel-${PROJECT_VERSION}-win64)
 
 # The DLLs the programs may import: Windows' own, nothing to ship beside
 # them. cmake/windows-dlls.cmake holds the packed programs to it.
@@ -21,6 +26,15 @@ endfunction()
 configure_file(${PROJECT_SOURCE_DIR}/dist/windows/README.txt.in ${CMAKE_BINARY_DIR}/windows-files/README.txt @ONLY
                NEWLINE_STYLE CRLF)
 install(FILES ${CMAKE_BINARY_DIR}/windows-files/README.txt DESTINATION .)
+# The web page, one HTML file that runs in the browser without a server
+# (make web builds it; the installer gives it a Start menu entry).
+set(VESTREL_WEB_PAGE ${PROJECT_SOURCE_DIR}/build-web/vestrel.html CACHE FILEPATH
+    "The web page that the Windows packages hold (built by make web)")
+if(NOT EXISTS ${VESTREL_WEB_PAGE})
+  message(FATAL_ERROR "${VESTREL_WEB_PAGE}, the web page that the Windows packages hold, is missing: "
+                      "build it first (make web, or cmake --workflow --preset web)")
+endif()
+install(FILES ${VESTREL_WEB_PAGE} DESTINATION .)
 # The libraries built from Debian's sources bring their licences into the
 # prefix (cmake/deps); the header-only ones and the compiler's runtimes
 # have theirs in their Debian packages.
@@ -34,15 +48,24 @@ while(licences)
   vestrel_crlf_file(/usr/share/doc/${package}/copyright ${name}.txt)
 endwhile()
 
+include(${CMAKE_CURRENT_LIST_DIR}/windows-installer.cmake)
+
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME vestrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_FILE_NAME vestrel-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_FILE_NAME ${VESTREL_WINDOWS_PACKAGE})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-set(CPACK_STRIP_FILES ON)
+# The zip packs the folder that the build staged for the installer (what
+# the install rules install, the programs stripped) rather than staging
+# its own: strip stamps each program with the time it ran, so two stagings
+# would ship two sets of bytes.
+set(CPACK_INSTALL_CMAKE_PROJECTS "")
+set(CPACK_INSTALLED_DIRECTORIES ${VESTREL_WINDOWS_MSI_STAGE} .)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/windows-dlls.cmake)
 set(CPACK_VESTREL_WINDOWS_DLLS ${VESTREL_WINDOWS_DLLS})
 set(CPACK_VESTREL_OBJDUMP ${CMAKE_OBJDUMP})
 set(CPACK_VESTREL_DIST ${PROJECT_SOURCE_DIR}/dist)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/windows-dlls.cmake)
+set(CPACK_VESTREL_MSI ${VESTREL_WINDOWS_MSI})
+set(CPACK_VESTREL_MSI_STAGE ${VESTREL_WINDOWS_MSI_STAGE})
 include(CPack)

@@ -14,8 +14,9 @@
 #                          CPack runs for the Depends line, needs dpkg-dev
 #                          and file)
 #   install-deps.sh windows  cross-build for Windows from Debian's source
-#                          packages (apt-get source needs dpkg-dev) and test
-#                          it under Wine
+#                          packages (apt-get source needs dpkg-dev), build
+#                          its installer (wixl, of msitools) and test both
+#                          under Wine
 #   install-deps.sh web    build the web page (make web): Emscripten, and
 #                          what scripts/fetch-sources.sh needs to fetch,
 #                          check and unpack Debian's source packages; then
@@ -30,7 +31,7 @@ test_pkgs=("${run_pkgs[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth 
            liballegro4.4:i386
            shared-mime-info libglib2.0-bin desktop-file-utils appstream)
 package_pkgs=("${run_pkgs[@]}" dpkg-dev file)
-windows_pkgs=("${run_pkgs[@]}" g++-mingw-w64-x86-64 dpkg-dev patch bzip2 xz-utils wine wine64
+windows_pkgs=("${run_pkgs[@]}" g++-mingw-w64-x86-64 dpkg-dev patch bzip2 xz-utils wixl wine wine64
               xvfb xauth xdotool imagemagick python3)
 web_pkgs=(emscripten cmake make python3 nlohmann-json3-dev nodejs npm dpkg-dev patch bzip2 xz-utils ca-certificates)
 

@@ -30,6 +30,10 @@
 #   in a dialog, which waits for ever here.
 # - no crash dialog: a program that crashes ends, with Wine's line on the
 #   fault on its standard error, instead of waiting for a click.
+# And one thing for the machine's sake: no winemenubuilder, which copies
+# every Start menu entry and file type that a Windows program makes (the
+# installer's test makes both) into the desktop's menus and MIME types in
+# the user's home, outside the prefix.
 
 _wine_env_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 if ! declare -F wait_until >/dev/null; then
@@ -45,7 +49,7 @@ WINE_DESKTOP_NAME='Default - Wine desktop'
 export WINEPREFIX=$WORK/wineprefix
 export WINEARCH=win64
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 # Ends every Wine process of the prefix and the wineserver, then lets
 # lib.sh's cleanup end the rest (the X server after Wine, which would

@@ -23,12 +23,15 @@
 #      the same depth (both X servers run at 24 bits, the programs at 32);
 #      Escape ends it with
 #      status 0; a file it cannot use ends it with a message box and
-#      status 1.
+#      status 1;
+#   4. the installer (installer_tests.sh): msiexec installs it for the
+#      user, the .lec file type's open command starts the viewer on the
+#      demo, and uninstalling leaves nothing behind.
 #
 #   windows_tests.sh NATIVE_TREE WINDOWS_TREE SEEDS_DIR
 # NATIVE_TREE: a Linux build with vestrel, vestrel-export and demo.lec;
-# WINDOWS_TREE: the Windows build with its tests; SEEDS_DIR: generated LEC
-# files, unmasked (fuzz/write_seeds.cpp's lec folder).
+# WINDOWS_TREE: the Windows build with its tests and installer; SEEDS_DIR:
+# generated LEC files, unmasked (fuzz/write_seeds.cpp's lec folder).
 set -euo pipefail
 NATIVE=$(realpath "$1")
 WINTREE=$(realpath "$2")
@@ -290,6 +293,10 @@ wine_dismiss_message_box
 expect_viewer_status 1
 passed=$((passed + 1))
 echo "ok: a bad file ends with a message box and status 1"
+
+# --- 4. The installer. ---
+# shellcheck source=installer_tests.sh
+source "$repo/tests/windows/installer_tests.sh"
 
 echo "windows: $passed passed, $failed failed"
 ((failed == 0))
