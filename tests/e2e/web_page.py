@@ -237,6 +237,18 @@ def open_file(driver, path):
     driver.find_element(By.ID, "file").send_keys(str(path))
 
 
+def open_again(driver, path):
+    """Opens path, which may be open already, and waits for its new list:
+    a name or title the page shows already says nothing of the opening, and
+    a row of the old list cannot be handed back to the page once the new
+    one replaced it."""
+    driver.execute_script("window.oldRow = document.querySelector('#list li')")
+    open_file(driver, path)
+    wait_for(driver, f"{path.name} did not open again",
+             lambda d: d.find_element(By.ID, "file-name").text == f"in {path.name}"
+             and d.execute_script("return !(window.oldRow && oldRow.isConnected)"))
+
+
 def shown(driver):
     """The data the page shows, by field."""
     return {f: driver.find_element(By.ID, f"d-{f}").text for f in
@@ -948,11 +960,7 @@ def check_refused_files(driver, demo, refused, index, native, lec_last):
     names the file, says what it is and gives the loader's message, and
     the demo stays open where it was. A LEC file that the loader explains
     itself (what is empty) is given the message alone."""
-    # The demo may be open already: opened again, its list is new.
-    driver.execute_script("window.oldRow = document.querySelector('#list li')")
-    open_file(driver, demo)
-    wait_for(driver, "the demo did not open again", lambda d: d.find_element(By.ID, "file-name").text == "in demo.lec"
-             and d.execute_script("return !oldRow.isConnected"))
+    open_again(driver, demo)
     driver.find_element(By.CSS_SELECTOR, "#list [aria-selected=true]").click()
     ActionChains(driver).send_keys(Keys.PAGE_DOWN).perform()
     wait_for(driver, "Page Down did not move", lambda d: selection(d)[0] > 0)
@@ -1114,8 +1122,7 @@ def check_replace(driver, folder, downloads, exporter, importer, demo, default):
     opened; a PNG of a colour outside the costume is refused with
     vestrel-import's message, under the Replace button on a phone, and
     changes nothing; the next success clears that error."""
-    open_file(driver, demo)
-    wait_for(driver, "the demo did not open", lambda d: d.title == "demo.lec — Vestrel")
+    open_again(driver, demo)
     set_settings(driver, default, "10")
     native = export_native(exporter, folder, demo.name, "replace-native", [])
     original = json.loads(native["index.json"])
@@ -1322,8 +1329,7 @@ def check_changes(driver, folder, downloads, exporter, importer, demo):
     if run.returncode != 1 or not not_comparable:
         raise Failure(f"vestrel-export --changes took a file of other costumes (status {run.returncode})")
 
-    open_file(driver, demo)
-    wait_for(driver, "the demo did not open", lambda d: d.title == "demo.lec — Vestrel")
+    open_again(driver, demo)
     driver.find_element(By.ID, "compare-file").send_keys(str(twice))
     wait_for(driver, "a file of other costumes was compared", lambda d: changes_said(d)[1])
     if not_comparable not in changes_said(driver)[1]:
