@@ -145,6 +145,9 @@ void ExportRun::run_workers(int workers, const std::function<void(long)> &progre
         while (told < jobs.size() && jobs[told].finished) {
             Job &job = jobs[told];
             lock.unlock();
+            // Costumes that finished while the ones before them were told
+            // are counted before their own messages.
+            while (progress && shown <= long(told)) progress(++shown);
             for (const auto &[number, message] : job.log.lines) log_.failure(number, message);
             if (job.thrown) {
                 thrown = job.thrown;
