@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -39,23 +40,40 @@ struct Job {
     bool finished = false;
 };
 
-// Joins the threads it holds when it goes, however the scope is left.
+// The worker threads. However the run's thread leaves (an exception in
+// the log it tells, a thread the system would not start), they are told
+// to stop and joined before what they work on goes.
 class Workers {
 public:
-    Workers() = default;
+    Workers(std::mutex &mutex, std::condition_variable &changed, bool &stop)
+        : mutex_(mutex), changed_(changed), stop_(stop) {}
     Workers(const Workers &) = delete;
     Workers &operator=(const Workers &) = delete;
-    ~Workers() { join(); }
-    template <typename Work> void start(int n, Work work) {
-        for (int k = 0; k < n; ++k) threads_.emplace_back(work);
+    ~Workers() { stop_and_join(); }
+    // Starts up to n threads of work; the number started (fewer when the
+    // system starts no more).
+    template <typename Work> int start(int n, Work work) {
+        try {
+            for (int k = 0; k < n; ++k) threads_.emplace_back(work);
+        } catch (const std::system_error &) {
+        }
+        return int(threads_.size());
     }
-    void join() {
+    void stop_and_join() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
         for (std::thread &t : threads_) {
             if (t.joinable()) t.join();
         }
     }
 
 private:
+    std::mutex &mutex_;
+    std::condition_variable &changed_;
+    bool &stop_;
     std::vector<std::thread> threads_;
 };
 
@@ -84,8 +102,6 @@ void ExportRun::run_workers(int workers, const std::function<void(long)> &progre
     for (size_t k = position_; k < costumes_.size(); ++k) {
         if (costumes_[k].selected) jobs.emplace_back().costume = k;
     }
-    position_ = costumes_.size();
-    if (jobs.empty()) return;
 
     // Guarded by mutex: which job is taken next, how many have been told,
     // whether the run stops, and each job's finished flag. A job's other
@@ -124,8 +140,17 @@ void ExportRun::run_workers(int workers, const std::function<void(long)> &progre
         }
     };
 
-    Workers threads;
-    threads.start(int(std::min(jobs.size(), size_t(workers))), work);
+    Workers threads(mutex, changed, stop);
+    if (jobs.empty() || threads.start(int(std::min(jobs.size(), size_t(workers))), work) == 0) {
+        // No thread to be had: the costumes one after the other, here.
+        while (!done()) {
+            if (progress) progress(long(told) + 1);
+            ++told;
+            next();
+        }
+        return;
+    }
+    position_ = costumes_.size();
     std::exception_ptr thrown;
     long shown = 0, finished = 0;
     std::unique_lock lock(mutex);
@@ -164,9 +189,7 @@ void ExportRun::run_workers(int workers, const std::function<void(long)> &progre
         }
         if (ended) break;
     }
-    stop = true;
-    changed.notify_all();
     lock.unlock();
-    threads.join();
+    threads.stop_and_join();
     if (thrown) std::rethrow_exception(thrown);
 }
