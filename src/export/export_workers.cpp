@@ -164,7 +164,11 @@ void ExportRun::run_workers(int workers, const std::function<void(long)> &progre
         // The costumes done, counted one by one as a single worker counts
         // them; the run's thread alone writes to the log.
         lock.unlock();
-        while (progress && shown < finished) progress(++shown);
+        // (Counted with no one to tell too: the wait above ends on a
+        // count not yet shown.)
+        for (; shown < finished; ++shown) {
+            if (progress) progress(shown + 1);
+        }
         lock.lock();
         bool ended = false;
         while (told < jobs.size() && jobs[told].finished) {
@@ -172,7 +176,9 @@ void ExportRun::run_workers(int workers, const std::function<void(long)> &progre
             lock.unlock();
             // Costumes that finished while the ones before them were told
             // are counted before their own messages.
-            while (progress && shown <= long(told)) progress(++shown);
+            for (; shown <= long(told); ++shown) {
+                if (progress) progress(shown + 1);
+            }
             for (const auto &[number, message] : job.log.lines) log_.failure(number, message);
             if (job.thrown) {
                 thrown = job.thrown;
