@@ -2,10 +2,14 @@
 // and --gif (still images, sheet, sheet data and one GIF per table, all
 // encoded, nothing written), against the PNG encoding alone of the same
 // images at the same settings, after the same decode.
+// (f) The whole export, files written, by one worker per core against one.
 #include <benchmark/benchmark.h>
 
 #include <allegro.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "bench_support.h"
@@ -18,6 +22,7 @@
 #include "export/export_options.h"
 #include "encoders/png_writer.h"
 #include "export/survey.h"
+#include "document/document.h"
 #include "lec/lecfile.h"
 
 namespace {
@@ -134,3 +139,60 @@ static void BM_ExportBaseline_PngOnly(benchmark::State &state) {
     document.close();
 }
 BENCHMARK(BM_ExportBaseline_PngOnly)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A fresh folder for a run's files: on /dev/shm, a memory file system, so
+// that the measure is the export's work and the file system's, not the
+// wait for a shared disk, which varied tenfold between runs here (the
+// workers gain more there: their flushes to the disk overlap).
+std::string scratch_folder() {
+    std::string name = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/vestrel-bench-XXXXXX"
+                                                                 : "/tmp/vestrel-bench-XXXXXX";
+    if (!mkdtemp(name.data())) return {};
+    return name;
+}
+
+// What `vestrel-export FILE --sheet --gif --html -j N -o DIR` does: the
+// survey, every costume decoded and its files encoded and written whole
+// by the program's folder writer, then index.json and the catalogue page.
+// The folder is emptied between iterations, outside the time.
+void whole_export(benchmark::State &state, int jobs) {
+    const lecb::Bytes bytes = many_costume_file();
+    Document file;
+    Error error;
+    if (!file.adopt(copy_to_buffer(bytes.data(), bytes.size()), bytes.size(), "bench.lec", error) ||
+        !file.survey({}, error, RoomSurvey::Skip)) {
+        state.SkipWithError(error.explained().c_str());
+        return;
+    }
+    const std::string folder = scratch_folder();
+    if (folder.empty()) {
+        state.SkipWithError("no folder for the files");
+        return;
+    }
+    ExportOptions options = sheet_and_gif();
+    options.html = true;
+    options.jobs = jobs;
+    for (auto _ : state) {
+        FolderWriter out(folder);
+        Silent log;
+        DocumentExport run(file, options, folder, out, log);
+        if (run.run() != 0) state.SkipWithError("export failed");
+        state.PauseTiming();
+        std::filesystem::remove_all(folder);
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(folder);
+    state.counters["workers"] = jobs;
+}
+
+}  // namespace
+
+// Timed by the wall clock: the workers' processor time is not the
+// benchmark's thread's.
+static void BM_WholeExportAllCores(benchmark::State &state) { whole_export(state, export_jobs_default()); }
+BENCHMARK(BM_WholeExportAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_WholeExportBaseline_OneCore(benchmark::State &state) { whole_export(state, 1); }
+BENCHMARK(BM_WholeExportBaseline_OneCore)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,7 +2,8 @@
 // measured figure as a ratio to the baseline measured in the same run (the
 // median when repeated). Ratios are of times: lower is better. The goal is
 // judged on CPU time, which other work on a shared machine disturbs less
-// than wall time; both are printed. Every benchmark is single-threaded.
+// than wall time; both are printed. Every benchmark is single-threaded
+// but the whole export by one worker per core, judged on wall time.
 #include <benchmark/benchmark.h>
 
 #include <allegro.h>
@@ -57,6 +58,7 @@ struct Pair {
     const char *measured;
     const char *baseline;
     double goal;  // the largest acceptable time ratio
+    bool wall = false;  // judged on wall time (work in other threads)
 };
 
 const Pair kPairs[] = {
@@ -71,6 +73,9 @@ const Pair kPairs[] = {
     {"export --sheet --gif / PNG encoding alone", "BM_ExportSheetGif1000", "BM_ExportBaseline_PngOnly", 2.7},
     {"export with --html / the same without", "BM_ExportHtml1000", "BM_ExportSheetGif1000", 1.5},
     {"import 1,008 changed images / export them", "BM_ImportChanged1000", "BM_ImportBaseline_Export1000", 2.0},
+    // The same work shared by the workers; the time that counts is the
+    // user's wait.
+    {"whole export, every core / one core", "BM_WholeExportAllCores", "BM_WholeExportBaseline_OneCore", 0.6, true},
 };
 
 }  // namespace
@@ -100,7 +105,7 @@ int main(int argc, char **argv) {
     benchmark::Shutdown();
 
     std::printf("\nRatios of times, measured / baseline (medians of the repetitions):\n");
-    std::printf("  %-46s %6s %6s   %s\n", "", "CPU", "wall", "goal (on CPU time)");
+    std::printf("  %-46s %6s %6s   %s\n", "", "CPU", "wall", "goal (on CPU time unless marked wall)");
     int missed = 0;
     for (const Pair &p : kPairs) {
         const auto m = reporter.seconds.find(p.measured);
@@ -108,9 +113,10 @@ int main(int argc, char **argv) {
         if (m == reporter.seconds.end() || b == reporter.seconds.end()) continue;
         const double ratio = m->second.cpu / b->second.cpu;
         const double wall = m->second.real / b->second.real;
-        const bool met = ratio <= p.goal;
+        const bool met = (p.wall ? wall : ratio) <= p.goal;
         missed += !met;
-        std::printf("  %-46s %6.2f %6.2f   <= %.2f %s\n", p.what, ratio, wall, p.goal, met ? "met" : "MISSED");
+        std::printf("  %-46s %6.2f %6.2f   <= %.2f%s %s\n", p.what, ratio, wall, p.goal, p.wall ? " wall" : "",
+                    met ? "met" : "MISSED");
     }
     return missed ? 2 : 0;
 }

@@ -30,3 +30,10 @@ inline constexpr SettingRange kFramesPerSecond{1, 50, 10};
 // File managers ask for 128 (normal), 256 (large), 512 and 1024; the
 // bound keeps a mistyped size from asking for gigabytes.
 inline constexpr SettingRange kThumbnailSize{1, 4096, 128};
+
+// The workers of an export (vestrel-export -j): costumes exported at once,
+// each by a thread of its own. By default one per core of the machine
+// (export_jobs_default(), export/export_run.h), this fallback when the
+// machine does not tell; the bound keeps a mistyped number from starting
+// thousands of threads.
+inline constexpr SettingRange kExportJobs{1, 256, 1};

@@ -38,6 +38,7 @@ bool open_file_size(FILE *file, uint64_t &size);
 // Creates a new file of a fresh name made from prefix (prefix + a random
 // suffix), for writing, with the permissions a plain create would give,
 // and returns its stream, or null with errno set. name receives its path.
+// Several threads may call it at once.
 FILE *create_unique_file(const std::string &prefix, std::string &name);
 
 // Renames from over to, replacing a file of that name in one step.

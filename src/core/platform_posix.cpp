@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 
 FILE *open_file(const std::string &path, const char *mode) { return std::fopen(path.c_str(), mode); }
 
@@ -26,22 +27,35 @@ bool open_file_size(FILE *file, uint64_t &size) {
     return true;
 }
 
+// Not mkstemp: its file is the owner's alone, and widening it to what a
+// plain create gives needs the process's umask, which can only be read by
+// setting it (umask(0), then back), and that races with any other thread
+// creating a file meanwhile (an export's workers write at once). A create
+// with O_EXCL applies the umask itself and still never opens a file that
+// exists; a name that is taken is tried again with other letters.
 FILE *create_unique_file(const std::string &prefix, std::string &name) {
-    name = prefix + "XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return nullptr;
-    // mkstemp makes the file owner-only; give it what a plain create gives.
-    const mode_t mask = umask(0);
-    umask(mask);
-    FILE *stream = nullptr;
-    if (fchmod(fd, 0666 & ~mask) == 0) stream = fdopen(fd, "wb");
-    if (!stream) {
-        const int saved = errno;
-        close(fd);
-        unlink(name.c_str());
-        errno = saved;
+    std::random_device seed;
+    std::mt19937_64 random{(uint64_t(seed()) << 32) ^ seed()};
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = prefix;
+        for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        FILE *stream = fdopen(fd, "wb");
+        if (!stream) {
+            const int saved = errno;
+            close(fd);
+            unlink(name.c_str());
+            errno = saved;
+        }
+        return stream;
     }
-    return stream;
+    errno = EEXIST;
+    return nullptr;
 }
 
 bool replace_file(const std::string &from, const std::string &to) { return std::rename(from.c_str(), to.c_str()) == 0; }

@@ -65,7 +65,10 @@ bool open_file_size(FILE *file, uint64_t &size) {
 }
 
 FILE *create_unique_file(const std::string &prefix, std::string &name) {
-    static std::mt19937_64 random{std::random_device{}() ^ uint64_t(GetCurrentProcessId()) << 32 ^ GetTickCount64()};
+    // A generator of this call's own: several threads create files at once
+    // (an export's workers), and one shared generator would be a race.
+    std::mt19937_64 random{std::random_device{}() ^ uint64_t(GetCurrentProcessId()) << 32 ^ GetTickCount64() ^
+                           GetCurrentThreadId()};
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = prefix;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -171,7 +172,8 @@ private:
 // One export of a document: its files handed to out, its messages to log.
 // It works on its own copy of the survey, which it marks with what it
 // wrote, so that the document can export again. Its steps are
-// ExportRun's: start(), next() until done(), finish() (the exit status).
+// ExportRun's: start(), next() until done(), finish() (the exit status);
+// or run(), with options.jobs workers.
 // The document must outlive it, and so must out and log.
 class DocumentExport {
 public:
@@ -186,6 +188,12 @@ public:
     bool done() const { return run_.done(); }
     void next() { run_.next(); }
     int finish() { return run_.finish(); }
+    // All the steps at once: start(), every costume by options.jobs
+    // workers (ExportRun::run_all, which tells progress), finish(). The
+    // exit status: 0, or 1 when anything failed or the run could not
+    // begin. (document_run.cpp: a caller that steps the run itself, the
+    // web module, links no thread.)
+    int run(const std::function<void(long)> &progress = {});
     // The number of costumes next() goes through.
     int costume_count() const { return int(costumes_.size()); }
 

@@ -30,6 +30,10 @@ struct ExportOptions {
     // --changes: the original LEC file; the one file of files is its edit,
     // of which only the images that differ are written.
     std::string changes_of;
+    // -j: costumes exported at once, each by a worker thread of its own
+    // (kExportJobs). 1 works in the caller's thread alone; the program's
+    // default is one per core (export_jobs_default()).
+    int jobs = 1;
     bool force = false;              // --force
     bool quiet = false;              // -q
 };

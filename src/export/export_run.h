@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,7 +60,10 @@ bool encode_costume_file(const CostumeSurvey &s, const Costume &costume, const P
 
 // Where a run's files go. Each is handed over whole, by its name in the
 // run's folder: the file system writes it whole or not at all, a fuzz
-// target only counts it, an archive could hold it.
+// target only counts it, an archive could hold it. A run with several
+// workers (ExportRun::run_all) calls write() and where() from all of them
+// at once, for different names: a writer given to such a run must allow
+// that (FolderWriter does).
 class OutputWriter {
 public:
     virtual ~OutputWriter() = default;
@@ -74,6 +78,8 @@ public:
 };
 
 // A folder of the file system, created with its parents when missing.
+// Its files are written whole (core/whole_file.h) and may be written from
+// several threads at once.
 class FolderWriter : public OutputWriter {
 public:
     explicit FolderWriter(std::string folder) : folder_(std::move(folder)) {}
@@ -87,7 +93,8 @@ private:
 };
 
 // Where a run's messages go: the command line writes them on standard
-// error, the web page shows them. Neither line has a line feed.
+// error, the web page shows them. Neither line has a line feed. A run
+// calls it from the thread that runs it only, whatever its workers.
 class ExportLog {
 public:
     virtual ~ExportLog() = default;
@@ -126,7 +133,8 @@ std::string plural(long n, const char *one, const char *many);
 // One run in its steps, for a caller that must get control back between
 // costumes (the web page, which shows the run's progress and stays
 // responsive while it goes): start(), then next() until done(), then
-// finish(). export_costumes is exactly this loop.
+// finish(). export_costumes is exactly this loop. Or start(), run_all()
+// with as many workers as the machine has cores, finish().
 class ExportRun {
 public:
     // The run keeps references to all five: they must outlive it.
@@ -142,6 +150,21 @@ public:
     // unreadable one was reported after the survey). After a file that
     // could not be written, the run is done: nothing more is written.
     void next();
+    // Every costume next() would go through, by workers threads at once
+    // (export_workers.cpp; 1: next() after next() in this thread). Each
+    // worker decodes and writes costumes of its own, taken in order; their
+    // messages are told here, costume after costume in the order of the
+    // file as next() tells them, whichever worker finished first, so that
+    // the messages, the files and index.json are those of one worker. The
+    // first file that cannot be written ends the run as in next(): no
+    // worker takes another costume, and the messages of the costumes after
+    // it are not told (files of the few costumes that other workers were
+    // writing at that moment may be left, whole). progress(n), in this
+    // thread, counts the costumes done: 1, 2, ... up to the last (with one
+    // worker, told as each one begins). Every worker has ended when it
+    // returns; an exception thrown in one is thrown here, in its
+    // costume's turn.
+    void run_all(int workers, const std::function<void(long)> &progress = {});
     // index.json (and index.html) unless a write failed, then the summary
     // line unless quiet.
     // The exit status: 0, or 1 when anything failed.
@@ -164,7 +187,9 @@ public:
 
 private:
     void skip_unselected();
+    // What next() does after export_costume: the run's tally of costume k.
     void count(size_t k);
+    void run_workers(int workers, const std::function<void(long)> &progress);
 
     std::vector<CostumeSurvey> &costumes_;
     const ExportSource &source_;
@@ -180,6 +205,10 @@ private:
     bool stopped_ = false;  // a file could not be written
     long exported_ = 0, images_ = 0, sheets_ = 0, animations_ = 0;
 };
+
+// The workers of a run with no -j: one per core of this machine, within
+// kExportJobs (its fallback when the machine does not tell).
+int export_jobs_default();
 
 // Writes the surveyed costumes of source as options say, then index.json
 // (and index.html), through out (a FolderWriter of source.folder in the

@@ -115,9 +115,7 @@ int run_changes(const ExportOptions &options) {
     const std::string folder = native_separators(options.output_dir);
     FolderWriter out(folder);
     DocumentExport run(edited, options, folder, out, log, &original);
-    if (!run.start()) return 1;
-    while (!run.done()) run.next();
-    return run.finish();
+    return run.run();
 }
 
 int run(const ExportOptions &options) {
@@ -158,16 +156,11 @@ int run(const ExportOptions &options) {
             } else {
                 FolderWriter out(folders[k]);
                 DocumentExport run(document, options, folders[k], out, log);
-                if (!run.start()) {
-                    file_status = 1;
-                } else {
-                    while (!run.done()) {
-                        ++done;
-                        if (progress) log.show_progress(done, total);
-                        run.next();
-                    }
-                    file_status = run.finish();
-                }
+                const long before = done;
+                file_status = run.run([&](long n) {
+                    done = before + n;
+                    if (progress) log.show_progress(done, total);
+                });
             }
         }
         if (file_status != 0) status = 1;

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "core/defaults.h"
+#include "export/export_run.h"
 
 bool parse_costume_list(const std::string &text, std::vector<std::pair<int, int>> &ranges) {
     std::vector<std::pair<int, int>> out;
@@ -59,6 +60,11 @@ Program make_program() {
          "ORIGINAL.lec, with an index.json that names ORIGINAL.lec: a mod\n"
          "to share, which vestrel-import puts into ORIGINAL.lec",
          not_empty(), "the original file must not be empty", true},
+        {"-j", "--jobs", "N",
+         with_range("export N costumes at once, {min} to {max} (default: one per\n"
+                    "core); the files and messages are the same", kExportJobs),
+         decimal_in(kExportJobs.min, kExportJobs.max),
+         with_range("invalid number of jobs '{}' (costumes at once, {min} to {max})", kExportJobs)},
         {"-l", "--list", nullptr, "write nothing; print the costume index"},
         {"", "--json", nullptr, "with --list: print the index as one JSON document"},
         force_option("replace files that exist already"),
@@ -102,6 +108,7 @@ bool parse_options(int argc, char **argv, ExportOptions &options, int &status) {
     if (line.given("--format")) options.format = line.values["--format"] == "pcx" ? ImageFormat::Pcx : ImageFormat::Png;
     if (line.given("--transparent")) options.transparent = transparent_value(line.values["--transparent"]);
     if (line.given("--fps")) options.fps = std::stoi(line.values["--fps"]);
+    options.jobs = line.given("--jobs") ? std::stoi(line.values["--jobs"]) : export_jobs_default();
     options.sheet = line.flag("--sheet");
     options.html = line.flag("--html");
     options.gif = line.flag("--gif") || options.html;
