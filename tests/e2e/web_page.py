@@ -1398,6 +1398,13 @@ def check_changes(driver, folder, downloads, exporter, importer, demo):
         if words not in changes_said(driver)[1] or driver.title != "demo-new.lec — Vestrel":
             raise Failure(f"{name} is refused with {changes_said(driver)[1]!r}, not {words!r}, or the file changed "
                           f"({driver.title!r})")
+    # A zip dropped on the page is a zip of changes, never opened as a LEC file.
+    drop_file(driver, folder / "demo-new-changes.zip")
+    wait_for(driver, "a zip of changes dropped on the page was not applied",
+             lambda d: "demo-new-changes.zip was not applied" in changes_said(d)[1])
+    if other_file not in changes_said(driver)[1] or driver.title != "demo-new.lec — Vestrel":
+        raise Failure(f"a dropped zip of changes is refused with {changes_said(driver)[1]!r}, not {other_file!r}, "
+                      f"or the file changed ({driver.title!r})")
     if driver.find_element(By.ID, "changed").is_displayed():
         raise Failure("a refused zip of changes marks the file as changed")
     driver.find_element(By.ID, "compare-file").send_keys(str(edited))

@@ -498,12 +498,35 @@
     }
   }
 
+  // A zip archive's first bytes (a local file header, or the end record
+  // of an empty archive). A LEC file starts with its masked tag, never these.
+  const kZipSignatures = [[0x50, 0x4b, 0x03, 0x04], [0x50, 0x4b, 0x05, 0x06]];
+  async function isZip(file) {
+    if (/\.zip$/i.test(file.name)) return true;
+    try {
+      const head = new Uint8Array(await file.slice(0, 4).arrayBuffer());
+      return kZipSignatures.some((signature) => signature.every((b, k) => head[k] === b));
+    } catch (e) {
+      return false;
+    }
+  }
+
   // Files dropped on the page. A PNG is an edited image: dropped on the
   // image, it replaces it; elsewhere it is offered for the image shown,
-  // and with no image shown the page says what a PNG is for. Anything
-  // else opens as a LEC file.
+  // and with no image shown the page says what a PNG is for. One zip
+  // archive is a zip of changes, applied to the open file (changes.js,
+  // through the event "vestrel-zip"). Anything else opens as a LEC file.
   async function dropped(files, onImage) {
     if (!files.length) return;
+    if (files.length === 1 && (await isZip(files[0]))) {
+      if (!vw || !state.file) {
+        showDone(`${files[0].name}: a zip archive, not opened. Open a LEC file first; a zip of changes dropped ` +
+                 "then is applied to it.");
+      } else {
+        document.dispatchEvent(new CustomEvent("vestrel-zip", { detail: files[0] }));
+      }
+      return;
+    }
     const pngs = (await Promise.all(files.map(isPng))).filter(Boolean).length;
     if (!pngs) {
       openFile(files);

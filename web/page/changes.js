@@ -278,6 +278,8 @@
     ui.changesFile.value = "";
     if (file) working(() => applyChanges(file));
   });
+  // A zip dropped on the page while a file is open (app.js).
+  document.addEventListener("vestrel-zip", (e) => working(() => applyChanges(e.detail)));
   ui.save.addEventListener("click", () => working(async () => saveChanges()));
   ui.close.addEventListener("click", () => {
     closeComparison();
