@@ -195,7 +195,7 @@ TEST(Changes, HoldTheImagesThatDifferAndPutTheEditedFileBack) {
     Document edited = open(edited_bytes, "edited.lec");
 
     Error error;
-    ASSERT_TRUE(edited.survey({}, error, RoomSurvey::Skip));
+    ASSERT_TRUE(edited.survey({}, error, SpaceSurvey::Skip));
     ASSERT_TRUE(edited.keep_changes_from(original, error)) << error.explained();
     const Folder changes = export_of(edited, &original);
     std::vector<std::string> names;
@@ -239,7 +239,7 @@ TEST(Changes, AreRefusedBetweenFilesOfAnotherStructure) {
     for (const auto &c : cases) {
         Document edited = open(file_of(c.edited), "edited.lec");
         Error error;
-        ASSERT_TRUE(edited.survey({}, error, RoomSurvey::Skip));
+        ASSERT_TRUE(edited.survey({}, error, SpaceSurvey::Skip));
         EXPECT_FALSE(edited.keep_changes_from(original, error)) << c.message;
         EXPECT_EQ(error.explained().rfind(c.message, 0), 0u) << error.explained();
     }
@@ -252,8 +252,8 @@ TEST(Changes, AnExportMeasuresTheRoomItsSurveyLeft) {
     Error error;
     ASSERT_TRUE(measured.survey({}, error));
     Document skipped = open(file_of({walker(1), single(0)}), "game.lec");
-    ASSERT_TRUE(skipped.survey({}, error, RoomSurvey::Skip));
-    EXPECT_FALSE(skipped.costumes()[0].room_measured);
+    ASSERT_TRUE(skipped.survey({}, error, SpaceSurvey::Skip));
+    EXPECT_FALSE(skipped.costumes()[0].space_measured);
     const Json index = Json::parse(text_of(export_of(skipped).files.at("index.json")));
     for (size_t k = 0; k < 2; ++k) {
         const CostumeSurvey &s = measured.costumes()[k];

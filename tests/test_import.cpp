@@ -17,7 +17,7 @@
 #include "encoders/png_reader.h"
 #include "encoders/png_writer.h"
 #include "export/compose.h"
-#include "export/survey.h"
+#include "model/survey.h"
 #include "heap_in_use.h"
 #include "import/import.h"
 #include "lec/costume.h"

@@ -9,8 +9,8 @@
 
 #include "core/file_names.h"
 #include "encoders/png_reader.h"
-#include "export/image_room.h"
-#include "export/survey.h"
+#include "model/image_space.h"
+#include "model/survey.h"
 #include "import/colour_match.h"
 #include "import/record_layout.h"
 #include "lec/run_encoder.h"
@@ -31,10 +31,10 @@ struct Change {
     }
 };
 
-// What a refusal for room adds: how many bytes more than are free the
+// What a refusal for lack of image space adds: how many bytes more than are free the
 // change needs, and the changed images that grew most, with their growth.
-std::string growth_text(const Costume &costume, const std::vector<const Change *> &changes, const ImageRoom &after,
-                        const ImageRoom &before) {
+std::string growth_text(const Costume &costume, const std::vector<const Change *> &changes, const ImageSpace &after,
+                        const ImageSpace &before) {
     constexpr size_t kNamed = 3;
     std::vector<std::pair<long, const Change *>> grown;
     for (const Change *c : changes) {
@@ -155,8 +155,8 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
     }
     std::vector<bool> selected(size_t(count), false);
     for (const auto &[c, list] : by_costume) selected[size_t(c)] = true;
-    // The import measures each costume's room from its own decode below.
-    const std::vector<CostumeSurvey> surveys = survey_costumes(lec, selected, limits.pixel_cap, RoomSurvey::Skip);
+    // The import measures each costume's image space from its own decode below.
+    const std::vector<CostumeSurvey> surveys = survey_costumes(lec, selected, limits.pixel_cap, SpaceSurvey::Skip);
 
     std::vector<uint8_t> out(file.data, file.data + file.size);
     std::vector<ByteRange> written;
@@ -271,23 +271,23 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
             const uint16_t record = costume.tables[c->image->table].image_offsets[c->image->slot];
             records.push_back(RecordChange{record, RecordImage{c->width, c->height, c->x, c->y, c->indices.data()}});
         }
-        ImageRoom room;
+        ImageSpace after;
         std::string reason;
         LayoutRefusal refusal;
-        if (!lay_out_records(file, entry.costume_block, *outline, costume, records, out, written, room, reason,
+        if (!lay_out_records(file, entry.costume_block, *outline, costume, records, out, written, after, reason,
                              refusal)) {
             std::string names;
             for (const Change *c : costume_changes) names += (names.empty() ? "" : ", ") + c->image->name;
             if (refusal == LayoutRefusal::TooLarge) {
-                reason += growth_text(costume, costume_changes, room,
-                                      image_room(file, entry.costume_block, *outline, costume));
+                reason += growth_text(costume, costume_changes, after,
+                                      image_space(file, entry.costume_block, *outline, costume));
             }
             refusals.push_back(names + ": costume " + std::to_string(number) + ": " + reason);
             continue;
         }
         result.images_changed += int(costume_changes.size());
         for (const Change *c : costume_changes) result.changed_names.push_back(c->image->name);
-        result.costumes.push_back({number, room.used, room.capacity});
+        result.costumes.push_back({number, after.used, after.capacity});
         // Every slot of a changed record changes with it.
         for (int t = 0; t < kTableCount; ++t) {
             for (int i = 0; i < costume.tables[t].image_count; ++i) {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/defaults.h"
-#include "export/limits.h"
+#include "model/limits.h"
 #include "import/record_layout.h"
 #include "import/source_check.h"
 #include "lec/costume.h"
@@ -50,7 +50,7 @@ struct ImportResult {
     struct CostumeSpace {
         int costume;
         // The bytes its images take after the change, each distinct one
-        // encoded the shortest way, and may take (export/image_room.h).
+        // encoded the shortest way, and may take (model/image_space.h).
         size_t used, capacity;
     };
     std::vector<CostumeSpace> costumes;  // the costumes that changed, in order

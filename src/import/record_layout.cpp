@@ -104,7 +104,7 @@ void mark(std::vector<uint8_t> &bytes, size_t begin, size_t end, uint8_t value) 
 
 bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOutline &outline, const Costume &costume,
                      const std::vector<RecordChange> &changes, std::vector<uint8_t> &out,
-                     std::vector<ByteRange> &written, ImageRoom &room, std::string &reason,
+                     std::vector<ByteRange> &written, ImageSpace &after, std::string &reason,
                      LayoutRefusal &refusal) {
     refusal = LayoutRefusal::None;
     const CostumeSpace space = costume_space(file, block, outline, costume);
@@ -151,11 +151,11 @@ bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOut
         r.longest = kImageRecordSize + longest_image_runs(r.image.width, r.image.height);
         images.push_back(r.image);
     }
-    room = ImageRoom{used_bytes(images, colours), space.capacity};
-    if (room.used > room.capacity) {
+    after = ImageSpace{used_bytes(images, colours), space.capacity};
+    if (after.used > after.capacity) {
         refusal = LayoutRefusal::TooLarge;
-        reason = "the costume's images need " + std::to_string(room.used) + " bytes, and it has " +
-                 std::to_string(room.capacity);
+        reason = "the costume's images need " + std::to_string(after.used) + " bytes, and it has " +
+                 std::to_string(after.capacity);
         return false;
     }
 
@@ -201,11 +201,11 @@ bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOut
             const Stretches stretches = stretches_of(available);
             if (!fit(all, stretches)) {
                 refusal = LayoutRefusal::InPieces;
-                reason = "the costume's images need " + std::to_string(room.used) + " bytes, and it has " +
-                         std::to_string(room.capacity) + ", in pieces too small for them";
+                reason = "the costume's images need " + std::to_string(after.used) + " bytes, and it has " +
+                         std::to_string(after.capacity) + ", in pieces too small for them";
                 return false;
             }
-            // Room that no record can take (a stretch without one, or
+            // Space that no record can take (a stretch without one, or
             // records too small to draw their runs out over it) is lost.
             fill(all, stretches);
         }

@@ -1053,7 +1053,7 @@ def room_shown(driver, n):
         raise Failure(f"the row of costume {n} does not give its image bytes: {row!r}")
     room = int(m[1]), int(m[2])
     if selection(driver)[0] == n:
-        data = driver.find_element(By.ID, "d-room").text
+        data = driver.find_element(By.ID, "d-space").text
         if data != f"{room[0]} of {room[1]} ({room[1] - room[0]} free)":
             raise Failure(f"costume {n}'s image bytes are {data!r} in the data and {room} in the list")
     return room

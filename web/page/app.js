@@ -34,7 +34,7 @@
     changed: $("changed"), editStatus: $("edit-status"), editError: $("edit-error"),
     data: {
       costume: $("d-costume"), colors: $("d-colors"), table: $("d-table"), image: $("d-image"), x: $("d-x"),
-      y: $("d-y"), width: $("d-width"), height: $("d-height"), layout: $("d-layout"), room: $("d-room"),
+      y: $("d-y"), width: $("d-width"), height: $("d-height"), layout: $("d-layout"), space: $("d-space"),
     },
   };
 
@@ -1017,9 +1017,9 @@
     set("width", slot.width);
     set("height", slot.height);
     set("layout", d.layout);
-    // The room of the costume's images, as vestrel-export --list gives it.
-    const room = state.costumes[state.c].image_bytes;
-    set("room", `${room.used} of ${room.capacity} (${room.capacity - room.used} free)`);
+    // The image space of the costume, as vestrel-export --list gives it.
+    const space = state.costumes[state.c].image_bytes;
+    set("space", `${space.used} of ${space.capacity} (${space.capacity - space.used} free)`);
   }
 
   // The costume's colours, each a button that makes it the transparent
