@@ -198,8 +198,8 @@ bool Document::thumbnail(uint32_t size, std::vector<uint8_t> &png, Error &error)
     return fail(error, ErrorCode::NoCostumeWithImages);
 }
 
-bool Document::import(const std::vector<ImageSubmission> &images, const ImageOffsets &offsets,
-                      const ImportOptions &options, ImportResult &result, std::vector<std::string> &refusals) const {
+bool Document::check_source(const ImportOptions &options, ImportResult &result,
+                            std::vector<std::string> &refusals) const {
     if (options.source.identified) {
         if (const std::string refusal = other_file_refusal(options.source, name_, file_identity(file_));
             !refusal.empty() && !options.other_file) {
@@ -209,11 +209,22 @@ bool Document::import(const std::vector<ImageSubmission> &images, const ImageOff
             return false;
         }
     }
-    if (!import_images(file_, images, offsets, options, result, refusals, limits_)) return false;
     if (options.source.read && !options.source.identified) {
         result.warnings.push_back("index.json does not say which file it was exported from (an older export): its "
                                   "images are not checked to come from " + name_);
     }
+    return true;
+}
+
+bool Document::import(const std::vector<ImageSubmission> &images, const ImageOffsets &offsets,
+                      const ImportOptions &options, ImportResult &result, std::vector<std::string> &refusals) const {
+    ImportResult source;
+    if (!check_source(options, source, refusals)) {
+        result = std::move(source);
+        return false;
+    }
+    if (!import_images(file_, images, offsets, options, result, refusals, limits_)) return false;
+    result.warnings = std::move(source.warnings);
     return true;
 }
 

@@ -142,6 +142,10 @@ public:
     // came from is a warning in result.
     bool import(const std::vector<ImageSubmission> &images, const ImageOffsets &offsets, const ImportOptions &options,
                 ImportResult &result, std::vector<std::string> &refusals) const;
+    // The check of import()'s images against this file: false, with the
+    // refusal, for images exported from another file; the warning of an
+    // index.json that does not say which, in result.
+    bool check_source(const ImportOptions &options, ImportResult &result, std::vector<std::string> &refusals) const;
 
     // --- Changes: what an edit of original made of this file. ---
 
@@ -157,6 +161,10 @@ public:
     bool all_readable() const;
 
 private:
+    // Edits rewrites a costume's block of its working copy in place and
+    // takes its survey entry again (document/edits.h).
+    friend class Edits;
+
     // The planned file of costume n that matches, if any.
     bool find_file(int n, OutputKind kind, int table, int slot, const ExportOptions &options, PlannedFile &found) const;
 

@@ -89,6 +89,10 @@ using ExpectedImages = std::map<std::tuple<int, int, int>, ExpectedImage>;
 std::string check_new_file(const LecFile &old, const ByteView &new_file, std::vector<ByteRange> written,
                            const ExpectedImages &changed, uint64_t pixel_cap = kCostumePixelCap);
 
+// The refusal of a new file that failed its check (fault, as
+// check_new_file says it).
+std::string new_file_fault(const std::string &fault);
+
 // Reads the offsets of an index.json as the exporter writes it:
 // {"costumes": [{"number": N, "images": [{"table", "slot", "x", "y"}, ...]}]}.
 // False with the reason when the text is no such document.

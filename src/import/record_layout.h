@@ -40,8 +40,9 @@ using ByteRange = std::pair<size_t, size_t>;
 // Why a layout was refused.
 enum class LayoutRefusal { None, NoRecord, CannotMove, TooLarge, InPieces };
 
-// Writes changes into out, which holds the unmasked file (a copy of file),
-// and adds every range of out it wrote to written. outline and costume are
+// Writes changes into out, where out[p - out_base] is position p of the
+// unmasked new file (a copy of file, whole or only the costume's block),
+// and adds every range of file positions it wrote to written. outline and costume are
 // the reading of the costume block at block of file (validated: the
 // records and lists it names are inside file). after receives the bytes the
 // images take after the change, the shortest way, and the capacity. False
@@ -49,5 +50,5 @@ enum class LayoutRefusal { None, NoRecord, CannotMove, TooLarge, InPieces };
 // when the records do not fit or a changed record cannot be placed.
 bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOutline &outline, const Costume &costume,
                      const std::vector<RecordChange> &changes, std::vector<uint8_t> &out,
-                     std::vector<ByteRange> &written, ImageSpace &after, std::string &reason,
+                     size_t out_base, std::vector<ByteRange> &written, ImageSpace &after, std::string &reason,
                      LayoutRefusal &refusal);

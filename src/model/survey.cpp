@@ -45,6 +45,13 @@ void measure_image_space(CostumeSurvey &s, const ByteView &file, BlockLocation b
     s.space_measured = true;
 }
 
+void resurvey_images(CostumeSurvey &s, const ByteView &file, BlockLocation block, const Costume &decoded) {
+    s.images.clear();
+    s.sheet = SheetLayout{};
+    take_images(s, *decoded.outline);
+    measure_image_space(s, file, block, decoded);
+}
+
 bool survey_agrees(const CostumeSurvey &s, const Costume &decoded) {
     if (s.mode != decoded.mode || s.colors != decoded.color_count ||
         !std::equal(s.color_map, s.color_map + s.colors, decoded.color_map)) {

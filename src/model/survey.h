@@ -96,6 +96,11 @@ std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vecto
 // keeps).
 void measure_image_space(CostumeSurvey &s, const ByteView &file, BlockLocation block, const Costume &decoded);
 
+// Takes the images, sheet and room of s again from the costume decoded at
+// block of file, after an edit rewrote its images in place (its palette
+// and colours, which an edit keeps, stay).
+void resurvey_images(CostumeSurvey &s, const ByteView &file, BlockLocation block, const Costume &decoded);
+
 // The same survey one costume at a time, for a caller that must stay
 // responsive on a large file (the web page shows its progress and can
 // stop it): next() until done(), then take(). The palette in force is
