@@ -13,7 +13,6 @@
 #include "document/image_folder.h"
 #include "encoders/json_text.h"
 #include "encoders/png_reader.h"
-#include "export/survey_transfer.h"
 #include "export/thumbnail.h"
 #include "lec_builder.h"
 
@@ -183,92 +182,53 @@ lecb::Bytes three_costumes() {
                            lecb::Room{{}, {lecb::costume(spec), lecb::costume(spec)}}});
 }
 
-TEST(Document, ASurveyHandedOverIsTheSurveyMadeThere) {
+// A survey made elsewhere (the page's worker, whose bytes the page's module
+// unpacks) is taken over a part at a time, in order; a part that is not
+// the next costumes of this file's index is refused and leaves what was
+// taken; a part alone is not a survey.
+TEST(Document, ASurveyHandedOverIsTakenInOrderAndMustBeThisFiles) {
     const lecb::Bytes file = three_costumes();
-    Document there, here;
+    Document there;
     Error error;
     ASSERT_TRUE(adopt(there, file, error)) << error.explained();
     ASSERT_TRUE(there.survey({}, error));
-    const std::vector<uint8_t> packed = there.packed_survey();
-    ASSERT_TRUE(adopt(here, file, error)) << error.explained();
-    ASSERT_TRUE(here.adopt_survey(packed.data(), packed.size(), error)) << error.explained();
-    // Every field travels: packed again, the same bytes.
-    EXPECT_EQ(here.packed_survey(), packed);
-    ASSERT_EQ(here.costumes().size(), 3u);
-    EXPECT_EQ(here.costumes()[2].images.size(), 3u);
-    EXPECT_EQ(here.listing_json(), there.listing_json());
-    ASSERT_NE(here.decode(2, error), nullptr) << error.explained();
-}
+    const std::vector<CostumeSurvey> &all = there.costumes();
+    const std::vector<CostumeSurvey> first(all.begin(), all.begin() + 2), second(all.begin() + 2, all.end());
 
-TEST(Document, DamagedSurveyBytesAreRefusedWholeWithoutReadingPast) {
-    const lecb::Bytes file = three_costumes();
-    Document there, doc;
-    Error error;
-    ASSERT_TRUE(adopt(there, file, error)) << error.explained();
-    ASSERT_TRUE(there.survey({}, error));
-    const std::vector<uint8_t> packed = there.packed_survey();
-    ASSERT_TRUE(adopt(doc, file, error)) << error.explained();
-    // Cut short anywhere (a vector of the very size, so that a read past
-    // its end is caught by the sanitizer).
-    for (size_t size = 0; size < packed.size(); ++size) {
-        const std::vector<uint8_t> cut(packed.begin(), packed.begin() + long(size));
-        Error refused;
-        EXPECT_FALSE(doc.adopt_survey(cut.data(), cut.size(), refused)) << size;
-        EXPECT_TRUE(doc.costumes().empty()) << size;
-    }
-    // The bytes: the first costume (4) and the count (4), then costume 0's
-    // number (4), room (4), palette kind (1), selected (1), readable (1).
-    struct Damage {
-        const char *what;
-        size_t at;
-        uint8_t value;
-        const char *reason;
-    };
-    const Damage damages[] = {
-        {"a part that does not start the survey", 0, 1, "the survey handed over is not one of this file"},
-        {"more costumes than the file has", 4, 4, "the survey handed over is not one of this file"},
-        {"fewer", 4, 2, "the survey handed over has bytes past its end"},
-        {"costume 0 numbered 1", 8, 1, "the survey handed over is damaged at costume 0"},
-        {"another room", 12, 1, "the survey handed over is damaged at costume 0"},
-        {"another palette kind", 16, 2, "the survey handed over is damaged at costume 0"},
-        {"selected neither true nor false", 17, 2, "the survey handed over is damaged at costume 0"},
-    };
-    for (const Damage &d : damages) {
-        std::vector<uint8_t> bad = packed;
-        bad[d.at] = d.value;
-        Error refused;
-        EXPECT_FALSE(doc.adopt_survey(bad.data(), bad.size(), refused)) << d.what;
-        EXPECT_EQ(refused.explained(), d.reason) << d.what;
-    }
-    std::vector<uint8_t> longer = packed;
-    longer.push_back(0);
-    EXPECT_FALSE(doc.adopt_survey(longer.data(), longer.size(), error));
-    EXPECT_EQ(error.explained(), "the survey handed over has bytes past its end");
-    EXPECT_TRUE(doc.adopt_survey(packed.data(), packed.size(), error)) << error.explained();
-}
-
-// A large survey goes over a part at a time, in order; a part alone is
-// not a survey.
-TEST(Document, ASurveyHandedOverInPartsIsTakenInOrder) {
-    const lecb::Bytes file = three_costumes();
-    Document there, here;
-    Error error;
-    ASSERT_TRUE(adopt(there, file, error)) << error.explained();
-    ASSERT_TRUE(there.survey({}, error));
-    const std::vector<uint8_t> first = there.packed_survey(0, 2), second = there.packed_survey(2, 2);
+    Document here;
     ASSERT_TRUE(adopt(here, file, error)) << error.explained();
-    EXPECT_FALSE(here.adopt_survey(first.data(), first.size(), error));
+    EXPECT_FALSE(here.adopt_survey(first, error));
     EXPECT_EQ(error.explained(), "the survey handed over is not whole");
     EXPECT_TRUE(here.costumes().empty());
-    EXPECT_FALSE(here.adopt_survey_part(second.data(), second.size(), error));
-    EXPECT_EQ(error.explained(), "the survey handed over is not one of this file");
-    ASSERT_TRUE(here.adopt_survey_part(first.data(), first.size(), error)) << error.explained();
+    ASSERT_TRUE(here.adopt_survey_part(first, error)) << error.explained();
     EXPECT_FALSE(here.survey_whole());
-    EXPECT_FALSE(here.adopt_survey_part(first.data(), first.size(), error));
-    EXPECT_EQ(here.costumes().size(), 2u);
-    ASSERT_TRUE(here.adopt_survey_part(second.data(), second.size(), error)) << error.explained();
+    struct Case {
+        const char *what;
+        std::vector<CostumeSurvey> part;
+    };
+    std::vector<CostumeSurvey> renumbered = second, other_room = second, other_palette = second, more = second;
+    renumbered[0].number = 3;
+    other_room[0].room = 0;
+    other_palette[0].palette_kind = PaletteKind::Apal;
+    more.push_back(second[0]);
+    more[1].number = 3;
+    const Case refused[] = {
+        {"the costumes taken already", first},
+        {"another number", renumbered},
+        {"another room than the index's", other_room},
+        {"another palette kind than the index's", other_palette},
+        {"more costumes than the file has", more},
+    };
+    for (const Case &c : refused) {
+        Error why;
+        EXPECT_FALSE(here.adopt_survey_part(c.part, why)) << c.what;
+        EXPECT_EQ(why.explained(), "the survey handed over is not one of this file") << c.what;
+        EXPECT_EQ(here.costumes().size(), 2u) << c.what;
+    }
+    ASSERT_TRUE(here.adopt_survey_part(second, error)) << error.explained();
     EXPECT_TRUE(here.survey_whole());
-    EXPECT_EQ(here.packed_survey(), there.packed_survey());
+    EXPECT_EQ(here.listing_json(), there.listing_json());
+    ASSERT_NE(here.decode(2, error), nullptr) << error.explained();
 }
 
 // A survey whose figures do not match the costume's block places no pixel:
@@ -299,10 +259,9 @@ TEST(Document, ASurveyThatDisagreesWithTheBlockIsNotUsed) {
     for (const Change &c : changes) {
         std::vector<CostumeSurvey> costumes = there.costumes();
         c.apply(costumes[1]);
-        const std::vector<uint8_t> packed = pack_survey(costumes);
         Document doc;
         ASSERT_TRUE(adopt(doc, file, error)) << error.explained();
-        ASSERT_TRUE(doc.adopt_survey(packed.data(), packed.size(), error)) << c.what << ": " << error.explained();
+        ASSERT_TRUE(doc.adopt_survey(costumes, error)) << c.what << ": " << error.explained();
         ASSERT_NE(doc.decode(0, error), nullptr) << c.what;
         Error refused;
         EXPECT_EQ(doc.decode(1, refused), nullptr) << c.what;
@@ -351,8 +310,7 @@ TEST(DocumentExport, RunsSharedAmongWorkersWriteWhatOneRunWrites) {
     // Costume 2's survey disagrees with its block: a failure of the run.
     std::vector<CostumeSurvey> costumes = doc.costumes();
     costumes[2].images[0].width += 1;
-    const std::vector<uint8_t> packed = pack_survey(costumes);
-    ASSERT_TRUE(doc.adopt_survey(packed.data(), packed.size(), error));
+    ASSERT_TRUE(doc.adopt_survey(costumes, error));
     ExportOptions options;
     options.sheet = options.gif = options.html = true;
 

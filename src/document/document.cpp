@@ -1,13 +1,13 @@
 #include "document/document.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "encoders/json_text.h"
 #include "model/changed_images.h"
 #include "export/compose.h"
 #include "export/listing.h"
-#include "export/survey_transfer.h"
 #include "export/thumbnail.h"
 #include "lec/file_identity.h"
 
@@ -89,22 +89,30 @@ bool Document::survey_next() {
     return false;
 }
 
-bool Document::adopt_survey(const uint8_t *data, size_t size, Error &error) {
+bool Document::adopt_survey(std::vector<CostumeSurvey> costumes, Error &error) {
     survey_run_.reset();
     costumes_.clear();
-    if (!adopt_survey_part(data, size, error)) return false;
+    if (!adopt_survey_part(std::move(costumes), error)) return false;
     if (survey_whole()) return true;
     costumes_.clear();
     return fail(error, "the survey handed over is not whole");
 }
 
-bool Document::adopt_survey_part(const uint8_t *data, size_t size, Error &error) {
+bool Document::adopt_survey_part(std::vector<CostumeSurvey> part, Error &error) {
     survey_run_.reset();
-    return unpack_survey_part(data, size, file_.index, costumes_, error);
-}
-
-std::vector<uint8_t> Document::packed_survey(size_t first, size_t count) const {
-    return pack_survey(costumes_, first, count);
+    const size_t first = costumes_.size();
+    if (part.size() > size_t(costume_count()) - std::min(first, size_t(costume_count()))) {
+        return fail(error, "the survey handed over is not one of this file");
+    }
+    for (size_t k = 0; k < part.size(); ++k) {
+        const CostumeEntry &entry = file_.index.entries[first + k];
+        if (part[k].number != int(first + k) || part[k].room != entry.room ||
+            part[k].palette_kind != entry.palette_kind) {
+            return fail(error, "the survey handed over is not one of this file");
+        }
+    }
+    costumes_.insert(costumes_.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    return true;
 }
 
 bool Document::count_selected(const CostumeRanges &ranges, long &count, Error &error) const {

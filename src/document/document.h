@@ -12,6 +12,10 @@
 //     doc.survey({}, error);                         // every costume
 //     DocumentExport run(doc, options, "out", writer, log);
 //
+// A front end that wants a whole job done (export a file, its changes,
+// list it, import a folder into it) asks jobs.h, which sequences these
+// steps for every front end alike.
+//
 // A document is a value its caller owns: it moves, it is not copied (the
 // file may be hundreds of MiB), and two documents share nothing.
 #pragma once
@@ -82,20 +86,19 @@ public:
     bool survey_begin(const CostumeRanges &ranges, Error &error);
     bool survey_next();
     // The survey of this file made elsewhere, by another instance of this
-    // code (the web page's worker), taken over from its packed_survey()
-    // instead of surveying again. The bytes are checked as
-    // export/survey_transfer.h says; false, with the reason and the survey
-    // empty, when they are not a whole survey of a file of this many
-    // costumes. What only the costume blocks can confirm, decode() and an
-    // export check against each costume as they decode it.
-    bool adopt_survey(const uint8_t *data, size_t size, Error &error);
+    // code (the web page's worker, whose bytes web/src/survey_transfer.h
+    // unpacks), taken over instead of surveying again: the whole of it,
+    // false, with the reason and the survey empty, when it is not a
+    // survey of every costume of this file.
+    bool adopt_survey(std::vector<CostumeSurvey> costumes, Error &error);
     // The same a part at a time, in order, each part appended to the
-    // costumes taken so far (false, with the reason, leaves them); the
-    // survey is usable once survey_whole().
-    bool adopt_survey_part(const uint8_t *data, size_t size, Error &error);
+    // costumes taken so far; false, with the reason, leaves them, when the
+    // part is not the costumes that follow them in this file's index (its
+    // numbers, rooms and palette kinds). The survey is usable once
+    // survey_whole(). What only the costume blocks can confirm, decode()
+    // and an export check against each costume as they decode it.
+    bool adopt_survey_part(std::vector<CostumeSurvey> part, Error &error);
     bool survey_whole() const { return costumes_.size() == size_t(costume_count()) && !survey_run_; }
-    // The survey of costumes first to first + count - 1, packed.
-    std::vector<uint8_t> packed_survey(size_t first = 0, size_t count = SIZE_MAX) const;
     // The costumes surveyed so far by the steps.
     int surveyed() const { return survey_run_ ? survey_run_->surveyed() : int(costumes_.size()); }
     const std::vector<CostumeSurvey> &costumes() const { return costumes_; }

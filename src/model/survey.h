@@ -70,7 +70,7 @@ struct CostumeSurvey {
 // sheet that holds it whole, and s has its layout and colour map. A survey
 // made here agrees by construction (an export of changes keeps some of
 // its images, which still do); one handed over from elsewhere
-// (survey_transfer.h) is checked so before the costume's pixels are used
+// (web/src/survey_transfer.h) is checked so before the costume's pixels are used
 // with it, as the image files, the sheet, the animations and the page
 // place pixels by the survey's figures.
 bool survey_agrees(const CostumeSurvey &s, const Costume &decoded);

@@ -3,10 +3,9 @@
 // changes (the files of a zip the page read) applied as vestrel-import
 // applies one.
 //
-// The comparison, the folder's files and the import are the programs'
-// own code (Document::keep_changes_from, DocumentExport with the
-// original, read_folder and the import); the page only moves bytes and
-// shows what comes back. Texts and bytes cross as in vestrel_web.cpp.
+// The comparison, its export and the folder's import are the programs'
+// own jobs (document/jobs.h: take_changes, export_changes, apply_folder);
+// the page only moves bytes and shows what comes back. Texts and bytes cross as in vestrel_web.cpp.
 #include <emscripten/emscripten.h>
 
 #include <map>
@@ -18,8 +17,10 @@
 #include "core/file_names.h"
 #include "document/document.h"
 #include "document/image_folder.h"
+#include "document/jobs.h"
 #include "encoders/json_text.h"
 #include "page_state.h"
+#include "save_all.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ public:
 class KeptFailures : public ExportLog {
 public:
     void failure(int costume, const std::string &message) override {
-        lines += (lines.empty() ? "" : "\n") + (costume >= 0 ? "costume " + std::to_string(costume) + ": " : "") +
-                 message;
+        lines += (lines.empty() ? "" : "\n") + run_failure_line(costume, message);
     }
     void summary(const std::string &) override {}
     std::string lines;
@@ -111,8 +111,9 @@ EMSCRIPTEN_KEEPALIVE int vw_compare(uint8_t *data, double size, const char *name
     error = Error{};
     drop_comparison();
     Document edited;
-    if (!edited.adopt(ByteBuffer(data), size_t(size), name, error) || !edited.survey({}, error, SpaceSurvey::Skip) ||
-        !edited.keep_changes_from(open_document(), error)) {
+    if (!edited.adopt(ByteBuffer(data), size_t(size), name, error)) return 0;
+    if (JobResult r = take_changes(open_document(), edited, {}); r.stop != JobStop::None) {
+        error = std::move(r.error);
         return 0;
     }
     compared = std::move(edited);
@@ -188,13 +189,7 @@ EMSCRIPTEN_KEEPALIVE int vw_save_changes(int transparent) {
     KeptFiles out;
     KeptFailures log;
     const std::string folder = lec_folder_name(compared.name()) + "-changes";
-    DocumentExport run(compared, options, folder, out, log, &open_document());
-    int status = 1;
-    if (run.start()) {
-        while (!run.done()) run.next();
-        status = run.finish();
-    }
-    if (status != 0) {
+    if (export_changes(compared, open_document(), options, folder, out, log) != 0) {
         change_files.clear();
         fail(error, log.lines.empty() ? std::string("the changes could not be written") : log.lines);
         return -1;
@@ -239,23 +234,17 @@ EMSCRIPTEN_KEEPALIVE void vw_apply_file(const char *name, uint8_t *data, double 
 EMSCRIPTEN_KEEPALIVE int vw_apply(const char *folder_name, int transparent) {
     Error &error = module_error();
     error = Error{};
-    FolderContents contents;
-    const bool read = read_folder(folder_name, applying.names, applying, contents);
-    applying = ListedFiles{};
-    std::vector<std::string> names;
-    for (const ImageSubmission &image : contents.images) names.push_back(image.name);
-    applied = Json{{"warnings", contents.warnings}, {"images", names}};
-    if (!read) {
-        std::string reasons;
-        for (const std::string &r : contents.refusals) reasons += (reasons.empty() ? "" : "\n") + r;
-        return fail(error, reasons);
-    }
     ImportOptions options;
     options.transparent = transparent_setting(transparent);
-    options.source = contents.source;
-    std::vector<std::string> warnings;
-    if (!put_in(std::move(contents.images), contents.offsets, options, warnings)) return 0;
+    FolderContents contents;
+    std::vector<std::string> images, warnings;
+    const bool put = apply_folder(open_edits(), folder_name, applying.names, applying, options, contents, images,
+                                  warnings, error);
+    applying = ListedFiles{};
+    applied = Json{{"warnings", contents.warnings}, {"images", images}};
+    if (!put) return 0;
     for (const std::string &line : warnings) applied["warnings"].push_back(line);
+    open_file_changed();
     return 1;
 }
 

@@ -1,6 +1,6 @@
 // What the module's files share: the file the page has open, the last
-// failure, the texts and bytes handed out, and the import of images into
-// the open file (vestrel_web.cpp), and the comparison with an edited file
+// failure, the texts and bytes handed out, and the edits of the open file
+// (vestrel_web.cpp), and the comparison with an edited file
 // (page_changes.cpp).
 #pragma once
 
@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "document/document.h"
+#include "document/edits.h"
 
 // The file the page has open.
 Document &open_document();
@@ -27,14 +28,12 @@ int transparent_setting(int transparent);
 // transparent colour-map index (-1 none) clear, pixels no run reached black.
 std::vector<uint8_t> rgba_pixels(const CostumeSurvey &costume, const ImageSlot &image, int transparent);
 
-// Puts more images, and more offsets, into the file as it was opened with
-// the images replaced so far, as vestrel-import would from one folder of
-// them all (an image replaces one of its name); options.source is checked
-// against the file as opened. The page then shows the new file. False
-// with the refusals, one a line, in module_error(); the file shown stays
-// as it was. warnings: what the import said but did not stop it.
-bool put_in(std::vector<ImageSubmission> more, const ImageOffsets &more_offsets, ImportOptions options,
-            std::vector<std::string> &warnings);
+// The images replaced in the open file, which changes applied join as one
+// step (document/edits.h).
+Edits &open_edits();
+// The open file's images changed (changes applied): the page's run and
+// comparison on it are over.
+void open_file_changed();
 
 // The open file changes: a comparison with it is over.
 void drop_comparison();

@@ -28,6 +28,7 @@
 #include "export/compose.h"
 #include "export/listing.h"
 #include "page_state.h"
+#include "survey_transfer.h"
 
 namespace {
 
@@ -184,12 +185,11 @@ std::vector<uint8_t> rgba_pixels(const CostumeSurvey &costume, const ImageSlot &
     return rgba;
 }
 
-bool put_in(std::vector<ImageSubmission> more, const ImageOffsets &more_offsets, ImportOptions options,
-            std::vector<std::string> &warnings) {
-    if (!page_edits.put_in(std::move(more), more_offsets, options, warnings, last_error)) return false;
+Edits &open_edits() { return page_edits; }
+
+void open_file_changed() {
     page_run.reset();
     drop_comparison();
-    return true;
 }
 
 extern "C" {
@@ -299,7 +299,7 @@ EMSCRIPTEN_KEEPALIVE void vw_open_cancel() { opening = Document{}; }
 // opened, once vw_open_step has been through it, packed for another
 // module (vw_bytes).
 EMSCRIPTEN_KEEPALIVE int vw_opening_survey(int first, int count) {
-    return hand_out("", opening.packed_survey(size_t(std::max(first, 0)), size_t(std::max(count, 0))));
+    return hand_out("", pack_survey(opening.costumes(), size_t(std::max(first, 0)), size_t(std::max(count, 0))));
 }
 
 // As vw_open_begin, without starting a survey: the number of costumes, or
@@ -320,11 +320,14 @@ EMSCRIPTEN_KEEPALIVE double vw_open_load(uint8_t *data, double size, const char 
 // bytes (the page's worker, given the same File), so that nothing is
 // surveyed twice; it is not trusted with memory: its bytes are checked as
 // they are read, and each costume's images against the costume as it is
-// decoded (Document::adopt_survey_part). 0 when refused (vw_error), the
-// file dropped.
+// decoded (survey_transfer.h, Document::adopt_survey_part). 0 when
+// refused (vw_error), the file dropped.
 EMSCRIPTEN_KEEPALIVE int vw_open_take_survey(uint8_t *data, double size) {
     ByteBuffer packed(data);
-    if (!opening.adopt_survey_part(packed.get(), size_t(size), last_error)) {
+    std::vector<CostumeSurvey> part;
+    if (!unpack_survey_part(packed.get(), size_t(size), opening.file().index, opening.costumes().size(), part,
+                            last_error) ||
+        !opening.adopt_survey_part(std::move(part), last_error)) {
         opening = Document{};
         return 0;
     }
@@ -333,7 +336,7 @@ EMSCRIPTEN_KEEPALIVE int vw_open_take_survey(uint8_t *data, double size) {
 
 // The survey of the open file, packed whole as vw_opening_survey packs a
 // part, for the workers of Save all (vw_bytes).
-EMSCRIPTEN_KEEPALIVE int vw_survey() { return hand_out("", shown_file().packed_survey()); }
+EMSCRIPTEN_KEEPALIVE int vw_survey() { return hand_out("", pack_survey(shown_file().costumes())); }
 
 // Every costume of the open file, as --list --json describes it.
 EMSCRIPTEN_KEEPALIVE const char *vw_listing() {

@@ -13,7 +13,7 @@
 #include "core/error.h"
 #include "core/file_names.h"
 #include "core/platform.h"
-#include "document/document.h"
+#include "document/jobs.h"
 #include "encoders/json_text.h"
 #include "options.h"
 #include "core/paths.h"
@@ -50,72 +50,21 @@ bool plan_folders(const ExportOptions &options, std::vector<std::string> &folder
     return true;
 }
 
-// One input file, opened and surveyed. A file that cannot be used keeps
-// why, to be told in the order of the files.
-struct InputFile {
-    Document document;
-    bool usable = false;         // opened, and its costume selection is in the file
-    std::string failure;         // why not: the file's own failure
-    bool usage_failure = false;  // a costume number not in the only file
-};
-
-InputFile open_input(const std::string &file, const ExportOptions &options) {
-    InputFile in;
-    Error error;
-    if (!in.document.open(file, error)) {
-        in.failure = error.explained();
-        return in;
-    }
-    if (!in.document.survey(options.costumes, error, options.list ? SpaceSurvey::Measure : SpaceSurvey::Skip)) {
-        in.failure = error.explained();
-        in.usage_failure = options.files.size() == 1;
-        in.document.close();
-        return in;
-    }
-    in.usable = true;
-    return in;
-}
-
-// The costumes a run goes through in all its files, for the progress line:
-// each file opened and its index read, then released, so that the run
-// holds one file at a time. A file that cannot be opened counts none (it
-// is told when its turn comes).
-long total_selected(const ExportOptions &options) {
-    long total = 0;
-    for (const std::string &file : options.files) {
-        Document document;
-        Error error;
-        long count = 0;
-        if (document.open(file, error) && document.count_selected(options.costumes, count, error)) total += count;
-    }
-    return total;
-}
-
 // --changes: the images of the edited file that differ from the
-// original's, with an index.json that names the original. The comparison
-// is the document's; this opens the two files and tells what went wrong.
+// original's, with an index.json that names the original. The job is the
+// document's; this tells what stopped it.
 int run_changes(const ExportOptions &options) {
     StderrLog log;
-    Document original, edited;
-    Error error;
-    if (!original.open(options.changes_of, error)) {
-        log.failure(-1, native_separators(options.changes_of) + ": " + error.explained());
-        return 1;
-    }
-    const std::string &file = options.files.front();
-    if (!edited.open(file, error)) {
-        log.failure(-1, native_separators(file) + ": " + error.explained());
-        return 1;
-    }
-    if (!edited.survey(options.costumes, error, SpaceSurvey::Skip)) return usage_error(error.explained());
-    if (!edited.keep_changes_from(original, error)) {
-        log.failure(-1, error.explained() + "; nothing written");
-        return 1;
-    }
     const std::string folder = native_separators(options.output_dir);
     FolderWriter out(folder);
-    DocumentExport run(edited, options, folder, out, log, &original);
-    return run.run();
+    const JobResult r = export_changes(options.changes_of, options.files.front(), options, folder, out, log);
+    switch (r.stop) {
+    case JobStop::Open: log.failure(-1, native_separators(r.file) + ": " + r.error.explained()); break;
+    case JobStop::Selection: return usage_error(r.error.explained());
+    case JobStop::Changes: log.failure(-1, r.error.explained() + "; nothing written"); break;
+    default: break;
+    }
+    return r.status;
 }
 
 int run(const ExportOptions &options) {
@@ -124,46 +73,41 @@ int run(const ExportOptions &options) {
     if (Error error; !plan_folders(options, folders, error)) return usage_error(error.explained());
     const bool several = options.files.size() > 1;
     const bool progress = !options.list && !options.quiet && stderr_is_terminal();
-    const long total = progress ? total_selected(options) : 0;
+    const long total = progress ? count_selected(options.files, options.costumes) : 0;
     long done = 0;
     int status = 0;
     StderrLog log;
     Json listings = Json::array();
     for (size_t k = 0; k < options.files.size(); ++k) {
         const std::string &file = options.files[k];
-        const InputFile in = open_input(file, options);
         log.set_file(several ? native_separators(file) : "");
-        int file_status = 0;
-        if (in.usage_failure) return usage_error(in.failure);
-        if (!in.usable) {
+        JobResult r;
+        if (options.list) {
+            std::string text;
+            Json listing;
+            r = list_file(file, options.costumes, options.json, log, text, listing);
+            if (r.stop == JobStop::None && options.json) {
+                listings.push_back(std::move(listing));
+            } else if (r.stop == JobStop::None) {
+                if (several) write_text(stdout, (k ? "\n" : "") + file + ":\n");
+                std::fputs(text.c_str(), stdout);
+            }
+        } else {
+            FolderWriter out(folders[k]);
+            const long before = done;
+            r = export_file(file, options, folders[k], out, log, [&](long n) {
+                done = before + n;
+                if (progress) log.show_progress(done, total);
+            });
+        }
+        if (r.stop == JobStop::Selection && !several) return usage_error(r.error.explained());
+        if (r.stop != JobStop::None) {
             // A file that cannot be used is named even when it is the only
             // one: "Cannot open LEC file" alone does not say which was meant.
             log.set_file(native_separators(file));
-            log.failure(-1, in.failure);
-            file_status = 1;
-        } else {
-            const Document &document = in.document;
-            for (const CostumeSurvey &s : document.costumes()) {
-                if (s.selected && !s.readable) log.failure(s.number, s.error);
-            }
-            if (options.list && options.json) {
-                listings.push_back(document.listing_json());
-                file_status = document.all_readable() ? 0 : 1;
-            } else if (options.list) {
-                if (several) write_text(stdout, (k ? "\n" : "") + file + ":\n");
-                std::fputs(document.listing_text().c_str(), stdout);
-                file_status = document.all_readable() ? 0 : 1;
-            } else {
-                FolderWriter out(folders[k]);
-                DocumentExport run(document, options, folders[k], out, log);
-                const long before = done;
-                file_status = run.run([&](long n) {
-                    done = before + n;
-                    if (progress) log.show_progress(done, total);
-                });
-            }
+            log.failure(-1, r.error.explained());
         }
-        if (file_status != 0) status = 1;
+        if (r.status != 0) status = 1;
     }
     // A file that could not be read has no listing: a single one prints
     // nothing on standard output, several print the array of the others.

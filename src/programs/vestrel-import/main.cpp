@@ -12,9 +12,7 @@
 // named so is refused: a copy of FILE.lec would pass for an import. A dry
 // run writes nothing and lists what the import would change, with its
 // status.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -26,8 +24,7 @@
 #include "core/file_names.h"
 #include "core/platform.h"
 #include "core/whole_file.h"
-#include "document/document.h"
-#include "document/image_folder.h"
+#include "document/jobs.h"
 
 namespace {
 
@@ -79,39 +76,6 @@ int refused(const std::string &message) {
     return kRefusedStatus;
 }
 
-// The whole of a file, at most max_size bytes. False with the reason.
-bool read_whole(const std::string &path, uint64_t max_size, std::vector<uint8_t> &bytes, std::string &reason) {
-    FILE *file = open_file(path, "rb");
-    uint64_t size = 0;
-    if (!file || !open_file_size(file, size)) {
-        reason = std::strerror(errno);
-        if (file) std::fclose(file);
-        return false;
-    }
-    if (size > max_size) {
-        std::fclose(file);
-        reason = folder_file_too_large(size);
-        return false;
-    }
-    bytes.resize(size_t(size));
-    const bool read = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    std::fclose(file);
-    if (!read) reason = "it could not be read whole";
-    return read;
-}
-
-// The folder's files, read from disk.
-class FolderOnDisk : public FolderFiles {
-public:
-    explicit FolderOnDisk(std::filesystem::path folder) : folder_(std::move(folder)) {}
-    bool read(const std::string &name, uint64_t max_size, std::vector<uint8_t> &bytes, std::string &reason) override {
-        return read_whole(utf8_string(folder_ / fs_path(name)), max_size, bytes, reason);
-    }
-
-private:
-    std::filesystem::path folder_;
-};
-
 struct Options {
     std::string lec, folder, output;
     int transparent = kDefaultTransparentIndex;
@@ -145,31 +109,22 @@ int run(const Options &o) {
             return refused("cannot write " + output_name + ": no folder " + native_separators(utf8_string(parent)));
         }
     }
-    Document document;
-    Error error;
-    if (!document.open(o.lec, error)) return refused(native_separators(o.lec) + ": " + error.explained());
-
-    const fs::path folder = fs_path(o.folder);
-    if (!fs::is_directory(folder, ec)) return refused(folder_name + ": not a folder");
-    fs::directory_iterator it(folder, ec), end;
-    if (ec) return refused(folder_name + ": " + ec.message());
-    std::vector<std::string> names;
-    for (; it != end; it.increment(ec)) names.push_back(utf8_string(it->path().filename()));
-    if (ec) return refused(folder_name + ": " + ec.message());
-    FolderOnDisk files(folder);
     ImportOptions options;
     options.transparent = o.transparent;
     options.other_file = o.other_file;
     FolderContents outcome;
     ImportResult result;
-    const bool imported = import_folder(document, folder_name, names, files, options, outcome, result);
+    const JobResult job = import_folder_files(o.lec, o.folder, folder_name, options, outcome, result);
+    if (job.stop == JobStop::Open) return refused(native_separators(o.lec) + ": " + job.error.explained());
+    if (job.stop == JobStop::Folder) return refused(folder_name + ": " + job.error.explained());
+    const bool imported = job.status == 0;
     for (const std::string &line : outcome.warnings) say("warning: " + line);
     if (imported) {
         if (o.dry_run) {
             if (!o.quiet) report_dry_run(result);
             return 0;
         }
-        if (!write_file_whole(o.output, result.file, error)) {
+        if (Error error; !write_file_whole(o.output, result.file, error)) {
             return refused("cannot write " + output_name + ": " + error.explained());
         }
         if (!o.quiet) write_text(stderr, import_summary(result));

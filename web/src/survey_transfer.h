@@ -1,0 +1,42 @@
+// A survey carried from one instance of the page's module to another: the
+// web page surveys a large file in a worker, with its own module, and its
+// page's module takes that survey over instead of reading every costume
+// again; Save all hands the page's survey to each of its workers.
+//
+// The bytes are this code's own, written by pack_survey and read back by
+// unpack_survey_part from the same version of it (both halves are in one
+// page), so there is no version or compatibility to keep. The fields are
+// listed once (survey_transfer.cpp), for packing and unpacking alike.
+// They are still read as input from outside: every length and count is
+// checked against what is left and against the file's index, every value
+// of a closed set (palette kind, layout, table) against that set, and each
+// costume's number, room and palette kind against the index, so that bytes
+// cut short or damaged in transit are refused and never read past. What
+// cannot be checked without reading the costumes again, the images' places
+// and the sheet they make, survey_agrees() checks against each costume as
+// it is decoded, before its pixels are used with the survey.
+//
+// Plain C++ without Emscripten: the unit tests build it natively.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/error.h"
+#include "lec/lecfile.h"
+#include "model/survey.h"
+
+// Costumes first to first + count - 1 of the survey (those of them in it)
+// as bytes: a part of the survey, so that a large one can be taken over a
+// part at a time, each a short step.
+std::vector<uint8_t> pack_survey(const std::vector<CostumeSurvey> &costumes, size_t first = 0,
+                                 size_t count = SIZE_MAX);
+
+// The part of a survey packed in the size bytes at data, which must start
+// at costume first (the costumes taken so far), for the file indexed as
+// index, into part: false, with the reason, when the bytes are not that
+// part of a survey of that file. The document then takes part over
+// (Document::adopt_survey_part).
+bool unpack_survey_part(const uint8_t *data, size_t size, const CostumeIndex &index, size_t first,
+                        std::vector<CostumeSurvey> &part, Error &error);
