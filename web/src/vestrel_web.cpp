@@ -28,6 +28,7 @@
 #include "export/compose.h"
 #include "export/listing.h"
 #include "page_state.h"
+#include "save_all.h"
 #include "survey_transfer.h"
 
 namespace {
@@ -473,6 +474,14 @@ EMSCRIPTEN_KEEPALIVE int vw_run_take(const char *outcome) {
     return page_run->run->take_outcome(parsed, last_error);
 }
 
+// Takes every costume's outcome at once (vw_save_all_outcomes, the
+// merge of all the workers' parts) in place of exporting them here: 0
+// when one is not of its costume (vw_error).
+EMSCRIPTEN_KEEPALIVE int vw_run_take_all(const char *outcomes) {
+    if (!page_run) return fail(last_error, "no run");
+    return take_outcomes(*page_run->run, outcomes, last_error);
+}
+
 // The run's last files (index.json, index.html); its status, 0 when
 // everything was written.
 EMSCRIPTEN_KEEPALIVE int vw_run_finish() {
@@ -486,6 +495,9 @@ EMSCRIPTEN_KEEPALIVE int vw_run_finish() {
 // The failures of the last run, as [{"costume": 3, "message": "..."}]
 // (costume -1 for the run's own).
 EMSCRIPTEN_KEEPALIVE const char *vw_run_failures() { return hand_out(run_failures.dump()); }
+
+// The same, one a line, as the page shows them.
+EMSCRIPTEN_KEEPALIVE const char *vw_run_failure_lines() { return hand_out(run_failure_lines(run_failures)); }
 
 // --- Replacing images: the importer on the open file. ---
 
