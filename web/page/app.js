@@ -262,6 +262,19 @@
     return data;
   }
 
+  // The module's failure for a file the browser could not read, e being
+  // what readIntoModule rejected with: the loader's words and the
+  // browser's reason, "Cannot open LEC file: <e's message>".
+  function unreadable(module, e) {
+    const reason = e.message || e.name, size = module.lengthBytesUTF8(reason) + 1, p = module._malloc(size);
+    if (p) module.stringToUTF8(reason, p, size);
+    try {
+      return module._vw_unreadable(p);
+    } finally {
+      module._free(p);
+    }
+  }
+
   // The opening of a file while it goes: { cancel }.
   let opening = null;
   // The costumes listed between two frames of the page.
@@ -309,7 +322,7 @@
       // The browser reports a file it cannot read as a DOMException; any
       // other failure is the page's own and is shown as it is.
       if (!(e instanceof DOMException)) throw e;
-      return openFailed(file, failure(vw._vw_unreadable()).message, "");
+      return openFailed(file, failure(unreadable(vw, e)).message, "");
     }
     if (data === -1) return openCancelled(file);
     if (!data) return openFailed(file, failure(vw._vw_no_memory()).message, "");
@@ -1609,7 +1622,7 @@
           data = await readIntoModule(vw, file);
         } catch (e) {
           if (!(e instanceof DOMException)) throw e;
-          return last({ failed: message(vw._vw_unreadable()) });
+          return last({ failed: message(unreadable(vw, e)) });
         }
         if (!data) return last({ failed: message(vw._vw_no_memory()) });
         const size = vw.lengthBytesUTF8(job.name) + 1, name = vw._malloc(size);
@@ -1724,7 +1737,7 @@
   // For the page's other scripts (changes.js): what they share with this one.
   window.vestrelPage.parts = {
     state, text, failure, lastError, withString, takeBytes, download, plural, showError, showDone, showStatus,
-    checkerboard, transparentIndex, showReplaced, restoreFocus, readIntoModule,
+    checkerboard, transparentIndex, showReplaced, restoreFocus, readIntoModule, unreadable,
     busy: () => busy,
     setBusy: (on) => {
       busy = on;
