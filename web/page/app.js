@@ -218,8 +218,9 @@
   // Reads the file into a buffer of the module as the browser streams it
   // (so that it is never held twice whole; as fast as reading it in large
   // slices). The buffer's address, 0 when the module had no memory for it,
-  // or a rejection when the file could not be read whole, as the desktop
-  // loader refuses a short read; -1 when cancelled() turned true.
+  // or a rejection with a DOMException, the browser's reason, when the file
+  // could not be read whole, as the desktop loader refuses a short read;
+  // -1 when cancelled() turned true.
   async function readIntoModule(module, file, onProgress, cancelled) {
     const kProgressStep = 8 << 20;  // bytes read between two updates of the progress bar
     const kSliceMs = 30;
@@ -230,7 +231,17 @@
       const reader = file.stream().getReader();
       let at = 0, shown = 0, slice = performance.now();
       for (;;) {
-        const { done, value } = await reader.read();
+        let part;
+        try {
+          part = await reader.read();
+        } catch (e) {
+          // Chromium fails the stream of a file it can no longer read with
+          // a TypeError ("network error"), not the DOMException FileReader
+          // gives: either way the browser's reason for an unreadable file.
+          if (e instanceof DOMException) throw e;
+          throw new DOMException(e && e.message ? e.message : String(e), "NotReadableError");
+        }
+        const { done, value } = part;
         if (cancelled && cancelled()) {
           reader.cancel();
           module._vw_free(data);

@@ -256,11 +256,11 @@ EMSCRIPTEN_KEEPALIVE const char *vw_no_memory() {
     return hand_out(error_json(last_error));
 }
 EMSCRIPTEN_KEEPALIVE const char *vw_unreadable(const char *reason) {
-    std::string text = reason ? reason : "";
+    std::string said = reason ? reason : "";
     // A sentence of the browser's loses its full stop: the page's message
     // goes on after it.
-    if (!text.empty() && text.back() == '.') text.pop_back();
-    fail(last_error, ErrorCode::CannotOpen, text);
+    if (!said.empty() && said.back() == '.') said.pop_back();
+    fail(last_error, ErrorCode::CannotOpen, said);
     return hand_out(error_json(last_error));
 }
 
