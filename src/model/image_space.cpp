@@ -1,4 +1,4 @@
-#include "export/image_room.h"
+#include "model/image_space.h"
 
 #include <algorithm>
 #include <cstring>
@@ -119,7 +119,7 @@ std::map<uint16_t, const ImageSlot *> record_slots(const Costume &costume) {
     return slots;
 }
 
-ImageRoom image_room(const ByteView &file, BlockLocation block, const CostumeOutline &outline,
+ImageSpace image_space(const ByteView &file, BlockLocation block, const CostumeOutline &outline,
                      const Costume &costume) {
     const CostumeSpace space = costume_space(file, block, outline, costume);
     const std::map<uint16_t, const ImageSlot *> slots = record_slots(costume);
@@ -129,5 +129,5 @@ ImageRoom image_room(const ByteView &file, BlockLocation block, const CostumeOut
         const ImageSlot &s = *slots.at(offset);
         images.push_back(RecordImage{s.width, s.height, s.x, s.y, s.pixels});
     }
-    return ImageRoom{used_bytes(images, costume.color_count), space.capacity};
+    return ImageSpace{used_bytes(images, costume.color_count), space.capacity};
 }
