@@ -21,7 +21,7 @@
 #include "export/export_run.h"
 #include "export/export_options.h"
 #include "encoders/png_writer.h"
-#include "export/survey.h"
+#include "model/survey.h"
 #include "document/document.h"
 #include "lec/lecfile.h"
 
@@ -78,7 +78,7 @@ void export_all(benchmark::State &state, const ExportOptions &options) {
     Costume decoded;
     uint64_t pixels = 0;
     for (auto _ : state) {
-        std::vector<CostumeSurvey> costumes = survey_costumes(loaded_file(), selected, kCostumePixelCap, RoomSurvey::Skip);
+        std::vector<CostumeSurvey> costumes = survey_costumes(loaded_file(), selected, kCostumePixelCap, SpaceSurvey::Skip);
         std::vector<CostumeResult> results(costumes.size());
         for (size_t k = 0; k < costumes.size(); ++k) {
             if (!costumes[k].readable ||
@@ -116,7 +116,7 @@ static void BM_ExportBaseline_PngOnly(benchmark::State &state) {
     load_many_costumes();
     const std::vector<bool> selected(size_t(loaded_file().index.count), true);
     const std::vector<CostumeSurvey> costumes =
-        survey_costumes(loaded_file(), selected, kCostumePixelCap, RoomSurvey::Skip);
+        survey_costumes(loaded_file(), selected, kCostumePixelCap, SpaceSurvey::Skip);
     std::vector<uint8_t> bytes;
     Costume decoded;
     Error error;
@@ -162,7 +162,7 @@ void whole_export(benchmark::State &state, int jobs) {
     Document file;
     Error error;
     if (!file.adopt(copy_to_buffer(bytes.data(), bytes.size()), bytes.size(), "bench.lec", error) ||
-        !file.survey({}, error, RoomSurvey::Skip)) {
+        !file.survey({}, error, SpaceSurvey::Skip)) {
         state.SkipWithError(error.explained().c_str());
         return;
     }

@@ -27,7 +27,7 @@
 #include "core/file_names.h"
 #include "encoders/png_writer.h"
 #include "export/compose.h"
-#include "export/survey.h"
+#include "model/survey.h"
 #include "import/import.h"
 #include "lec/costume.h"
 #include "lec/lecfile.h"

@@ -33,7 +33,7 @@
 #include "export/listing.h"
 #include "encoders/json_text.h"
 #include "encoders/png_writer.h"
-#include "export/survey.h"
+#include "model/survey.h"
 #include "fuzz_support.h"
 #include "lec/lecfile.h"
 
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::vector<bool> selected(size_t(lec.index.count));
         for (size_t i = 0; i < selected.size(); ++i) selected[i] = (mask >> (i % 8)) & 1;
         // As the program's export: the room measured from the export's decode.
-        std::vector<CostumeSurvey> costumes = survey_costumes(lec, selected, limits.pixel_cap, RoomSurvey::Skip);
+        std::vector<CostumeSurvey> costumes = survey_costumes(lec, selected, limits.pixel_cap, SpaceSurvey::Skip);
         std::vector<CostumeResult> results(costumes.size());
         Nowhere nowhere;
         Silent log;

@@ -29,7 +29,7 @@
 
 #include "core/file_names.h"
 #include "encoders/png_reader.h"
-#include "export/survey.h"
+#include "model/survey.h"
 #include "fuzz_support.h"
 #include "import/import.h"
 #include "import_fixture.h"

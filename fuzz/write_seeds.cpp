@@ -20,7 +20,7 @@
 
 #include "core/file_names.h"
 #include "export/compose.h"
-#include "export/survey.h"
+#include "model/survey.h"
 #include "encoders/png_writer.h"
 #include "import_fixture.h"
 #include "lec/costume.h"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Holds the layers to looking down only, from the bottom: src/core, src/lec
-# (the LEC format), src/encoders (the file formats written), src/export
-# (what an export writes), src/import (what an import puts back),
+# (the LEC format), src/encoders (the file formats written), src/model
+# (what a file holds, as export and import both see it), src/export
+# (what an export writes), src/import (what an import puts back, which
+# needs nothing of export),
 # src/document (one opened LEC file and the work on it, which every front
-# end drives), src/command_line (what both command-line programs share);
+# end drives), src/command_line (what the command-line programs share);
 # above them the front ends, which never include each other: src/viewer
 # with src/programs/vestrel, src/programs/vestrel-export,
 # src/programs/vestrel-import, and the web module (web/src). The graphics
@@ -34,12 +36,13 @@ check() {
   fi
 }
 
-above_core=(lec encoders export import document command_line viewer programs)
+above_core=(lec encoders model export import document command_line viewer programs)
 check src/core "${above_core[@]}"
-check src/lec encoders export import document command_line viewer programs
-check src/encoders lec export import document command_line viewer programs
+check src/lec encoders model export import document command_line viewer programs
+check src/encoders lec model export import document command_line viewer programs
+check src/model encoders export import document command_line viewer programs
 check src/export import document command_line viewer programs
-check src/import document command_line viewer programs
+check src/import export document command_line viewer programs
 check src/document command_line viewer programs
 check src/command_line export import viewer programs
 check src/viewer command_line export import programs

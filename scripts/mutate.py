@@ -6,7 +6,7 @@ boundary the tests do not hold. See docs/testing.md.
     scripts/mutate.py [PATH ...] [--list] [--limit N] [--only FILE:LINE]
                       [--jobs N] [--timeout SECONDS]
 
-PATH: files or folders to mutate (default: src/lec src/import src/encoders
+PATH: files or folders to mutate (default: src/lec src/model src/import src/encoders
 src/export src/core/whole_file.cpp); folders give their .cpp and .h files.
 
 The faults, one a mutant:
@@ -55,7 +55,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build-mutate"
 PRESET = "mutate"
-DEFAULT_PATHS = ["src/lec", "src/import", "src/encoders", "src/export", "src/core/whole_file.cpp"]
+DEFAULT_PATHS = ["src/lec", "src/model", "src/import", "src/encoders", "src/export", "src/core/whole_file.cpp"]
 SUFFIXES = (".cpp", ".h")
 
 # --- Reading C++ into tokens. ---

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "export/compose.h"
-#include "export/survey.h"
+#include "model/survey.h"
 #include "lec/costume.h"
 #include "lec/lecfile.h"
 #include "lec_builder.h"

@@ -430,7 +430,7 @@ TEST(DocumentExport, AnOutcomeOfAnotherCostumeIsRefused) {
     Json other_table = first;
     other_table["animations"] = Json::array({Json::array({5, "c2_t5.gif"})});
     Json damaged = first;
-    damaged["room"] = "many";
+    damaged["image_space"] = "many";
     const struct {
         const char *what;
         Json outcome;

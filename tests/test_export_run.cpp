@@ -18,7 +18,7 @@ TEST(ExportPlan, ASheetOfExactlyThePixelCapIsPlanned) {
     CostumeSurvey s;
     s.number = 4;
     s.readable = true;
-    s.images = {ImageEntry{0, 0, 3, 2, 0, 0, 0, 0, ""}};
+    s.images = {ImageEntry{0, 0, 3, 2, 0, 0, 0, 0}};
     s.sheet.rows = 2;
     s.sheet.columns = 3;
     s.sheet.cell_width = 5;

@@ -65,7 +65,7 @@ Document fixture() {
     Error error;
     EXPECT_TRUE(document.adopt(copy_to_buffer(bytes.data(), bytes.size()), bytes.size(), "fixture.lec", error))
         << error.explained();
-    EXPECT_TRUE(document.survey({}, error, RoomSurvey::Skip)) << error.explained();
+    EXPECT_TRUE(document.survey({}, error, SpaceSurvey::Skip)) << error.explained();
     return document;
 }
 

@@ -1,4 +1,4 @@
-// What both command-line programs share: their options read through one
+// What the command-line programs share: their options read through one
 // parser (CLI11 underneath), the options they have in common, --help and
 // Windows' /?, --version, usage errors and the hint for a name that the
 // command prompt's quoting broke.
@@ -34,7 +34,7 @@ struct OptionSpec {
     bool names_a_file = false;      // its value is a file or folder name (the quoting hint reads it)
 };
 
-// The options both programs have, each stated once.
+// The options the programs share, each stated once.
 OptionSpec transparent_option(const char *help);  // -t INDEX|none; {min}, {max}, {default} its range
 OptionSpec force_option(const char *help);        // --force
 OptionSpec other_file_option(const char *help);   // --other-file

@@ -8,6 +8,9 @@
 
 #include <string>
 
+// How image_file_name names an image, as help texts and messages show it.
+inline constexpr const char kImageNameTemplate[] = "c<costume>_t<table>_i<slot>";
+
 // "c<costume>_t<table>_i<slot>.<extension>", as c3_t0_i12.pcx.
 std::string image_file_name(int costume, int table, int slot, const char *extension);
 // The numbers of a name that image_file_name writes with this extension

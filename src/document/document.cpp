@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "encoders/json_text.h"
-#include "export/changes.h"
+#include "model/changed_images.h"
 #include "export/compose.h"
 #include "export/listing.h"
 #include "export/survey_transfer.h"
@@ -62,12 +62,12 @@ void Document::close() {
     decoded_number_ = -1;
 }
 
-bool Document::survey(const CostumeRanges &ranges, Error &error, RoomSurvey room) {
+bool Document::survey(const CostumeRanges &ranges, Error &error, SpaceSurvey space) {
     costumes_.clear();
     survey_run_.reset();
     std::vector<bool> selected;
     if (!select_costumes(ranges, costume_count(), selected, error)) return false;
-    costumes_ = survey_costumes(file_, selected, limits_.pixel_cap, room);
+    costumes_ = survey_costumes(file_, selected, limits_.pixel_cap, space);
     return true;
 }
 
@@ -198,8 +198,8 @@ bool Document::thumbnail(uint32_t size, std::vector<uint8_t> &png, Error &error)
     return fail(error, ErrorCode::NoCostumeWithImages);
 }
 
-bool Document::import(const std::vector<ImageSubmission> &images, const ImageOffsets &offsets,
-                      const ImportOptions &options, ImportResult &result, std::vector<std::string> &refusals) const {
+bool Document::check_source(const ImportOptions &options, ImportResult &result,
+                            std::vector<std::string> &refusals) const {
     if (options.source.identified) {
         if (const std::string refusal = other_file_refusal(options.source, name_, file_identity(file_));
             !refusal.empty() && !options.other_file) {
@@ -209,11 +209,22 @@ bool Document::import(const std::vector<ImageSubmission> &images, const ImageOff
             return false;
         }
     }
-    if (!import_images(file_, images, offsets, options, result, refusals, limits_)) return false;
     if (options.source.read && !options.source.identified) {
         result.warnings.push_back("index.json does not say which file it was exported from (an older export): its "
                                   "images are not checked to come from " + name_);
     }
+    return true;
+}
+
+bool Document::import(const std::vector<ImageSubmission> &images, const ImageOffsets &offsets,
+                      const ImportOptions &options, ImportResult &result, std::vector<std::string> &refusals) const {
+    ImportResult source;
+    if (!check_source(options, source, refusals)) {
+        result = std::move(source);
+        return false;
+    }
+    if (!import_images(file_, images, offsets, options, result, refusals, limits_)) return false;
+    result.warnings = std::move(source.warnings);
     return true;
 }
 
@@ -245,8 +256,8 @@ Json DocumentExport::outcome(int n) const {
                 {"sheet_written", r.sheet_written},
                 {"write_failed", r.write_failed},
                 {"animations", animations},
-                {"images", o.image_files},
-                {"room", Json::array({o.image_bytes_used, o.image_bytes_capacity, o.room_measured})}};
+                {"images", r.image_files},
+                {"image_space", Json::array({o.image_bytes_used, o.image_bytes_capacity, o.space_measured})}};
 }
 
 bool DocumentExport::take_outcome(const Json &j, Error &error) {
@@ -258,8 +269,9 @@ bool DocumentExport::take_outcome(const Json &j, Error &error) {
     if (!j.is_object() || !is("failed", &Json::is_boolean) || !is("exported", &Json::is_boolean) ||
         !is("error", &Json::is_string) || !is("sheet_written", &Json::is_boolean) ||
         !is("write_failed", &Json::is_boolean) || !is("animations", &Json::is_array) ||
-        !is("images", &Json::is_array) || !is("room", &Json::is_array) || j["room"].size() != 3 ||
-        !j["room"][0].is_number_unsigned() || !j["room"][1].is_number_unsigned() || !j["room"][2].is_boolean()) {
+        !is("images", &Json::is_array) || !is("image_space", &Json::is_array) || j["image_space"].size() != 3 ||
+        !j["image_space"][0].is_number_unsigned() || !j["image_space"][1].is_number_unsigned() ||
+        !j["image_space"][2].is_boolean()) {
         return fail(error, "a worker's outcome of a costume is damaged");
     }
     r.failed = j["failed"].get<bool>();
@@ -275,11 +287,11 @@ bool DocumentExport::take_outcome(const Json &j, Error &error) {
     }
     for (const Json &file : j["images"]) {
         if (!file.is_string()) return fail(error, "a worker's outcome of a costume is damaged");
-        o.image_files.push_back(file.get<std::string>());
+        r.image_files.push_back(file.get<std::string>());
     }
-    o.image_bytes_used = j["room"][0].get<size_t>();
-    o.image_bytes_capacity = j["room"][1].get<size_t>();
-    o.room_measured = j["room"][2].get<bool>();
+    o.image_bytes_used = j["image_space"][0].get<size_t>();
+    o.image_bytes_capacity = j["image_space"][1].get<size_t>();
+    o.space_measured = j["image_space"][2].get<bool>();
     return run_.take(std::move(o)) || fail(error, "a worker's outcome is not one of costume " +
                                                       std::to_string(run_.next_costume()));
 }

@@ -27,8 +27,8 @@
 #include "encoders/json_type.h"
 #include "export/export_options.h"
 #include "export/export_run.h"
-#include "export/limits.h"
-#include "export/survey.h"
+#include "model/limits.h"
+#include "model/survey.h"
 #include "import/import.h"
 #include "lec/costume.h"
 #include "lec/lecfile.h"
@@ -70,15 +70,15 @@ public:
     // Selects the costumes of ranges (none: all) and surveys them. False,
     // with the reason, when a number is not in the file; the survey is then
     // empty.
-    // room says whether the survey measures each costume's room, which
+    // space says whether the survey measures each costume's image space, which
     // takes a decode (a listing needs it; an export measures it from its
     // own decode of each costume).
-    bool survey(const CostumeRanges &ranges, Error &error, RoomSurvey room = RoomSurvey::Measure);
+    bool survey(const CostumeRanges &ranges, Error &error, SpaceSurvey space = SpaceSurvey::Measure);
     // The same survey a costume at a time, for a caller that must stay
     // responsive on a large file (the web page, with its progress and
     // Cancel): survey_begin() selects as survey() does, each survey_next()
     // surveys one costume and is false once all are, the survey then in
-    // costumes(). Until then costumes() is empty. It measures the room.
+    // costumes(). Until then costumes() is empty. It measures the image space.
     bool survey_begin(const CostumeRanges &ranges, Error &error);
     bool survey_next();
     // The survey of this file made elsewhere, by another instance of this
@@ -142,11 +142,15 @@ public:
     // came from is a warning in result.
     bool import(const std::vector<ImageSubmission> &images, const ImageOffsets &offsets, const ImportOptions &options,
                 ImportResult &result, std::vector<std::string> &refusals) const;
+    // The check of import()'s images against this file: false, with the
+    // refusal, for images exported from another file; the warning of an
+    // index.json that does not say which, in result.
+    bool check_source(const ImportOptions &options, ImportResult &result, std::vector<std::string> &refusals) const;
 
     // --- Changes: what an edit of original made of this file. ---
 
     // Keeps in the survey only the images that differ from original's,
-    // and selects only the costumes that hold one (export/changes.h), so
+    // and selects only the costumes that hold one (model/changed_images.h), so
     // that an export writes the changes alone. False, with the reason,
     // when the two files' costumes differ in more than their pictures.
     bool keep_changes_from(const Document &original, Error &error);
@@ -157,6 +161,10 @@ public:
     bool all_readable() const;
 
 private:
+    // Edits rewrites a costume's block of its working copy in place and
+    // takes its survey entry again (document/edits.h).
+    friend class Edits;
+
     // The planned file of costume n that matches, if any.
     bool find_file(int n, OutputKind kind, int table, int slot, const ExportOptions &options, PlannedFile &found) const;
 
@@ -208,7 +216,7 @@ public:
     int next_costume() const { return run_.next_costume(); }
     // What this run's next() left of costume n: {"failed", "exported",
     // "error", "sheet_written", "write_failed", "animations": [[table,
-    // file], ...], "images": [file or "" per image], "room": [used,
+    // file], ...], "images": [file or "" per image], "image_space": [used,
     // capacity, measured]}.
     Json outcome(int n) const;
     // Takes such an outcome of the next costume from another run; false,

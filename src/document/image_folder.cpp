@@ -68,8 +68,8 @@ bool read_folder(const std::string &folder_name, const std::vector<std::string> 
                      (outcome.source.file.empty() ? std::string("its original") : outcome.source.file) +
                      ", and no image of the two differs";
         } else {
-            reason = folder_name + ": no image to put back; looked for PNG images named as vestrel-export names them, "
-                                   "c<costume>_t<table>_i<slot>.png";
+            reason = folder_name + ": no image to put back; looked for PNG images named as vestrel-export names them, " +
+                     kImageNameTemplate + ".png";
             if (pcx_images > 0) {
                 reason += "; the folder holds " + pcx_text + ", which vestrel-import does not read (export with --format png)";
             }

@@ -29,9 +29,11 @@ CatalogueCostume costume_entry(const CostumeSurvey &s, const CostumeResult &resu
         for (const auto &[t, file] : result.animations) {
             if (t == table.table) table.gif = file;
         }
-        for (const ImageEntry &e : s.images) {
-            if (e.row == int(row) && !e.file.empty()) {
-                table.frames.push_back(CatalogueFrame{e.table, e.slot, e.width, e.height, e.x, e.y, e.file});
+        for (size_t i = 0; i < s.images.size() && i < result.image_files.size(); ++i) {
+            const ImageEntry &e = s.images[i];
+            const std::string &file = result.image_files[i];
+            if (e.row == int(row) && !file.empty()) {
+                table.frames.push_back(CatalogueFrame{e.table, e.slot, e.width, e.height, e.x, e.y, file});
             }
         }
         c.tables.push_back(std::move(table));

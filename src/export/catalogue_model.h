@@ -5,7 +5,7 @@
 
 #include "export/catalogue_page.h"
 #include "export/export_run.h"
-#include "export/survey.h"
+#include "model/survey.h"
 
 // Every selected costume of the loaded file: the failed ones with their
 // reason, the ones without images, and for the others each table's GIF

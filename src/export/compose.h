@@ -10,7 +10,7 @@
 #include "lec/costume.h"
 #include "encoders/gif_writer.h"
 #include "encoders/png_writer.h"
-#include "export/survey.h"
+#include "model/survey.h"
 
 // A valid slot's indices with the costume's colours. The transparent index
 // (-1 for none) only counts when the costume has it. The image points into

@@ -106,6 +106,7 @@ bool encode_costume_file(const CostumeSurvey &s, const Costume &costume, const P
 bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, const ExportOptions &options,
                     const Limits &limits, CostumeResult &result, OutputWriter &out, ExportLog &log) {
     bool ok = true;
+    result.image_files.assign(s.images.size(), std::string());
     if (options.sheet && !s.images.empty() && !sheet_fits(s, limits)) {
         log.failure(s.number, "the sheet would be " + std::to_string(s.sheet.columns * s.sheet.cell_width) + " x " +
                              std::to_string(s.sheet.rows * s.sheet.cell_height) + " pixels, too large; not written");
@@ -125,9 +126,9 @@ bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, cons
         log.failure(s.number, result.error);
         return false;
     }
-    // The room of its images from this decode, when the survey left it:
+    // Its image space from this decode, when the survey left it:
     // index.json and the catalogue give it.
-    if (!s.room_measured) measure_room(s, lec.view(), lec.index.entries[size_t(s.number)].costume_block, costume);
+    if (!s.space_measured) measure_image_space(s, lec.view(), lec.index.entries[size_t(s.number)].costume_block, costume);
     std::vector<uint8_t> bytes;
     bool sheet_ok = true, sheet_planned = false;
     for (const PlannedFile &file : costume_files(s, options, limits)) {
@@ -144,7 +145,7 @@ bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, cons
         }
         switch (file.kind) {
             case OutputKind::Image:
-                if (written) s.images[size_t(file.item)].file = file.name;
+                if (written) result.image_files[size_t(file.item)] = file.name;
                 break;
             case OutputKind::Sheet:
             case OutputKind::SheetData:
@@ -166,7 +167,9 @@ bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, cons
 ExportRun::ExportRun(std::vector<CostumeSurvey> &costumes, const ExportSource &source,
                      const ExportOptions &options, OutputWriter &out, ExportLog &log, const Limits &limits)
     : costumes_(costumes), source_(source), options_(options), out_(out), log_(log), limits_(limits),
-      results_(costumes.size()) {}
+      results_(costumes.size()) {
+    for (size_t k = 0; k < costumes_.size(); ++k) results_[k].image_files.resize(costumes_[k].images.size());
+}
 
 bool ExportRun::start() {
     for (const CostumeSurvey &s : costumes_) {
@@ -216,7 +219,7 @@ void ExportRun::count(size_t k) {
     if (r.exported) ++exported_;
     if (r.sheet_written) ++sheets_;
     animations_ += long(r.animations.size());
-    for (const ImageEntry &e : costumes_[k].images) images_ += e.file.empty() ? 0 : 1;
+    for (const std::string &file : r.image_files) images_ += file.empty() ? 0 : 1;
 }
 
 void ExportRun::keep_share(int share, int shares) {
@@ -231,10 +234,9 @@ CostumeOutcome ExportRun::outcome(size_t k) const {
     if (k >= costumes_.size()) return o;
     const CostumeSurvey &s = costumes_[k];
     o.result = results_[k];
-    for (const ImageEntry &e : s.images) o.image_files.push_back(e.file);
     o.image_bytes_used = s.image_bytes_used;
     o.image_bytes_capacity = s.image_bytes_capacity;
-    o.room_measured = s.room_measured;
+    o.space_measured = s.space_measured;
     return o;
 }
 
@@ -242,16 +244,15 @@ bool ExportRun::take(CostumeOutcome o) {
     if (done()) return false;
     const size_t k = position_;
     CostumeSurvey &s = costumes_[k];
-    if (o.image_files.size() != s.images.size()) return false;
+    if (o.result.image_files.size() != s.images.size()) return false;
     for (const auto &[table, file] : o.result.animations) {
         if (std::find(s.sheet.tables.begin(), s.sheet.tables.end(), table) == s.sheet.tables.end()) return false;
     }
     ++position_;
     skip_unselected();
-    for (size_t i = 0; i < s.images.size(); ++i) s.images[i].file = std::move(o.image_files[i]);
     s.image_bytes_used = o.image_bytes_used;
     s.image_bytes_capacity = o.image_bytes_capacity;
-    s.room_measured = o.room_measured;
+    s.space_measured = o.space_measured;
     results_[k] = std::move(o.result);
     count(k);
     return true;

@@ -10,13 +10,17 @@
 #include "core/error.h"
 #include "lec/costume.h"
 #include "export/export_options.h"
-#include "export/limits.h"
-#include "export/survey.h"
+#include "model/limits.h"
+#include "model/survey.h"
 #include "lec/lecfile.h"
 
-// What was written of one costume.
+// What was written of one costume: the run's record of it, beside its
+// survey (model/survey.h), which says what the costume holds.
 struct CostumeResult {
     bool exported = false;        // decoded and its files attempted
+    // The file of each image of the survey, in its order; "" when not
+    // written (also before the costume's turn).
+    std::vector<std::string> image_files;
     bool sheet_written = false;   // the sheet and its data
     std::vector<std::pair<int, std::string>> animations;  // table, GIF file
     std::string error;            // why it could not be decoded, when it could not
@@ -31,9 +35,8 @@ struct CostumeResult {
 // the catalogue say what was written as one run's would.
 struct CostumeOutcome {
     CostumeResult result;
-    std::vector<std::string> image_files;  // each image's file, "" when not written
     size_t image_bytes_used = 0, image_bytes_capacity = 0;
-    bool room_measured = false;
+    bool space_measured = false;
 };
 
 // One file a run writes, by its name in the run's folder.
@@ -119,8 +122,8 @@ struct ExportSource {
 
 // Decodes the surveyed costume of lec into costume once and encodes its
 // files (costume_files) as options say, handing each to out. False when
-// anything failed (each failure told to log); the images written have
-// their file set. The first file out cannot take ends it, with one
+// anything failed (each failure told to log); result.image_files names
+// the images written. The first file out cannot take ends it, with one
 // message that says so, and sets result.write_failed: a folder that takes
 // no file takes none of the next either, and a message per file would
 // bury the reason under thousands of lines.
@@ -133,7 +136,7 @@ std::string plural(long n, const char *one, const char *many);
 // One run in its steps, for a caller that must get control back between
 // costumes (the web page, which shows the run's progress and stays
 // responsive while it goes): start(), then next() until done(), then
-// finish(). export_costumes is exactly this loop. Or start(), run_all()
+// finish(). Or start(), run_all()
 // with as many workers as the machine has cores, finish().
 class ExportRun {
 public:
@@ -209,21 +212,3 @@ private:
 // The workers of a run with no -j: one per core of this machine, within
 // kExportJobs (its fallback when the machine does not tell).
 int export_jobs_default();
-
-// Writes the surveyed costumes of source as options say, then index.json
-// (and index.html), through out (a FolderWriter of source.folder in the
-// program). Nothing is written when a file is in the way (without
-// --force). Returns the exit status: 0, or 1 when anything failed (each
-// failure told to log). on_costume is called before each selected costume
-// (the command line's progress line).
-template <typename OnCostume>
-int export_costumes(std::vector<CostumeSurvey> &costumes, const ExportSource &source, const ExportOptions &options,
-                    const Limits &limits, OutputWriter &out, ExportLog &log, OnCostume on_costume) {
-    ExportRun run(costumes, source, options, out, log, limits);
-    if (!run.start()) return 1;
-    while (!run.done()) {
-        on_costume();
-        run.next();
-    }
-    return run.finish();
-}

@@ -18,9 +18,9 @@ Json sheet_json(const CostumeSurvey &s) {
                 {"data", sheet_data_file_name(s.number)}};
 }
 
-Json image_json(const ImageEntry &e, bool with_cell) {
+Json image_json(const ImageEntry &e, const std::string &file, bool with_cell) {
     Json image{{"table", e.table}, {"slot", e.slot}, {"width", e.width}, {"height", e.height},
-               {"x", e.x},         {"y", e.y},       {"file", e.file}};
+               {"x", e.x},         {"y", e.y},       {"file", file}};
     if (with_cell) image["cell"] = Json{{"row", e.row}, {"column", e.column}};
     return image;
 }
@@ -41,8 +41,9 @@ Json costume_json(const CostumeSurvey &s, const CostumeResult &result) {
                  {"image_bytes", Json{{"used", s.image_bytes_used}, {"capacity", s.image_bytes_capacity}}}};
     if (result.sheet_written) costume["sheet"] = sheet_json(s);
     Json images = Json::array();
-    for (const ImageEntry &e : s.images) {
-        if (!e.file.empty()) images.push_back(image_json(e, result.sheet_written));
+    for (size_t i = 0; i < s.images.size() && i < result.image_files.size(); ++i) {
+        const std::string &file = result.image_files[i];
+        if (!file.empty()) images.push_back(image_json(s.images[i], file, result.sheet_written));
     }
     costume["images"] = images;
     if (!result.animations.empty()) {

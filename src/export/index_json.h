@@ -6,7 +6,7 @@
 
 #include "export/export_run.h"
 #include "export/export_options.h"
-#include "export/survey.h"
+#include "model/survey.h"
 #include "lec/file_identity.h"
 
 // The file an index names as its source: the LEC file exported, whose

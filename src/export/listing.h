@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "export/export_options.h"
-#include "export/survey.h"
+#include "model/survey.h"
 
 #include "encoders/json_type.h"
 

@@ -27,6 +27,6 @@
 
 #include <string>
 
-#include "export/survey.h"
+#include "model/survey.h"
 
 std::string sheet_data_json(const CostumeSurvey &s, int fps);

@@ -83,9 +83,9 @@ bool unpack_costume(Unpacker &in, int number, const CostumeEntry &entry, Costume
     s.readable = v;
     if (!in.text(s.error) || !in.u8(v) || v > uint64_t(CostumeMode::DOTT)) return false;
     s.mode = CostumeMode(v);
-    if (!in.u8(v) || v > 32) return false;
+    if (!in.u8(v) || v > uint64_t(kColorMapSize)) return false;
     s.colors = int(v);
-    for (int c = 0; c < 32; ++c) {
+    for (int c = 0; c < kColorMapSize; ++c) {
         uint64_t m = 0, r = 0, g = 0, b = 0;
         if (!in.u8(m) || !in.u8(r) || !in.u8(g) || !in.u8(b)) return false;
         s.color_map[c] = uint8_t(m);
@@ -98,7 +98,7 @@ bool unpack_costume(Unpacker &in, int number, const CostumeEntry &entry, Costume
         uint64_t table = 0, slot = 0, width = 0, height = 0, x = 0, y = 0, row = 0, column = 0;
         if (!in.u8(table) || table >= uint64_t(kTableCount) || !in.u32(slot) || slot >= uint64_t(kSlotsPerTable) ||
             !in.u32(width) || width > UINT16_MAX || !in.u32(height) || height > UINT16_MAX || !in.u32(x) ||
-            !in.u32(y) || !in.upto(kTableCount, row) || !in.upto(kSlotsPerTable, column) || !in.text(e.file)) {
+            !in.u32(y) || !in.upto(kTableCount, row) || !in.upto(kSlotsPerTable, column)) {
             return false;
         }
         e.table = int(table);
@@ -114,7 +114,7 @@ bool unpack_costume(Unpacker &in, int number, const CostumeEntry &entry, Costume
     if (!in.u64(used) || !in.u64(capacity) || !in.u8(measured) || measured > 1) return false;
     s.image_bytes_used = size_t(used);
     s.image_bytes_capacity = size_t(capacity);
-    s.room_measured = measured;
+    s.space_measured = measured;
     SheetLayout &sheet = s.sheet;
     uint64_t rows = 0, columns = 0, tables = 0;
     if (!in.upto(kTableCount, rows) || !in.upto(kSlotsPerTable, columns) || !in.i64(sheet.cell_width) ||
@@ -150,7 +150,7 @@ std::vector<uint8_t> pack_survey(const std::vector<CostumeSurvey> &costumes, siz
         out.text(s.error);
         out.u8(uint8_t(s.mode));
         out.u8(uint8_t(s.colors));
-        for (int c = 0; c < 32; ++c) {
+        for (int c = 0; c < kColorMapSize; ++c) {
             out.u8(s.color_map[c]);
             out.u8(s.rgb[c].r);
             out.u8(s.rgb[c].g);
@@ -166,11 +166,10 @@ std::vector<uint8_t> pack_survey(const std::vector<CostumeSurvey> &costumes, siz
             out.u32(uint16_t(e.y));
             out.u32(uint32_t(e.row));
             out.u32(uint32_t(e.column));
-            out.text(e.file);
         }
         out.u64(s.image_bytes_used);
         out.u64(s.image_bytes_capacity);
-        out.u8(s.room_measured);
+        out.u8(s.space_measured);
         out.u32(uint32_t(s.sheet.rows));
         out.u32(uint32_t(s.sheet.columns));
         out.i64(s.sheet.cell_width);

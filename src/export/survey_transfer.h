@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "export/survey.h"
+#include "model/survey.h"
 #include "lec/lecfile.h"
 
 // Costumes first to first + count - 1 of the survey (those of them in it)

@@ -63,7 +63,7 @@ public:
             fault = kForeign;
             return -1;
         }
-        if (before >= 0 && before < 32 && (entries_ >> before & 1)) return before;
+        if (before >= 0 && before < kColorMapSize && (entries_ >> before & 1)) return before;
         int lowest = 0;
         while (!(entries_ >> lowest & 1)) ++lowest;
         return lowest;

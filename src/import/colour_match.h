@@ -7,12 +7,13 @@
 
 #include "core/rgb.h"
 #include "encoders/png_reader.h"
+#include "lec/costume.h"
 
 // The colours a costume paints with: the room palette's colours of its
 // colour-map entries 0 to count - 1.
 struct CostumeColours {
     int count = 0;
-    RgbColor rgb[32] = {};
+    RgbColor rgb[kColorMapSize] = {};
 };
 
 // The image a slot held, for the choice between entries of one colour:

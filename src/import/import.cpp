@@ -9,35 +9,24 @@
 
 #include "core/file_names.h"
 #include "encoders/png_reader.h"
-#include "export/image_room.h"
-#include "export/survey.h"
+#include "model/image_space.h"
+#include "model/survey.h"
 #include "import/colour_match.h"
+#include "import/costume_import.h"
 #include "import/record_layout.h"
 #include "lec/run_encoder.h"
 
 namespace {
 
-using SlotKey = std::tuple<int, int, int>;  // costume, table, slot
-
-// A submitted image that changes its slot.
-struct Change {
-    const ImageSubmission *image = nullptr;
-    uint16_t width = 0, height = 0;
-    int16_t x = 0, y = 0;
-    std::vector<uint8_t> indices;  // width x height, row by row
-
-    bool same_as(const Change &o) const {
-        return width == o.width && height == o.height && x == o.x && y == o.y && indices == o.indices;
-    }
-};
-
-// What a refusal for room adds: how many bytes more than are free the
+// What a refusal for space adds: how many bytes more than are free the
 // change needs, and the changed images that grew most, with their growth.
-std::string growth_text(const Costume &costume, const std::vector<const Change *> &changes, const ImageRoom &after,
-                        const ImageRoom &before) {
+// Growth and what is free count against costume and before: the costume as
+// the file has it, or as an edit left it (EditedCostume).
+std::string growth_text(const Costume &costume, const std::vector<const ImageChange *> &changes,
+                        const ImageSpace &after, const ImageSpace &before) {
     constexpr size_t kNamed = 3;
-    std::vector<std::pair<long, const Change *>> grown;
-    for (const Change *c : changes) {
+    std::vector<std::pair<long, const ImageChange *>> grown;
+    for (const ImageChange *c : changes) {
         const ImageSlot &old = costume.tables[c->image->table].slots[c->image->slot];
         const long now = long(shortest_record_size(RecordImage{c->width, c->height, c->x, c->y, c->indices.data()},
                                                    costume.color_count));
@@ -69,7 +58,282 @@ bool same_slot(const ImageSlot &a, const ImageSlot &b) {
                                                 std::memcmp(a.pixels, b.pixels, size_t(a.width) * a.height) == 0));
 }
 
+void refuse(std::vector<std::string> &refusals, const std::string &name, const std::string &reason) {
+    refusals.push_back(name + ": " + reason);
+}
+
+// --- The phases of one costume's import. ---
+
+// The costume the images go into, as the file has it.
+struct CostumeRead {
+    Costume costume;
+    CostumeColours colours;
+    // No picture can need more pixels than the block's bytes can paint
+    // (255 in two bytes) nor than a costume may have: a larger one is
+    // refused from its header, before its pixels take memory.
+    uint64_t max_pixels = 0;
+};
+
+// Reads costume number (its survey s gives its colours) and its outline.
+// False, each image refused with the reason, when it cannot be read.
+bool read_costume(const ByteView &file, const CostumeEntry &entry, int number, const CostumeSurvey &s,
+                  const std::vector<const ImageSubmission *> &list, const Limits &limits, CostumeOutline &outline,
+                  CostumeRead &read, std::vector<std::string> &refusals) {
+    if (!s.readable) {
+        for (const ImageSubmission *im : list) refuse(refusals, im->name, "costume " + std::to_string(number) + ": " + s.error);
+        return false;
+    }
+    read.colours.count = s.colors;
+    std::copy(s.rgb, s.rgb + s.colors, read.colours.rgb);
+    Error error;
+    if (!decode_costume_indices(file, entry.costume_block, read.costume, error, limits.pixel_cap) ||
+        !outline_costume(file, entry.costume_block, outline, error, limits.pixel_cap)) {
+        for (const ImageSubmission *im : list) refuse(refusals, im->name, error.explained());
+        return false;
+    }
+    uint32_t block_size = 0;
+    file.be32(entry.costume_block + 4, block_size);
+    read.max_pixels = std::min<uint64_t>(limits.pixel_cap, uint64_t{128} * block_size + 255);
+    return true;
+}
+
+// Reads the submitted image and maps it to the costume's colours, at the
+// offsets index.json gives it or else its slot's. Null, refused with the
+// reason, when it names no image of the costume or cannot be mapped.
+std::unique_ptr<ImageChange> read_and_map(const ImageSubmission &im, int number, const CostumeRead &read,
+                                          const ImageOffsets &offsets, const ImportOptions &options,
+                                          const EditedCostume *edited, std::vector<std::string> &refusals) {
+    const Costume &costume = read.costume;
+    const bool has_slot = im.table >= 0 && im.table < kTableCount && im.slot >= 0 &&
+                          im.slot < costume.tables[im.table].image_count &&
+                          costume.tables[im.table].slots[im.slot].valid;
+    if (!has_slot) {
+        refuse(refusals, im.name, "costume " + std::to_string(number) + " has no image in slot " +
+                                      std::to_string(im.slot) + " of table " + std::to_string(im.table));
+        return nullptr;
+    }
+    const ImageSlot &slot = costume.tables[im.table].slots[im.slot];
+    PngPicture picture;
+    Error error;
+    if (!read_png(im.png.data(), im.png.size(), 0xFFFF, read.max_pixels, picture, error)) {
+        refuse(refusals, im.name, error.explained());
+        return nullptr;
+    }
+    auto change = std::make_unique<ImageChange>();
+    change->image = &im;
+    change->width = uint16_t(picture.width);
+    change->height = uint16_t(picture.height);
+    change->x = slot.x;
+    change->y = slot.y;
+    if (const auto o = offsets.find({number, im.table, im.slot}); o != offsets.end()) {
+        change->x = o->second.first;
+        change->y = o->second.second;
+    }
+    const PreviousImage previous{slot.pixels, slot.width, slot.height, change->x - slot.x, change->y - slot.y};
+    std::string reason;
+    int transparent = options.transparent;
+    if (edited) {
+        if (const auto t = edited->transparent.find(&im); t != edited->transparent.end()) transparent = t->second;
+    }
+    if (!map_to_costume_colours(picture, read.colours, transparent, previous, change->indices, reason)) {
+        refuse(refusals, im.name, reason);
+        return nullptr;
+    }
+    return change;
+}
+
+// The changes of one costume, by the record each rewrites.
+struct CostumeChanges {
+    std::map<uint16_t, const ImageChange *> by_record;
+    std::vector<const ImageChange *> list;  // in the order submitted
+};
+
+// Takes a mapped image among the costume's changes, unless it is its
+// slot's image as it is (kept, so an unchanged export gives the same
+// file). Pixels no run of it reached are painted; a record that two
+// different images would rewrite is refused.
+void find_change(std::unique_ptr<ImageChange> change, const CostumeRead &read, CostumeChanges &changes,
+                 ImportOutput &output, std::vector<std::string> &refusals) {
+    const ImageSubmission &im = *change->image;
+    const ImageSlot &slot = read.costume.tables[im.table].slots[im.slot];
+    const bool unchanged = change->width == slot.width && change->height == slot.height && change->x == slot.x &&
+                           change->y == slot.y &&
+                           std::memcmp(change->indices.data(), slot.pixels, change->indices.size()) == 0;
+    if (unchanged) return;
+    std::string reason;
+    if (!paint_unpainted(change->indices, change->width, read.colours, reason)) {
+        refuse(refusals, im.name, reason);
+        return;
+    }
+    const uint16_t record = read.costume.tables[im.table].image_offsets[im.slot];
+    const auto [at, fresh] = changes.by_record.emplace(record, change.get());
+    if (!fresh) {
+        if (!at->second->same_as(*change)) {
+            refuse(refusals, im.name, "shares its image record with " + at->second->image->name +
+                                          ", and the two images differ");
+        }
+        return;
+    }
+    changes.list.push_back(change.get());
+    output.changes.push_back(std::move(change));
+}
+
+// The costume's pixels after the change, as the decoder counts them (a
+// shared record in each of its slots), within its cap; else refused,
+// naming the first image submitted.
+void check_pixel_cap(const Costume &costume, const CostumeChanges &changes, int number,
+                     const std::vector<const ImageSubmission *> &list, const Limits &limits,
+                     std::vector<std::string> &refusals) {
+    uint64_t pixel_cost = 0;
+    for (const CostumeTable &table : costume.tables) {
+        for (int i = 0; i < table.image_count; ++i) {
+            if (!table.slots[i].valid) continue;
+            const auto c = changes.by_record.find(table.image_offsets[i]);
+            pixel_cost += c == changes.by_record.end() ? costume_pixel_cost(table.slots[i].width, table.slots[i].height)
+                                                       : costume_pixel_cost(c->second->width, c->second->height);
+        }
+    }
+    if (pixel_cost > limits.pixel_cap) {
+        refuse(refusals, list.front()->name, "costume " + std::to_string(number) + "'s images would have more than the " +
+                                                 std::to_string(limits.pixel_cap) + " pixels a costume may have");
+    }
+}
+
+// Lays the changed records out in the costume's block (record_layout.h),
+// into the output. False, refused naming the changed images, when they do
+// not fit; a refusal for space counts against edited when given.
+bool lay_out(const ByteView &file, const CostumeEntry &entry, int number, const CostumeOutline &outline,
+             const CostumeRead &read, const CostumeChanges &changes, const EditedCostume *edited,
+             ImportOutput &output, ImageSpace &after, std::vector<std::string> &refusals) {
+    const Costume &costume = read.costume;
+    std::vector<RecordChange> records;
+    for (const ImageChange *c : changes.list) {
+        const uint16_t record = costume.tables[c->image->table].image_offsets[c->image->slot];
+        records.push_back(RecordChange{record, RecordImage{c->width, c->height, c->x, c->y, c->indices.data()}});
+    }
+    std::string reason;
+    LayoutRefusal refusal;
+    if (lay_out_records(file, entry.costume_block, outline, costume, records, *output.out, output.base,
+                        output.written, after, reason, refusal)) {
+        return true;
+    }
+    // The images named: every changed one, or those new to an edited costume.
+    std::vector<const ImageChange *> named;
+    for (const ImageChange *c : changes.list) {
+        if (!edited || std::find(edited->fresh.begin(), edited->fresh.end(), c->image) != edited->fresh.end()) {
+            named.push_back(c);
+        }
+    }
+    if (named.empty()) named = changes.list;
+    std::string names;
+    for (const ImageChange *c : named) names += (names.empty() ? "" : ", ") + c->image->name;
+    if (refusal == LayoutRefusal::TooLarge) {
+        reason += edited ? growth_text(*edited->costume, named, after, edited->space)
+                         : growth_text(costume, named, after, image_space(file, entry.costume_block, outline, costume));
+    }
+    refusals.push_back(names + ": costume " + std::to_string(number) + ": " + reason);
+    return false;
+}
+
+// Records what changed in result, and every slot of a changed record
+// (slots may share one) with its new image for the check.
+void record_result(int number, const Costume &costume, const CostumeChanges &changes, const ImageSpace &after,
+                   ImportOutput &output, ImportResult &result) {
+    result.images_changed += int(changes.list.size());
+    for (const ImageChange *c : changes.list) result.changed_names.push_back(c->image->name);
+    result.costumes.push_back({number, after.used, after.capacity});
+    for (int t = 0; t < kTableCount; ++t) {
+        for (int i = 0; i < costume.tables[t].image_count; ++i) {
+            if (!costume.tables[t].slots[i].valid) continue;
+            const auto c = changes.by_record.find(costume.tables[t].image_offsets[i]);
+            if (c == changes.by_record.end()) continue;
+            const ImageChange &change = *c->second;
+            output.changed_slots[{number, t, i}] =
+                ExpectedImage{change.width, change.height, change.x, change.y, change.indices.data()};
+            const ImageSubmission &im = *change.image;
+            if (im.table != t || im.slot != i) {
+                result.shared.push_back(im.name + " also changes " + image_name(number, t, i) +
+                                        " (the same image record)");
+            }
+        }
+    }
+}
+
 }  // namespace
+
+bool ImageChange::same_as(const ImageChange &o) const {
+    return width == o.width && height == o.height && x == o.x && y == o.y && indices == o.indices;
+}
+
+std::map<int, std::vector<const ImageSubmission *>> group_submissions(const std::vector<ImageSubmission> &images,
+                                                                      int count, std::vector<std::string> &refusals) {
+    std::map<int, std::vector<const ImageSubmission *>> by_costume;
+    std::map<std::tuple<int, int, int>, std::string> seen;
+    for (const ImageSubmission &im : images) {
+        if (im.costume < 0 || im.costume >= count) {
+            refuse(refusals, im.name,
+                   "costume " + std::to_string(im.costume) + " is not in the file (" + costume_range(count) + ")");
+            continue;
+        }
+        const auto [at, fresh] = seen.emplace(std::tuple{im.costume, im.table, im.slot}, im.name);
+        if (!fresh) {
+            refuse(refusals, im.name, "names the same image as " + at->second);
+            continue;
+        }
+        by_costume[im.costume].push_back(&im);
+    }
+    return by_costume;
+}
+
+bool import_costume(const LecFile &lec, int number, const std::vector<const ImageSubmission *> &list,
+                    const CostumeSurvey &survey, const ImageOffsets &offsets, const ImportOptions &options,
+                    const Limits &limits, CostumeOutline &outline, ImportOutput &output, ImportResult &result,
+                    std::vector<std::string> &refusals, const EditedCostume *edited) {
+    const ByteView file = lec.view();
+    const CostumeEntry &entry = lec.index.entries[size_t(number)];
+    CostumeRead read;
+    if (!read_costume(file, entry, number, survey, list, limits, outline, read, refusals)) return false;
+    const size_t refused_before = refusals.size();
+    CostumeChanges changes;
+    for (const ImageSubmission *im : list) {
+        std::unique_ptr<ImageChange> change = read_and_map(*im, number, read, offsets, options, edited, refusals);
+        if (change) find_change(std::move(change), read, changes, output, refusals);
+    }
+    check_pixel_cap(read.costume, changes, number, list, limits, refusals);
+    if (refusals.size() != refused_before) return false;
+    if (changes.list.empty()) return true;
+    ImageSpace after;
+    if (!lay_out(file, entry, number, outline, read, changes, edited, output, after, refusals)) return false;
+    record_result(number, read.costume, changes, after, output, result);
+    return true;
+}
+
+std::string check_costume(int k, const Costume &a, const Costume &b, const ExpectedImages &changed) {
+    if (a.mode != b.mode || a.color_count != b.color_count ||
+        std::memcmp(a.color_map, b.color_map, size_t(a.color_count)) != 0 ||
+        std::memcmp(a.table_offsets, b.table_offsets, sizeof a.table_offsets) != 0) {
+        return "costume " + std::to_string(k) + "'s header changed";
+    }
+    for (int t = 0; t < kTableCount; ++t) {
+        if (a.tables[t].image_count != b.tables[t].image_count) {
+            return "costume " + std::to_string(k) + "'s table " + std::to_string(t) + " changed";
+        }
+        for (int i = 0; i < a.tables[t].image_count; ++i) {
+            const ImageSlot &was = a.tables[t].slots[i], &is = b.tables[t].slots[i];
+            const auto c = changed.find({k, t, i});
+            bool good;
+            if (c == changed.end()) {
+                good = same_slot(was, is);
+            } else {
+                const ExpectedImage &want = c->second;
+                good = is.valid && is.width == want.width && is.height == want.height && is.x == want.x &&
+                       is.y == want.y && std::memcmp(is.pixels, want.pixels, size_t(want.width) * want.height) == 0;
+            }
+            if (!good) return "image " + image_name(k, t, i) + " differs in the new file";
+        }
+    }
+    return "";
+}
 
 std::string check_new_file(const LecFile &old, const ByteView &after, std::vector<ByteRange> written,
                            const ExpectedImages &changed, uint64_t pixel_cap) {
@@ -101,30 +365,7 @@ std::string check_new_file(const LecFile &old, const ByteView &after, std::vecto
         const bool read_b = decode_costume_indices(after, n.costume_block, b, eb, pixel_cap);
         if (read_a != read_b) return "costume " + std::to_string(k) + " cannot be read in the new file";
         if (!read_a) continue;
-        if (a.mode != b.mode || a.color_count != b.color_count ||
-            std::memcmp(a.color_map, b.color_map, size_t(a.color_count)) != 0 ||
-            std::memcmp(a.table_offsets, b.table_offsets, sizeof a.table_offsets) != 0) {
-            return "costume " + std::to_string(k) + "'s header changed";
-        }
-        for (int t = 0; t < kTableCount; ++t) {
-            if (a.tables[t].image_count != b.tables[t].image_count) {
-                return "costume " + std::to_string(k) + "'s table " + std::to_string(t) + " changed";
-            }
-            for (int i = 0; i < a.tables[t].image_count; ++i) {
-                const ImageSlot &was = a.tables[t].slots[i], &is = b.tables[t].slots[i];
-                const auto c = changed.find({k, t, i});
-                bool good;
-                if (c == changed.end()) {
-                    good = same_slot(was, is);
-                } else {
-                    const ExpectedImage &want = c->second;
-                    good = is.valid && is.width == want.width && is.height == want.height && is.x == want.x &&
-                           is.y == want.y &&
-                           std::memcmp(is.pixels, want.pixels, size_t(want.width) * want.height) == 0;
-                }
-                if (!good) return "image " + image_name(k, t, i) + " differs in the new file";
-            }
-        }
+        if (std::string fault = check_costume(k, a, b, changed); !fault.empty()) return fault;
     }
     return "";
 }
@@ -134,191 +375,44 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
                    const Limits &limits) {
     result = ImportResult{};
     refusals.clear();
-    auto refuse = [&](const std::string &name, const std::string &reason) { refusals.push_back(name + ": " + reason); };
     const ByteView file = lec.view();
     const int count = lec.index.count;
-
-    std::map<int, std::vector<const ImageSubmission *>> by_costume;
-    std::map<SlotKey, std::string> seen;
-    for (const ImageSubmission &im : images) {
-        if (im.costume < 0 || im.costume >= count) {
-            refuse(im.name, "costume " + std::to_string(im.costume) + " is not in the file (" + costume_range(count) +
-                                ")");
-            continue;
-        }
-        const auto [at, fresh] = seen.emplace(SlotKey{im.costume, im.table, im.slot}, im.name);
-        if (!fresh) {
-            refuse(im.name, "names the same image as " + at->second);
-            continue;
-        }
-        by_costume[im.costume].push_back(&im);
-    }
+    const std::map<int, std::vector<const ImageSubmission *>> by_costume = group_submissions(images, count, refusals);
     std::vector<bool> selected(size_t(count), false);
     for (const auto &[c, list] : by_costume) selected[size_t(c)] = true;
-    // The import measures each costume's room from its own decode below.
-    const std::vector<CostumeSurvey> surveys = survey_costumes(lec, selected, limits.pixel_cap, RoomSurvey::Skip);
+    // The import measures each costume's image space from its own decode below.
+    const std::vector<CostumeSurvey> surveys = survey_costumes(lec, selected, limits.pixel_cap, SpaceSurvey::Skip);
 
     std::vector<uint8_t> out(file.data, file.data + file.size);
-    std::vector<ByteRange> written;
-    // Every change, kept until the check; and each changed slot's change,
-    // the slots that share a changed record among them.
-    std::vector<std::unique_ptr<Change>> changes;
-    ExpectedImages changed_slots;
+    ImportOutput output;
+    output.out = &out;
     std::unique_ptr<CostumeOutline> outline(new (std::nothrow) CostumeOutline);
     if (!outline) {
         refusals.push_back("not enough memory");
         return false;
     }
     for (const auto &[number, list] : by_costume) {
-        const CostumeSurvey &s = surveys[size_t(number)];
-        const CostumeEntry &entry = lec.index.entries[size_t(number)];
-        if (!s.readable) {
-            for (const ImageSubmission *im : list) refuse(im->name, "costume " + std::to_string(number) + ": " + s.error);
-            continue;
-        }
-        CostumeColours colours;
-        colours.count = s.colors;
-        std::copy(s.rgb, s.rgb + s.colors, colours.rgb);
-        Costume costume;
-        Error error;
-        if (!decode_costume_indices(file, entry.costume_block, costume, error, limits.pixel_cap) ||
-            !outline_costume(file, entry.costume_block, *outline, error, limits.pixel_cap)) {
-            for (const ImageSubmission *im : list) refuse(im->name, error.explained());
-            continue;
-        }
-        const size_t refused_before = refusals.size();
-        // No picture can need more pixels than the block's bytes can
-        // paint (255 in two bytes) nor than a costume may have: a larger
-        // one is refused from its header, before its pixels take memory.
-        uint32_t block_size = 0;
-        file.be32(entry.costume_block + 4, block_size);
-        const uint64_t max_pixels = std::min<uint64_t>(limits.pixel_cap, uint64_t{128} * block_size + 255);
-        std::map<uint16_t, const Change *> by_record;
-        std::vector<const Change *> costume_changes;
-        for (const ImageSubmission *im : list) {
-            const bool has_slot = im->table >= 0 && im->table < kTableCount && im->slot >= 0 &&
-                                  im->slot < costume.tables[im->table].image_count &&
-                                  costume.tables[im->table].slots[im->slot].valid;
-            if (!has_slot) {
-                refuse(im->name, "costume " + std::to_string(number) + " has no image in slot " +
-                                     std::to_string(im->slot) + " of table " + std::to_string(im->table));
-                continue;
-            }
-            const ImageSlot &slot = costume.tables[im->table].slots[im->slot];
-            PngPicture picture;
-            if (!read_png(im->png.data(), im->png.size(), 0xFFFF, max_pixels, picture, error)) {
-                refuse(im->name, error.explained());
-                continue;
-            }
-            auto change = std::make_unique<Change>();
-            change->image = im;
-            change->width = uint16_t(picture.width);
-            change->height = uint16_t(picture.height);
-            change->x = slot.x;
-            change->y = slot.y;
-            if (const auto o = offsets.find({number, im->table, im->slot}); o != offsets.end()) {
-                change->x = o->second.first;
-                change->y = o->second.second;
-            }
-            const PreviousImage previous{slot.pixels, slot.width, slot.height, change->x - slot.x,
-                                         change->y - slot.y};
-            std::string reason;
-            if (!map_to_costume_colours(picture, colours, options.transparent, previous, change->indices, reason)) {
-                refuse(im->name, reason);
-                continue;
-            }
-            picture = PngPicture{};
-            const bool unchanged = change->width == slot.width && change->height == slot.height &&
-                                   change->x == slot.x && change->y == slot.y &&
-                                   std::memcmp(change->indices.data(), slot.pixels, change->indices.size()) == 0;
-            if (unchanged) continue;
-            if (!paint_unpainted(change->indices, change->width, colours, reason)) {
-                refuse(im->name, reason);
-                continue;
-            }
-            const uint16_t record = costume.tables[im->table].image_offsets[im->slot];
-            const auto [at, fresh] = by_record.emplace(record, change.get());
-            if (!fresh) {
-                if (!at->second->same_as(*change)) {
-                    refuse(im->name, "shares its image record with " + at->second->image->name +
-                                         ", and the two images differ");
-                }
-                continue;
-            }
-            costume_changes.push_back(change.get());
-            changes.push_back(std::move(change));
-        }
-        // The costume's pixels after the change, as the decoder counts
-        // them (a shared record in each of its slots), within its cap.
-        uint64_t pixel_cost = 0;
-        for (const CostumeTable &table : costume.tables) {
-            for (int i = 0; i < table.image_count; ++i) {
-                if (!table.slots[i].valid) continue;
-                const auto c = by_record.find(table.image_offsets[i]);
-                pixel_cost += c == by_record.end()
-                                  ? costume_pixel_cost(table.slots[i].width, table.slots[i].height)
-                                  : costume_pixel_cost(c->second->width, c->second->height);
-            }
-        }
-        if (pixel_cost > limits.pixel_cap) {
-            refuse(list.front()->name, "costume " + std::to_string(number) + "'s images would have more than the " +
-                                           std::to_string(limits.pixel_cap) + " pixels a costume may have");
-        }
-        if (refusals.size() != refused_before || costume_changes.empty()) continue;
-
-        std::vector<RecordChange> records;
-        for (const Change *c : costume_changes) {
-            const uint16_t record = costume.tables[c->image->table].image_offsets[c->image->slot];
-            records.push_back(RecordChange{record, RecordImage{c->width, c->height, c->x, c->y, c->indices.data()}});
-        }
-        ImageRoom room;
-        std::string reason;
-        LayoutRefusal refusal;
-        if (!lay_out_records(file, entry.costume_block, *outline, costume, records, out, written, room, reason,
-                             refusal)) {
-            std::string names;
-            for (const Change *c : costume_changes) names += (names.empty() ? "" : ", ") + c->image->name;
-            if (refusal == LayoutRefusal::TooLarge) {
-                reason += growth_text(costume, costume_changes, room,
-                                      image_room(file, entry.costume_block, *outline, costume));
-            }
-            refusals.push_back(names + ": costume " + std::to_string(number) + ": " + reason);
-            continue;
-        }
-        result.images_changed += int(costume_changes.size());
-        for (const Change *c : costume_changes) result.changed_names.push_back(c->image->name);
-        result.costumes.push_back({number, room.used, room.capacity});
-        // Every slot of a changed record changes with it.
-        for (int t = 0; t < kTableCount; ++t) {
-            for (int i = 0; i < costume.tables[t].image_count; ++i) {
-                if (!costume.tables[t].slots[i].valid) continue;
-                const auto c = by_record.find(costume.tables[t].image_offsets[i]);
-                if (c == by_record.end()) continue;
-                const Change &change = *c->second;
-                changed_slots[{number, t, i}] =
-                    ExpectedImage{change.width, change.height, change.x, change.y, change.indices.data()};
-                const ImageSubmission &im = *c->second->image;
-                if (im.table != t || im.slot != i) {
-                    result.shared.push_back(im.name + " also changes " + image_name(number, t, i) +
-                                            " (the same image record)");
-                }
-            }
-        }
+        import_costume(lec, number, list, surveys[size_t(number)], offsets, options, limits, *outline, output, result,
+                       refusals);
     }
     if (!refusals.empty()) {
         result = ImportResult{};
         return false;
     }
-    const std::string fault =
-        check_new_file(lec, ByteView{out.data(), out.size()}, written, changed_slots, limits.pixel_cap);
+    const std::string fault = check_new_file(lec, ByteView{out.data(), out.size()}, output.written,
+                                             output.changed_slots, limits.pixel_cap);
     if (!fault.empty()) {
         result = ImportResult{};
-        refusals.push_back("the new file failed its check (" + fault + "); nothing was written");
+        refusals.push_back(new_file_fault(fault));
         return false;
     }
     unmask_buffer(out.data(), out.size());
     result.file = std::move(out);
     return true;
+}
+
+std::string new_file_fault(const std::string &fault) {
+    return "the new file failed its check (" + fault + "); nothing was written";
 }
 
 std::string import_summary(const ImportResult &result) {

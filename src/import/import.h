@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/defaults.h"
-#include "export/limits.h"
+#include "model/limits.h"
 #include "import/record_layout.h"
 #include "import/source_check.h"
 #include "lec/costume.h"
@@ -50,7 +50,7 @@ struct ImportResult {
     struct CostumeSpace {
         int costume;
         // The bytes its images take after the change, each distinct one
-        // encoded the shortest way, and may take (export/image_room.h).
+        // encoded the shortest way, and may take (model/image_space.h).
         size_t used, capacity;
     };
     std::vector<CostumeSpace> costumes;  // the costumes that changed, in order
@@ -88,6 +88,10 @@ struct ExpectedImage {
 using ExpectedImages = std::map<std::tuple<int, int, int>, ExpectedImage>;
 std::string check_new_file(const LecFile &old, const ByteView &new_file, std::vector<ByteRange> written,
                            const ExpectedImages &changed, uint64_t pixel_cap = kCostumePixelCap);
+
+// The refusal of a new file that failed its check (fault, as
+// check_new_file says it).
+std::string new_file_fault(const std::string &fault);
 
 // Reads the offsets of an index.json as the exporter writes it:
 // {"costumes": [{"number": N, "images": [{"table", "slot", "x", "y"}, ...]}]}.

@@ -100,20 +100,13 @@ void mark(std::vector<uint8_t> &bytes, size_t begin, size_t end, uint8_t value) 
     if (begin < end) std::fill(bytes.begin() + long(begin), bytes.begin() + long(end), value);
 }
 
-}  // namespace
+using Records = std::map<uint16_t, Record>;
 
-bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOutline &outline, const Costume &costume,
-                     const std::vector<RecordChange> &changes, std::vector<uint8_t> &out,
-                     std::vector<ByteRange> &written, ImageRoom &room, std::string &reason,
-                     LayoutRefusal &refusal) {
-    refusal = LayoutRefusal::None;
-    const CostumeSpace space = costume_space(file, block, outline, costume);
-    const std::vector<uint8_t> &available = space.available;
-    const int colours = outline.color_count;
-
-    // The records of valid slots, once each (slots may share one), with
-    // their images after the change.
-    std::map<uint16_t, Record> records;
+// The records of valid slots, once each (slots may share one), with their
+// images after the change. False, with the reason, when a change names no
+// record or one that cannot be rewritten.
+bool collect_records(const CostumeSpace &space, const Costume &costume, const std::vector<RecordChange> &changes,
+                     Records &records, std::string &reason, LayoutRefusal &refusal) {
     const std::map<uint16_t, const ImageSlot *> slots = record_slots(costume);
     for (const auto &[offset, s] : space.records) {
         Record r;
@@ -144,6 +137,14 @@ bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOut
         at->second.image = c.image;
         at->second.changed = true;
     }
+    return true;
+}
+
+// Each movable record's shortest and longest size, and the image space of the
+// images after the change; false, with the reason, when they take more
+// than the capacity.
+bool measure_records(Records &records, const CostumeSpace &space, int colours, ImageSpace &after, std::string &reason,
+                     LayoutRefusal &refusal) {
     std::vector<RecordImage> images;
     for (auto &[offset, r] : records) {
         if (!r.movable) continue;
@@ -151,70 +152,77 @@ bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOut
         r.longest = kImageRecordSize + longest_image_runs(r.image.width, r.image.height);
         images.push_back(r.image);
     }
-    room = ImageRoom{used_bytes(images, colours), space.capacity};
-    if (room.used > room.capacity) {
+    after = ImageSpace{used_bytes(images, colours), space.capacity};
+    if (after.used > after.capacity) {
         refusal = LayoutRefusal::TooLarge;
-        reason = "the costume's images need " + std::to_string(room.used) + " bytes, and it has " +
-                 std::to_string(room.capacity);
+        reason = "the costume's images need " + std::to_string(after.used) + " bytes, and it has " +
+                 std::to_string(after.capacity);
         return false;
     }
+    return true;
+}
 
-    // 1. In place: within its own bytes of the space, over no other
-    // record, drawn out to its old length.
-    bool in_place = true;
-    for (auto &[offset, r] : records) {
+// 1. In place: every changed record within its own bytes of the space,
+// over no other record, drawn out to its old length.
+bool fits_in_place(const Records &records, const std::vector<uint8_t> &available) {
+    for (const auto &[offset, r] : records) {
         if (!r.changed) continue;
         const size_t end = offset + r.length;
-        bool fits = r.shortest <= r.length && r.length <= r.longest &&
-                    std::all_of(available.begin() + offset, available.begin() + long(end), [](uint8_t a) { return a; });
+        if (!(r.shortest <= r.length && r.length <= r.longest &&
+              std::all_of(available.begin() + offset, available.begin() + long(end), [](uint8_t a) { return a; }))) {
+            return false;
+        }
         for (const auto &[other_offset, other] : records) {
-            if (other_offset != offset && other_offset < end && offset < other_offset + other.length) fits = false;
-        }
-        if (!fits) in_place = false;
-    }
-    if (!in_place) {
-        // 2. The unchanged records stay; the changed ones go around them
-        // and fill what is free.
-        std::vector<uint8_t> free_bytes = available;
-        std::vector<Record *> changed;
-        for (auto &[offset, r] : records) {
-            if (r.changed) changed.push_back(&r);
-            else mark(free_bytes, offset, offset + r.length, 0);
-        }
-        const Stretches free = stretches_of(free_bytes);
-        if (!fit(changed, free) || !fill(changed, free)) {
-            // 3. All of them laid out again, one record for each distinct
-            // image, but those that cannot move, which stay where they are.
-            std::vector<Record *> all;
-            for (auto &[offset, r] : records) {
-                r.placed = offset;
-                r.size = r.length;
-                if (!r.movable) continue;
-                for (Record *other : all) {
-                    if (same_image(other->image, r.image)) {
-                        r.shared = other;
-                        break;
-                    }
-                }
-                if (!r.shared) all.push_back(&r);
-            }
-            const Stretches stretches = stretches_of(available);
-            if (!fit(all, stretches)) {
-                refusal = LayoutRefusal::InPieces;
-                reason = "the costume's images need " + std::to_string(room.used) + " bytes, and it has " +
-                         std::to_string(room.capacity) + ", in pieces too small for them";
-                return false;
-            }
-            // Room that no record can take (a stretch without one, or
-            // records too small to draw their runs out over it) is lost.
-            fill(all, stretches);
+            if (other_offset != offset && other_offset < end && offset < other_offset + other.length) return false;
         }
     }
+    return true;
+}
 
-    // Write the records that changed, moved or were drawn out, then the
-    // stored offsets of the slots whose record moved.
-    // Encoded first, all of them, so that out stays as it was on a failure.
-    std::vector<std::pair<size_t, std::vector<uint8_t>>> encoded;
+// 2. The unchanged records stay; the changed ones go around them and fill
+// what is free.
+bool place_around(Records &records, const std::vector<uint8_t> &available) {
+    std::vector<uint8_t> free_bytes = available;
+    std::vector<Record *> changed;
+    for (auto &[offset, r] : records) {
+        if (r.changed) changed.push_back(&r);
+        else mark(free_bytes, offset, offset + r.length, 0);
+    }
+    const Stretches free = stretches_of(free_bytes);
+    return fit(changed, free) && fill(changed, free);
+}
+
+// 3. All of them laid out again, one record for each distinct image, but
+// those that cannot move, which stay where they are. False when the space
+// is in pieces too small for them.
+bool place_again(Records &records, const std::vector<uint8_t> &available) {
+    std::vector<Record *> all;
+    for (auto &[offset, r] : records) {
+        r.placed = offset;
+        r.size = r.length;
+        if (!r.movable) continue;
+        for (Record *other : all) {
+            if (same_image(other->image, r.image)) {
+                r.shared = other;
+                break;
+            }
+        }
+        if (!r.shared) all.push_back(&r);
+    }
+    const Stretches stretches = stretches_of(available);
+    if (!fit(all, stretches)) return false;
+    // Space that no record can take (a stretch without one, or records too
+    // small to draw their runs out over it) is lost.
+    fill(all, stretches);
+    return true;
+}
+
+// The records that changed, moved or were drawn out, encoded at their new
+// places (block-relative), all of them before anything is written, so
+// that out stays as it was on a failure.
+bool encode_records(const ByteView &file, BlockLocation block, const Records &records, int colours,
+                    std::vector<std::pair<size_t, std::vector<uint8_t>>> &encoded, std::string &reason,
+                    LayoutRefusal &refusal) {
     for (const auto &[offset, r] : records) {
         if (r.shared || !r.rewritten()) continue;
         const RecordImage &im = r.image;
@@ -234,8 +242,16 @@ bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOut
         }
         encoded.emplace_back(r.placed, std::move(bytes));
     }
+    return true;
+}
+
+// Writes the encoded records, then the stored offsets of the slots whose
+// record moved.
+void write_records(BlockLocation block, const CostumeOutline &outline, const CostumeSpace &space,
+                   const Records &records, const std::vector<std::pair<size_t, std::vector<uint8_t>>> &encoded,
+                   std::vector<uint8_t> &out, size_t out_base, std::vector<ByteRange> &written) {
     for (const auto &[placed, bytes] : encoded) {
-        std::memcpy(out.data() + block + placed, bytes.data(), bytes.size());
+        std::memcpy(out.data() + (block + placed - out_base), bytes.data(), bytes.size());
         written.emplace_back(block + placed, block + placed + bytes.size());
     }
     // A record without an image whose header a record now covers is
@@ -264,10 +280,36 @@ bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOut
             if (placed == s.offset) continue;
             const uint16_t stored = uint16_t(placed - base);
             const size_t at = block + outline.table_offsets[t] + 2 * size_t(i);
-            out[at] = uint8_t(stored & 0xFF);
-            out[at + 1] = uint8_t(stored >> 8);
+            out[at - out_base] = uint8_t(stored & 0xFF);
+            out[at + 1 - out_base] = uint8_t(stored >> 8);
             written.emplace_back(at, at + 2);
         }
     }
+}
+
+}  // namespace
+
+bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOutline &outline, const Costume &costume,
+                     const std::vector<RecordChange> &changes, std::vector<uint8_t> &out, size_t out_base,
+                     std::vector<ByteRange> &written, ImageSpace &after, std::string &reason,
+                     LayoutRefusal &refusal) {
+    refusal = LayoutRefusal::None;
+    const CostumeSpace space = costume_space(file, block, outline, costume);
+    const int colours = outline.color_count;
+    Records records;
+    if (!collect_records(space, costume, changes, records, reason, refusal) ||
+        !measure_records(records, space, colours, after, reason, refusal)) {
+        return false;
+    }
+    if (!fits_in_place(records, space.available) && !place_around(records, space.available) &&
+        !place_again(records, space.available)) {
+        refusal = LayoutRefusal::InPieces;
+        reason = "the costume's images need " + std::to_string(after.used) + " bytes, and it has " +
+                 std::to_string(after.capacity) + ", in pieces too small for them";
+        return false;
+    }
+    std::vector<std::pair<size_t, std::vector<uint8_t>>> encoded;
+    if (!encode_records(file, block, records, colours, encoded, reason, refusal)) return false;
+    write_records(block, outline, space, records, encoded, out, out_base, written);
     return true;
 }

@@ -1,9 +1,9 @@
 // Where a costume's changed image records go in its COST block.
 //
 // The block keeps its size and its place, and so does its space for image
-// records (export/image_room.h): bytes that the new images do not need
+// records (model/image_space.h): bytes that the new images do not need
 // stay inside the records as longer runs of the same pixels, so that the
-// new file has the room of the old one. A changed record goes:
+// new file has the image space of the old one. A changed record goes:
 //   1. into its own place, when its new image fits there and its runs can
 //      be drawn out to its old length, and it covers no other record;
 //   2. else the unchanged records stay and the changed ones go into the
@@ -14,7 +14,7 @@
 //      records as longer runs, the last of each stretch first;
 // and the stored offsets of the slots whose record moved are rewritten.
 // A record without an image whose header a record now covers is given up:
-// its slots name the one kept (export/image_room.h).
+// its slots name the one kept (model/image_space.h).
 // A record must start within the 16 bits of a stored offset.
 #pragma once
 
@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "export/image_room.h"
+#include "model/image_space.h"
 #include "lec/costume.h"
 #include "lec/lecfile.h"
 
@@ -40,14 +40,15 @@ using ByteRange = std::pair<size_t, size_t>;
 // Why a layout was refused.
 enum class LayoutRefusal { None, NoRecord, CannotMove, TooLarge, InPieces };
 
-// Writes changes into out, which holds the unmasked file (a copy of file),
-// and adds every range of out it wrote to written. outline and costume are
+// Writes changes into out, where out[p - out_base] is position p of the
+// unmasked new file (a copy of file, whole or only the costume's block),
+// and adds every range of file positions it wrote to written. outline and costume are
 // the reading of the costume block at block of file (validated: the
-// records and lists it names are inside file). room receives the bytes the
+// records and lists it names are inside file). after receives the bytes the
 // images take after the change, the shortest way, and the capacity. False
 // with the reason in reason (and its kind in refusal), and out as it was,
 // when the records do not fit or a changed record cannot be placed.
 bool lay_out_records(const ByteView &file, BlockLocation block, const CostumeOutline &outline, const Costume &costume,
                      const std::vector<RecordChange> &changes, std::vector<uint8_t> &out,
-                     std::vector<ByteRange> &written, ImageRoom &room, std::string &reason,
+                     size_t out_base, std::vector<ByteRange> &written, ImageSpace &after, std::string &reason,
                      LayoutRefusal &refusal);

@@ -61,7 +61,7 @@ bool read_outline(const ByteView &file, uint64_t block, CostumeOutline &outline,
 
     uint8_t format;
     if (!file.u8(block + data_start + 1, format)) return false;
-    outline.color_count = (format & 1) ? 32 : 16;
+    outline.color_count = (format & 1) ? kColorMapSize : kShortColorMapSize;
     const uint64_t map_at = block + data_start + 2;
     const uint64_t tables_at = block + costume_table_offsets_at(outline.mode, outline.color_count);
     if (!file.has(tables_at, 2 * kTableCount)) return false;
@@ -124,8 +124,8 @@ struct RunsRead {
 
 template <class OnPiece>
 RunsRead read_runs(const ByteView &file, size_t pos, int width, int height, int color_count, OnPiece on_piece) {
-    const int shift = color_count == 32 ? 3 : 4;
-    const uint8_t length_mask = color_count == 32 ? 0x07 : 0x0F;
+    const int shift = run_length_bits(color_count);
+    const uint8_t length_mask = uint8_t((1u << shift) - 1);
     int x = 0, y = 0;
     uint64_t empty_runs_left = uint64_t(width) * uint64_t(height);
     while (x < width && pos < file.size) {

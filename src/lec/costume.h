@@ -18,6 +18,13 @@ constexpr int kTableCount = 16;
 // words), then its run-length data.
 constexpr size_t kImageRecordSize = 12;
 constexpr int kSlotsPerTable = 256;
+// A costume's colour map holds 16 entries, or 32 when bit 0 of its format
+// byte is set: the longest is kColorMapSize.
+constexpr int kColorMapSize = 32;
+constexpr int kShortColorMapSize = 16;
+// A run's byte holds the colour in its upper bits and the run's length in
+// the lower ones: 4 bits of length with 16 colours, 3 with 32.
+constexpr int run_length_bits(int color_count) { return color_count == kColorMapSize ? 3 : 4; }
 
 struct ImageSlot {
     uint16_t width = 0;
@@ -47,8 +54,8 @@ struct CostumeOutline;
 // moves but is not copied.
 struct Costume {
     CostumeMode mode = CostumeMode::MI2;
-    int16_t color_count = 16;  // 16 or 32
-    uint8_t color_map[32] = {};  // indices into the room palette
+    int16_t color_count = kShortColorMapSize;  // or kColorMapSize
+    uint8_t color_map[kColorMapSize] = {};  // indices into the room palette
     uint16_t table_offsets[kTableCount] = {};  // block-relative
     CostumeTable tables[kTableCount];
     // The images of every valid slot, one allocation for all of them.
@@ -150,7 +157,7 @@ struct SlotOutline {
 struct CostumeOutline {
     CostumeMode mode;
     int16_t color_count;
-    uint8_t color_map[32];
+    uint8_t color_map[kColorMapSize];
     uint16_t table_offsets[kTableCount];
     int16_t image_count[kTableCount];
     SlotOutline slots[kTableCount][kSlotsPerTable];

@@ -172,7 +172,7 @@ const char *palette_kind_name(PaletteKind kind) {
 void unmask_buffer(uint8_t *data, size_t size) {
     // Eight bytes at a time; memcpy keeps the loads and stores legal at any
     // alignment and compiles to plain moves.
-    constexpr uint64_t mask8 = 0xA7A7A7A7A7A7A7A7ull;
+    constexpr uint64_t mask8 = kLecMask * 0x0101010101010101ull;  // the mask in every byte
     size_t i = 0;
     for (; i + 8 <= size; i += 8) {
         uint64_t word;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "lec/costume.h"
+
 namespace {
 
 // The bytes of the shortest runs of a span of length pixels.
@@ -76,29 +78,29 @@ void emit_span(uint8_t index, size_t length, int shift, unsigned short_max, std:
 
 void encode_image_runs(const uint8_t *pixels, uint16_t width, uint16_t height, int color_count,
                        std::vector<uint8_t> &out) {
-    const int shift = color_count == 32 ? 3 : 4;
-    const unsigned short_max = color_count == 32 ? 7 : 15;
+    const int shift = run_length_bits(color_count);
+    const unsigned short_max = (1u << shift) - 1;
     for_each_span(pixels, width, height,
                   [&](uint8_t index, size_t length) { emit_span(index, length, shift, short_max, out); });
 }
 
 size_t shortest_image_runs(const uint8_t *pixels, uint16_t width, uint16_t height, int color_count) {
-    const unsigned short_max = color_count == 32 ? 7 : 15;
+    const unsigned short_max = (1u << run_length_bits(color_count)) - 1;
     size_t bytes = 0;
     for_each_span(pixels, width, height, [&](uint8_t, size_t length) { bytes += span_bytes(length, short_max); });
     return bytes;
 }
 
 size_t shortest_span_runs(size_t length, int color_count) {
-    return span_bytes(length, color_count == 32 ? 7 : 15);
+    return span_bytes(length, (1u << run_length_bits(color_count)) - 1);
 }
 
 bool encode_image_runs_to(const uint8_t *pixels, uint16_t width, uint16_t height, int color_count, size_t length,
                           std::vector<uint8_t> &out) {
     const size_t shortest = shortest_image_runs(pixels, width, height, color_count);
     if (length < shortest || length > longest_image_runs(width, height)) return false;
-    const int shift = color_count == 32 ? 3 : 4;
-    const unsigned short_max = color_count == 32 ? 7 : 15;
+    const int shift = run_length_bits(color_count);
+    const unsigned short_max = (1u << shift) - 1;
     // The bytes beyond the shortest go to the first spans, each up to
     // twice its pixels.
     size_t extra = length - shortest;

@@ -1053,7 +1053,7 @@ def room_shown(driver, n):
         raise Failure(f"the row of costume {n} does not give its image bytes: {row!r}")
     room = int(m[1]), int(m[2])
     if selection(driver)[0] == n:
-        data = driver.find_element(By.ID, "d-room").text
+        data = driver.find_element(By.ID, "d-space").text
         if data != f"{room[0]} of {room[1]} ({room[1] - room[0]} free)":
             raise Failure(f"costume {n}'s image bytes are {data!r} in the data and {room} in the list")
     return room
@@ -1184,7 +1184,7 @@ def check_replace(driver, folder, downloads, exporter, importer, demo, default):
                       f"vestrel-export gives {room} for vestrel-import's file")
     check_changed_mark(driver, unsaved=True)
     driver.find_element(By.ID, "save-lec").click()
-    if downloaded(downloads, "demo.lec") != expected["one"]:
+    if downloaded(downloads, "demo-new.lec") != expected["one"]:
         raise Failure("Save LEC file after one replacement differs from vestrel-import's file")
     check_changed_mark(driver, unsaved=False)
     if leaving_asks(driver):
@@ -1259,7 +1259,7 @@ def check_replace(driver, folder, downloads, exporter, importer, demo, default):
         raise Failure(f"the refusal stays after a success: {edit_error(driver)!r}")
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     driver.find_element(By.ID, "save-lec").click()
-    if downloaded(downloads, "demo.lec") != expected["two"]:
+    if downloaded(downloads, "demo-new.lec") != expected["two"]:
         raise Failure("after a refused PNG, Save LEC file no longer gives the file of both edits")
 
     # Another file, accepted, starts without replacements.
@@ -1366,7 +1366,7 @@ def check_changes(driver, folder, downloads, exporter, importer, demo):
         raise Failure(f"the zip of changes was refused: {changes_said(driver)[1]!r}")
     check_changed_mark(driver, unsaved=True)
     driver.find_element(By.ID, "save-lec").click()
-    if downloaded(downloads, "demo.lec") != edited.read_bytes():
+    if downloaded(downloads, "demo-new.lec") != edited.read_bytes():
         raise Failure("the zip of changes applied to the demo and saved differs from the edited file")
 
     # Refused: the zip on another file (the edited one), with

@@ -237,10 +237,8 @@ TEST(Catalogue, ModelTakesTheSelectedCostumesAndWrittenFrames) {
     s1.sheet.tables = {0, 2};
     s1.sheet.cell_width = 9;
     s1.sheet.cell_height = 7;
-    s1.images = {{0, 0, 4, 3, -1, -2, 0, 0, "c1_t0_i0.png"},
-                 {0, 1, 4, 3, 0, 0, 0, 1, ""},  // not written
-                 {2, 5, 2, 2, 1, 1, 1, 0, "c1_t2_i5.png"}};
-    results[1] = {true, true, {{2, "c1_t2.gif"}}, "", false};
+    s1.images = {{0, 0, 4, 3, -1, -2, 0, 0}, {0, 1, 4, 3, 0, 0, 0, 1}, {2, 5, 2, 2, 1, 1, 1, 0}};
+    results[1] = {true, {"c1_t0_i0.png", "", "c1_t2_i5.png"}, true, {{2, "c1_t2.gif"}}, "", false};  // the second not written
     results[2].error = "not a costume";  // readable, but failed to decode
     survey[3].error = "palette unreadable";
     // 4: readable, not exported, and no reason given

@@ -30,11 +30,11 @@
     saveSheet: $("save-sheet"), saveSheetData: $("save-sheet-data"), saveAll: $("save-all"),
     viewer: $("viewer"), keyHint: $("key-hint"), tables: $("tables"), frameBack: $("frame-back"),
     frameNext: $("frame-next"), viewerSection: document.querySelector("section.viewer"), cancel: $("cancel"),
-    replaceImage: $("replace-image"), replaceFile: $("replace-file"), saveLec: $("save-lec"),
+    replaceImage: $("replace-image"), replaceFile: $("replace-file"), saveLec: $("save-lec"), undo: $("undo-replacement"),
     changed: $("changed"), editStatus: $("edit-status"), editError: $("edit-error"),
     data: {
       costume: $("d-costume"), colors: $("d-colors"), table: $("d-table"), image: $("d-image"), x: $("d-x"),
-      y: $("d-y"), width: $("d-width"), height: $("d-height"), layout: $("d-layout"), room: $("d-room"),
+      y: $("d-y"), width: $("d-width"), height: $("d-height"), layout: $("d-layout"), space: $("d-space"),
     },
   };
 
@@ -58,8 +58,8 @@
     survey: null,       // { file, parts }: the survey of that state.file, packed for the workers, or null
     opened: false,      // a file has been opened since the page loaded
     edited: false,      // an image of the file open has been replaced
-    replaced: new Set(),  // the names of the images replaced
     unsaved: false,     // replaced since "Save LEC file" last saved the file
+    fileStale: false,   // state.file is the file before the replacements: Save all makes it anew
   };
 
   // --- The module. ---
@@ -118,9 +118,15 @@
   // A success: its message, and no error of anything before it left on
   // the page to be read as this one's.
   function showDone(message) {
+    clearErrors();
+    showStatus(message);
+  }
+  // Every area's error, which the next success anywhere clears (the
+  // changes' area listens for vestrel-done).
+  function clearErrors() {
     showError("");
     showEditError("");
-    showStatus(message);
+    document.dispatchEvent(new Event("vestrel-done"));
   }
   // The messages of replacing an image go under its buttons, where the
   // user acted (on a phone the top of the page is far out of view), and
@@ -134,8 +140,7 @@
     }
   }
   function showEditDone(message) {
-    showError("");
-    showEditError("");
+    clearErrors();
     ui.editStatus.textContent = message;
     ui.editStatus.scrollIntoView({ block: "nearest" });
   }
@@ -143,8 +148,16 @@
   // --- Replaced images not saved: marked, and never lost without a word. ---
 
   // The mark in the title and beside the file's name.
+  const replacedCount = () => (vw && state.edited ? vw._vw_replaced_count() : 0);
+  // The open file as the page names it beside another: with its
+  // replacements, so that a comparison never shows two sides of one name.
+  function openFileLabel() {
+    const n = replacedCount();
+    return n ? `${state.name} (with ${n} ${state.unsaved ? "unsaved " : ""}${n === 1 ? "replacement" : "replacements"})`
+      : state.name;
+  }
   function markChanged() {
-    const n = state.replaced.size;
+    const n = replacedCount();
     document.title = `${state.unsaved ? "* " : ""}${state.name} — Vestrel`;
     ui.changed.hidden = !state.edited;
     ui.changed.textContent = !state.edited ? ""
@@ -155,7 +168,7 @@
   // replacements: there are none unsaved, or the user says so.
   function mayDiscard(doing) {
     if (!state.unsaved) return true;
-    const n = state.replaced.size;
+    const n = replacedCount();
     return confirm(`${doing}? ${plural(n, "image", "images")} replaced in ${state.name} ` +
                    `${n === 1 ? "is" : "are"} not saved and would be lost. ` +
                    "Cancel, then “Save LEC file”, to keep them.");
@@ -444,8 +457,7 @@
     state.failed.clear();
     state.pixels.clear();
     state.c = state.t = state.i = -1;
-    state.edited = state.unsaved = false;
-    state.replaced.clear();
+    state.edited = state.unsaved = state.fileStale = false;
     markChanged();
     ui.editStatus.textContent = "";
     showEditError("");
@@ -1017,9 +1029,9 @@
     set("width", slot.width);
     set("height", slot.height);
     set("layout", d.layout);
-    // The room of the costume's images, as vestrel-export --list gives it.
-    const room = state.costumes[state.c].image_bytes;
-    set("room", `${room.used} of ${room.capacity} (${room.capacity - room.used} free)`);
+    // The image space of the costume, as vestrel-export --list gives it.
+    const space = state.costumes[state.c].image_bytes;
+    set("space", `${space.used} of ${space.capacity} (${space.capacity - space.used} free)`);
   }
 
   // The costume's colours, each a button that makes it the transparent
@@ -1313,6 +1325,12 @@
     return true;
   }
 
+  // The new file made for Save all, or why not.
+  function saveMadeNot(ok) {
+    if (!ok) showError(`Not saved: ${lastError()}`);
+    return ok;
+  }
+
   ui.saveImage.addEventListener("click", () => saveMade(vw._vw_save_image(state.c, state.t, state.i, transparentIndex())));
   ui.saveGif.addEventListener("click", () =>
     saveMade(vw._vw_save_animation(state.c, state.t, transparentIndex(), framesPerSecond())));
@@ -1324,6 +1342,7 @@
       b.disabled = on;
     }
     ui.saveLec.disabled = on || !state.edited;
+    ui.undo.disabled = on || !state.edited || !vw || !vw._vw_undo_steps();
     if (!on && state.c >= 0) ui.saveSheet.disabled = ui.saveSheetData.disabled = !vw._vw_has_sheet(state.c);
   }
 
@@ -1354,7 +1373,7 @@
         showEditError(`${file.name} was not put in as ${slotName}; the file is as it was. ${lastError().replace(/\n/g, " ")}`);
         return;
       }
-      showReplaced(c, t, i, [slotName]);
+      showReplaced(c, t, i);
       // A PNG of another size changes the image's size: said, as it moves
       // the image against the others of its table.
       const after = state.c === c && state.t === t && state.i === i ? currentSlot() : null;
@@ -1370,24 +1389,33 @@
       restoreFocus(had, false);
     }
   }
-  // The module put images into the file (a replacement, or changes
-  // applied): the page shows the new file at image (c, t, i), or at its
-  // first, marked as changed with names among the images replaced.
-  function showReplaced(c, t, i, names) {
-    // Save all reads the file anew: from now on, the new one.
-    vw._vw_save_lec();
-    state.file = new File([takeBytes()], state.name);
-    state.edited = state.unsaved = true;
-    for (const name of names) state.replaced.add(name);
+  // The module put images into the file (a replacement, changes applied,
+  // or one undone): the page lists and shows anew only the costumes that
+  // changed, and shows image (c, t, i) (or the first), marked as changed.
+  function showReplaced(c, t, i) {
+    // Save all makes the new file's bytes when it starts.
+    state.fileStale = true;
+    state.edited = vw._vw_replaced_count() > 0 || vw._vw_undo_steps() > 0;
+    state.unsaved = state.edited;
     markChanged();
     stopAnimation();
-    state.costumes = JSON.parse(text(vw._vw_listing())).costumes;
-    state.details.clear();
-    state.failed.clear();
-    state.pixels.clear();
-    buildList();
+    for (const n of JSON.parse(text(vw._vw_changed_costumes()))) {
+      state.costumes[n] = JSON.parse(text(vw._vw_costume_row(n)));
+      state.details.delete(n);
+      state.failed.delete(n);
+      const old = state.rows[n], row = listRow(state.costumes[n]);
+      if (old) {
+        thumbs.unobserve(old.thumb);
+        old.li.replaceWith(row.li);
+      }
+      state.rows[n] = row;
+      if (row.thumb.dataset.costume) thumbs.observe(row.thumb);
+      if (n === state.c) state.pixels.clear();
+    }
+    applyFilter();
+    const at = state.c;
     state.c = state.t = state.i = -1;
-    if (!selectCostume(c, t, i)) selectFirst();
+    if (!selectCostume(c, t, i) && !selectCostume(at)) selectFirst();
     document.dispatchEvent(new Event("vestrel-file"));
   }
   ui.replaceImage.addEventListener("click", () => ui.replaceFile.click());
@@ -1395,6 +1423,14 @@
     const [file] = ui.replaceFile.files;
     ui.replaceFile.value = "";
     if (file) replaceImage(file);
+  });
+  ui.undo.addEventListener("click", () => {
+    if (busy || !vw._vw_undo_replacement()) return;
+    const { c, t, i } = state;
+    showReplaced(c, t, i);
+    const summary = text(vw._vw_replaced_summary()).trim().replace(/\n/g, "; ");
+    showEditDone(`The last replacement was undone: ${summary || `${state.name} is as it was opened`}.`);
+    setSaving(false);
   });
   ui.saveLec.addEventListener("click", () => {
     if (!saveMade(vw._vw_save_lec())) return;
@@ -1427,6 +1463,11 @@
 
   async function saveAll() {
     if (busy || !state.file) return;
+    if (state.fileStale) {
+      if (!saveMadeNot(vw._vw_save_lec())) return;
+      state.file = new File([takeBytes()], state.name);
+      state.fileStale = false;
+    }
     const had = document.activeElement;
     busy = true;
     setSaving(true);
@@ -1724,6 +1765,7 @@
   // For the page's other scripts (changes.js): what they share with this one.
   window.vestrelPage.parts = {
     state, text, failure, lastError, withString, takeBytes, download, plural, showError, showDone, showStatus,
+    clearErrors, openFileLabel,
     checkerboard, transparentIndex, showReplaced, restoreFocus, readIntoModule,
     busy: () => busy,
     setBusy: (on) => {

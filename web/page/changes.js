@@ -34,10 +34,12 @@
     }
   }
   function showDone(message) {
-    p.showError("");
     showError("");
+    p.clearErrors();
     ui.status.textContent = message;
   }
+  // A success elsewhere on the page clears this area's error.
+  document.addEventListener("vestrel-done", () => showError(""));
 
   // One piece of work at a time, as everywhere on the page: the page's
   // buttons and these are disabled while it goes.
@@ -82,7 +84,7 @@
   document.addEventListener("vestrel-file", closeComparison);
 
   async function compare(file) {
-    const name = p.state.name;
+    const name = p.openFileLabel();
     closeComparison();
     let data;
     try {
@@ -118,6 +120,7 @@
 
   // Each changed image, original beside edited, costume by costume.
   function showComparison(changes) {
+    changes.original = p.openFileLabel();
     ui.names.textContent = `${changes.original} → ${changes.edited}`;
     ui.count.textContent = `${p.plural(changes.images, "image", "images")} changed`;
     const items = document.createDocumentFragment();
@@ -261,7 +264,7 @@
     const said = JSON.parse(p.text(vw()._vw_applied()));
     const warnings = said.warnings.map((w) => `Warning: ${w}`).join("\n");
     if (!ok) return refused(`${p.lastError()}${warnings ? `\n${warnings}` : ""}`);
-    p.showReplaced(c, t, i, said.images);
+    p.showReplaced(c, t, i);
     showDone(`${file.name} applied: ${p.text(vw()._vw_replaced_summary()).trim().replace(/\n/g, "; ")}. ` +
              `“Save LEC file” saves the file.${warnings ? `\n${warnings}` : ""}`);
   }

@@ -111,7 +111,7 @@ EMSCRIPTEN_KEEPALIVE int vw_compare(uint8_t *data, double size, const char *name
     error = Error{};
     drop_comparison();
     Document edited;
-    if (!edited.adopt(ByteBuffer(data), size_t(size), name, error) || !edited.survey({}, error, RoomSurvey::Skip) ||
+    if (!edited.adopt(ByteBuffer(data), size_t(size), name, error) || !edited.survey({}, error, SpaceSurvey::Skip) ||
         !edited.keep_changes_from(open_document(), error)) {
         return 0;
     }

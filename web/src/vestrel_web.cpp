@@ -23,6 +23,7 @@
 #include "core/file_names.h"
 #include "core/paths.h"
 #include "document/document.h"
+#include "document/edits.h"
 #include "encoders/json_text.h"
 #include "export/compose.h"
 #include "export/listing.h"
@@ -36,17 +37,13 @@ namespace {
 // file replaces all of it at once.
 Document page_file;
 
-// The images replaced in the open file, as vestrel-import would put them
-// from a folder: each replacement imports every replaced image into the
-// file as it was opened, so that the bytes saved are vestrel-import's
-// whatever the order of the replacements. The page then shows the new file.
-struct Edits {
-    Document original;                    // the file as opened; empty before the first replacement
-    std::vector<ImageSubmission> images;  // the replaced images, one per slot
-    ImageOffsets offsets;                 // their new offsets, from an applied index.json
-    ImportResult result;                  // the last import: the new file, masked, and its summary
-};
-Edits page_edits;
+// The images replaced in the open file (document/edits.h): each
+// replacement imports only its costume anew, and the page shows the file
+// as edited. Opening another file starts them afresh.
+Edits page_edits{page_file};
+
+// The file the page shows: the open file as edited.
+Document &shown_file() { return page_edits.document_to_decode(); }
 
 Error last_error;             // the last failure, for vw_error
 std::string text;             // the last text handed out
@@ -55,10 +52,10 @@ std::string bytes_name;       // their file name
 
 // Costume n decoded for the viewer (kept until another is), or null
 // after a failure.
-const Costume *decoded(int n) { return page_file.decode(n, last_error); }
+const Costume *decoded(int n) { return shown_file().decode(n, last_error); }
 
 // The survey of costume n, which decoded(n) has checked.
-const CostumeSurvey &survey_of(int n) { return page_file.costumes()[size_t(n)]; }
+const CostumeSurvey &survey_of(int n) { return shown_file().costumes()[size_t(n)]; }
 
 // The decoded slot (table, slot) of costume n, or null after a failure.
 const ImageSlot *decoded_slot(int n, int table, int slot) {
@@ -123,7 +120,7 @@ public:
 int save_file(int n, OutputKind kind, int table, int slot, const ExportOptions &options) {
     std::string name;
     std::vector<uint8_t> data;
-    if (!page_file.costume_file(n, kind, table, slot, options, name, data, last_error)) return 0;
+    if (!shown_file().costume_file(n, kind, table, slot, options, name, data, last_error)) return 0;
     return hand_out(name, std::move(data));
 }
 
@@ -167,7 +164,7 @@ std::string error_json(const Error &error) {
 
 }  // namespace
 
-Document &open_document() { return page_file; }
+Document &open_document() { return shown_file(); }
 Error &module_error() { return last_error; }
 int hand_out_bytes(const std::string &name, std::vector<uint8_t> &&data) { return hand_out(name, std::move(data)); }
 const char *hand_out_text(std::string &&t) { return hand_out(std::move(t)); }
@@ -189,48 +186,9 @@ std::vector<uint8_t> rgba_pixels(const CostumeSurvey &costume, const ImageSlot &
 
 bool put_in(std::vector<ImageSubmission> more, const ImageOffsets &more_offsets, ImportOptions options,
             std::vector<std::string> &warnings) {
-    Edits &e = page_edits;
-    if (!e.original.is_open()) {
-        LecFile copy;
-        copy.bytes = copy_to_buffer(page_file.file().bytes.get(), page_file.file().size);
-        if (!copy.bytes) return fail(last_error, ErrorCode::NoMemory);
-        copy.size = page_file.file().size;
-        copy.index = page_file.file().index;
-        e.original.adopt(std::move(copy), page_file.name());
-    }
-    std::vector<ImageSubmission> images = e.images;
-    for (ImageSubmission &image : more) {
-        const auto same = std::find_if(images.begin(), images.end(),
-                                       [&](const ImageSubmission &i) { return i.name == image.name; });
-        if (same != images.end()) {
-            *same = std::move(image);
-        } else {
-            images.push_back(std::move(image));
-        }
-    }
-    ImageOffsets offsets = e.offsets;
-    for (const auto &[slot, at] : more_offsets) offsets[slot] = at;
-    ImportResult result;
-    std::vector<std::string> refusals;
-    if (!e.original.import(images, offsets, options, result, refusals)) {
-        std::string reasons;
-        for (const std::string &r : refusals) reasons += (reasons.empty() ? "" : "\n") + r;
-        return fail(last_error, reasons);
-    }
-    Document fresh;
-    if (!fresh.adopt(copy_to_buffer(result.file.data(), result.file.size()), result.file.size(), page_file.name(),
-                     last_error) ||
-        !fresh.survey({}, last_error)) {
-        return false;
-    }
+    if (!page_edits.put_in(std::move(more), more_offsets, options, warnings, last_error)) return false;
     page_run.reset();
     drop_comparison();
-    page_file = std::move(fresh);
-    warnings = std::move(result.warnings);
-    result.warnings.clear();
-    e.images = std::move(images);
-    e.offsets = std::move(offsets);
-    e.result = std::move(result);
     return true;
 }
 
@@ -322,7 +280,7 @@ EMSCRIPTEN_KEEPALIVE int vw_open_finish() {
     page_run.reset();
     drop_comparison();
     page_file = std::move(opening);
-    page_edits = Edits{};
+    page_edits = Edits(page_file);
     opening = Document{};
     return 1;
 }
@@ -375,11 +333,11 @@ EMSCRIPTEN_KEEPALIVE int vw_open_take_survey(uint8_t *data, double size) {
 
 // The survey of the open file, packed whole as vw_opening_survey packs a
 // part, for the workers of Save all (vw_bytes).
-EMSCRIPTEN_KEEPALIVE int vw_survey() { return hand_out("", page_file.packed_survey()); }
+EMSCRIPTEN_KEEPALIVE int vw_survey() { return hand_out("", shown_file().packed_survey()); }
 
 // Every costume of the open file, as --list --json describes it.
 EMSCRIPTEN_KEEPALIVE const char *vw_listing() {
-    return hand_out(json_text(page_file.listing_json()));
+    return hand_out(json_text(shown_file().listing_json()));
 }
 
 // Costume n decoded, for the viewer: its colours, its cell (where its
@@ -436,7 +394,7 @@ EMSCRIPTEN_KEEPALIVE int vw_save_animation(int n, int table, int transparent, in
 // True when vestrel-export --sheet writes costume n's sheet: it has images
 // and its sheet is not too large.
 EMSCRIPTEN_KEEPALIVE int vw_has_sheet(int n) {
-    return page_file.plans_file(n, OutputKind::Sheet, 0, 0, every_file(kNoTransparentIndex, kFramesPerSecond.fallback));
+    return shown_file().plans_file(n, OutputKind::Sheet, 0, 0, every_file(kNoTransparentIndex, kFramesPerSecond.fallback));
 }
 
 // The costume's sheet, PNG.
@@ -467,7 +425,7 @@ EMSCRIPTEN_KEEPALIVE int vw_run_start(int transparent, int fps, int share, int s
     ExportOptions options = page_options(transparent, fps);
     options.sheet = options.gif = options.html = true;
     options.quiet = true;
-    r.run = std::make_unique<DocumentExport>(page_file, options, ".", r.out, r.log);
+    r.run = std::make_unique<DocumentExport>(shown_file(), options, ".", r.out, r.log);
     r.run->keep_share(share, shares);
     if (!r.run->start()) {
         run_failures = std::move(r.log.failures);
@@ -531,8 +489,9 @@ EMSCRIPTEN_KEEPALIVE const char *vw_run_failures() { return hand_out(run_failure
 // Puts the PNG image of size bytes at data (from vw_alloc; taken over)
 // into slot (table, slot) of costume n, with the other images replaced so
 // far, fully transparent pixels taking colour-map entry transparent (-1
-// none). The page then shows the new file. 0 when it is refused: vw_error
-// gives the refusals, one a line, and the file shown stays as it was.
+// none): only that costume is imported anew (vw_changed_costumes). 0 when
+// it is refused: vw_error gives the refusals, one a line, counted against
+// the file as edited so far, and the file shown stays as it was.
 EMSCRIPTEN_KEEPALIVE int vw_replace_image(int n, int table, int slot, uint8_t *data, double size,
                                            int transparent) {
     last_error = Error{};
@@ -540,24 +499,54 @@ EMSCRIPTEN_KEEPALIVE int vw_replace_image(int n, int table, int slot, uint8_t *d
     if (n < 0 || n >= page_file.costume_count()) return fail(last_error, "no such costume");
     ImportOptions options;
     options.transparent = page_transparent(transparent);
-    std::vector<ImageSubmission> image;
-    image.push_back(ImageSubmission{image_file_name(n, table, slot, "png"), n, table, slot,
-                                    std::vector<uint8_t>(png.get(), png.get() + size_t(size))});
+    ImageSubmission image{image_file_name(n, table, slot, "png"), n, table, slot,
+                          std::vector<uint8_t>(png.get(), png.get() + size_t(size))};
     png.reset();
-    std::vector<std::string> warnings;
-    return put_in(std::move(image), {}, options, warnings);
+    if (!page_edits.replace(std::move(image), options, last_error)) return 0;
+    page_run.reset();
+    drop_comparison();
+    return 1;
+}
+
+// Takes the last replacement (or the last changes applied) back: 0 when
+// there is none.
+EMSCRIPTEN_KEEPALIVE int vw_undo_replacement() {
+    if (!page_edits.undo()) return fail(last_error, "no replacement to undo");
+    page_run.reset();
+    drop_comparison();
+    return 1;
+}
+
+// The replacements that can be undone, one at a time.
+EMSCRIPTEN_KEEPALIVE int vw_undo_steps() { return page_edits.steps(); }
+
+// The images replaced, one per slot.
+EMSCRIPTEN_KEEPALIVE int vw_replaced_count() { return page_edits.replaced(); }
+
+// The costumes the last replacement, changes applied or undo changed, as
+// [3, 5]: the page lists and shows those anew, and only those.
+EMSCRIPTEN_KEEPALIVE const char *vw_changed_costumes() { return hand_out(Json(page_edits.last_costumes()).dump()); }
+
+// Costume n of the file shown, as vw_listing's "costumes" lists it.
+EMSCRIPTEN_KEEPALIVE const char *vw_costume_row(int n) {
+    const std::vector<CostumeSurvey> &costumes = shown_file().costumes();
+    if (n < 0 || size_t(n) >= costumes.size()) return hand_out("null");
+    return hand_out(costume_listing_json(costumes[size_t(n)]).dump());
 }
 
 // What the replacements changed, as vestrel-import says it.
 EMSCRIPTEN_KEEPALIVE const char *vw_replaced_summary() {
-    return hand_out(page_edits.images.empty() ? std::string() : import_summary(page_edits.result));
+    return hand_out(page_edits.changed() ? import_summary(page_edits.summary()) : std::string());
 }
 
-// The new LEC file, masked, under the open file's name, for vw_bytes; 0
-// when no image was replaced.
+// The new LEC file, masked, after the check of the whole file, for
+// vw_bytes: named NAME-new.lec after the open file, as vestrel-import's
+// example names it, never the open file's own name. 0 when no image was
+// replaced or the file fails its check (vw_error).
 EMSCRIPTEN_KEEPALIVE int vw_save_lec() {
-    if (page_edits.images.empty()) return fail(last_error, "no image was replaced");
-    return hand_out(base_name(page_file.name()), std::vector<uint8_t>(page_edits.result.file));
+    std::vector<uint8_t> file;
+    if (!page_edits.save(file, last_error)) return 0;
+    return hand_out(lec_folder_name(base_name(page_file.name())) + "-new.lec", std::move(file));
 }
 
 }  // extern "C"

@@ -66,7 +66,7 @@ InputFile open_input(const std::string &file, const ExportOptions &options) {
         in.failure = error.explained();
         return in;
     }
-    if (!in.document.survey(options.costumes, error, options.list ? RoomSurvey::Measure : RoomSurvey::Skip)) {
+    if (!in.document.survey(options.costumes, error, options.list ? SpaceSurvey::Measure : SpaceSurvey::Skip)) {
         in.failure = error.explained();
         in.usage_failure = options.files.size() == 1;
         in.document.close();
@@ -107,7 +107,7 @@ int run_changes(const ExportOptions &options) {
         log.failure(-1, native_separators(file) + ": " + error.explained());
         return 1;
     }
-    if (!edited.survey(options.costumes, error, RoomSurvey::Skip)) return usage_error(error.explained());
+    if (!edited.survey(options.costumes, error, SpaceSurvey::Skip)) return usage_error(error.explained());
     if (!edited.keep_changes_from(original, error)) {
         log.failure(-1, error.explained() + "; nothing written");
         return 1;

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "core/defaults.h"
+#include "core/file_names.h"
 #include "export/export_run.h"
 
 bool parse_costume_list(const std::string &text, std::vector<std::pair<int, int>> &ranges) {
@@ -82,7 +83,7 @@ Program make_program() {
               "\n" +
               options_help(p.options) +
               "\n"
-              "Images are named c<costume>_t<table>_i<slot>.png (or .pcx); index.json beside them\n"
+              "Images are named " + std::string(kImageNameTemplate) + ".png (or .pcx); index.json beside them\n"
               "lists each image's size and offsets. Exit status: 0 on success, 1 when anything\n"
               "failed, 2 for a usage error.\n";
     return p;

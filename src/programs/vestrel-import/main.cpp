@@ -57,7 +57,8 @@ Program make_program() {
               "\n" +
               options_help(p.options) +
               "\n"
-              "FOLDER holds images named as vestrel-export names them, c<costume>_t<table>_i<slot>.png;\n"
+              "FOLDER holds images named as vestrel-export names them, " + std::string(kImageNameTemplate) +
+              ".png;\n"
               "other files are ignored, but one named like an image in other letters or as a copy\n"
               "(C0_T0_I0.PNG, c0_t0_i0 (copy).png) is named in a warning, and a FOLDER without any\n"
               "image is refused. An unchanged image keeps its bytes; a changed one must use only\n"

@@ -1,6 +1,7 @@
-// The exporter's survey: what each costume of the loaded file holds, read
-// once from the index and the costume blocks before anything is written,
-// so that the files a run will write are known before the first one is.
+// The survey: what each costume of the loaded file holds, read once from
+// the index and the costume blocks. An export knows from it the files it
+// will write before the first one is; an import, the images and colours
+// each costume has, and the bytes they may take.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +20,6 @@ struct ImageEntry {
     uint16_t width = 0, height = 0;
     int16_t x = 0, y = 0;
     int row = 0, column = 0;  // its cell on the costume's sheet
-    std::string file;         // file name, set when written
 };
 
 // A costume's sprite sheet: one row per table with images, one cell per
@@ -48,18 +48,19 @@ struct CostumeSurvey {
     std::string error;      // why not, without line feed
     CostumeMode mode = CostumeMode::MI2;
     int colors = 0;
-    uint8_t color_map[32] = {};
+    uint8_t color_map[kColorMapSize] = {};
     // color_map through the palette in force: the room's, or for a room
     // without one the last good one before it in index order, as paging
     // through the viewer from the first costume gives (black before any).
-    RgbColor rgb[32] = {};
+    RgbColor rgb[kColorMapSize] = {};
     std::vector<ImageEntry> images;  // the valid images, table by table in slot order
     // The bytes its image records take, the shortest way, and may take in
-    // all (export/image_room.h): an edit may add capacity - used bytes.
+    // all, its image space (model/image_space.h): an edit may add capacity -
+    // used bytes.
     // Measured from the decoded costume: by the survey when asked, else by
-    // the export's own decode (room_measured says which has been).
+    // the export's own decode (space_measured says which has been).
     size_t image_bytes_used = 0, image_bytes_capacity = 0;
-    bool room_measured = false;
+    bool space_measured = false;
     SheetLayout sheet;
     int tables_with_images() const { return sheet.rows; }
 };
@@ -76,24 +77,29 @@ bool survey_agrees(const CostumeSurvey &s, const Costume &decoded);
 // The failure of a costume whose survey does not agree with it.
 constexpr const char *kSurveyDisagrees = "the costume's block does not match its survey";
 
-// Whether the survey measures the room of each costume's images, which
+// Whether the survey measures the image space of each costume, which
 // takes decoding the costume. A listing needs it (Measure). An export
 // measures it from its own decode of each costume (export_costume) and an
 // import from its own (Skip): a costume decoded twice doubles an export's
 // work.
-enum class RoomSurvey : uint8_t { Measure, Skip };
+enum class SpaceSurvey : uint8_t { Measure, Skip };
 
 // Surveys every costume of the file's index in order; reads the costume
 // blocks of the selected ones (selected has one flag per index entry).
 // pixel_cap is the decoder's (a costume over it is not readable).
 std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vector<bool> &selected,
                                            uint64_t pixel_cap = kCostumePixelCap,
-                                           RoomSurvey room = RoomSurvey::Measure);
+                                           SpaceSurvey space = SpaceSurvey::Measure);
 
-// Sets the room of s, whose costume is the block at block of file, from
+// Sets the image space of s, whose costume is the block at block of file, from
 // the costume decoded there (decode_costume_indices, whose outline it
 // keeps).
-void measure_room(CostumeSurvey &s, const ByteView &file, BlockLocation block, const Costume &decoded);
+void measure_image_space(CostumeSurvey &s, const ByteView &file, BlockLocation block, const Costume &decoded);
+
+// Takes the images, sheet and room of s again from the costume decoded at
+// block of file, after an edit rewrote its images in place (its palette
+// and colours, which an edit keeps, stay).
+void resurvey_images(CostumeSurvey &s, const ByteView &file, BlockLocation block, const Costume &decoded);
 
 // The same survey one costume at a time, for a caller that must stay
 // responsive on a large file (the web page shows its progress and can
@@ -104,7 +110,7 @@ void measure_room(CostumeSurvey &s, const ByteView &file, BlockLocation block, c
 class SurveyRun {
 public:
     SurveyRun(const LecFile &file, std::vector<bool> selected, uint64_t pixel_cap = kCostumePixelCap,
-              RoomSurvey room = RoomSurvey::Measure);
+              SpaceSurvey space = SpaceSurvey::Measure);
     SurveyRun(SurveyRun &&) = default;
     SurveyRun &operator=(SurveyRun &&) = default;
     ~SurveyRun();
@@ -121,7 +127,7 @@ private:
     struct Workspace;
     std::vector<bool> selected_;
     uint64_t pixel_cap_;
-    RoomSurvey room_;
+    SpaceSurvey space_;
     std::vector<CostumeSurvey> costumes_;
     int next_ = 0;
     std::unique_ptr<Workspace> work_;  // the outline, the decoded costume and the palette in force

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "export/survey.h"
+#include "model/survey.h"
 #include "lec/lecfile.h"
 
 // The names of the two files, for messages.

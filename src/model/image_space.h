@@ -1,5 +1,7 @@
-// The room of a costume's images: the bytes its image records may take in
-// all, and the bytes they take when each is encoded the shortest way.
+// The image space of a costume: the bytes its image records may take in
+// all (its capacity), and the bytes they take when each is encoded the
+// shortest way (used). "Room" is another thing: the room of the LEC file
+// that holds a costume and its palette.
 //
 // A costume keeps its size and its place in the file (other files of a
 // game record where costumes are), so what its images may take is fixed.
@@ -79,11 +81,11 @@ size_t shortest_record_size(const RecordImage &image, int color_count);
 // the shortest way.
 size_t used_bytes(const std::vector<RecordImage> &images, int color_count);
 
-struct ImageRoom {
+struct ImageSpace {
     size_t used = 0, capacity = 0;
 };
 
-// The costume's room as it is: capacity, and used by the images of its
+// The costume's image space as it is: capacity, and used by the images of its
 // movable records.
-ImageRoom image_room(const ByteView &file, BlockLocation block, const CostumeOutline &outline,
+ImageSpace image_space(const ByteView &file, BlockLocation block, const CostumeOutline &outline,
                      const Costume &costume);

@@ -1,4 +1,4 @@
-#include "export/image_room.h"
+#include "model/image_space.h"
 
 #include <algorithm>
 #include <cstring>
@@ -125,7 +125,7 @@ std::map<uint16_t, const ImageSlot *> record_slots(const Costume &costume) {
     return slots;
 }
 
-ImageRoom image_room(const ByteView &file, BlockLocation block, const CostumeOutline &outline,
+ImageSpace image_space(const ByteView &file, BlockLocation block, const CostumeOutline &outline,
                      const Costume &costume) {
     const CostumeSpace space = costume_space(file, block, outline, costume);
     const std::map<uint16_t, const ImageSlot *> slots = record_slots(costume);
@@ -137,5 +137,5 @@ ImageRoom image_room(const ByteView &file, BlockLocation block, const CostumeOut
         images.push_back(RecordImage{s.width, s.height, s.x, s.y, s.pixels});
         sizes.push_back(r.shortest);
     }
-    return ImageRoom{distinct_bytes(images, [&](size_t k) { return sizes[k]; }), space.capacity};
+    return ImageSpace{distinct_bytes(images, [&](size_t k) { return sizes[k]; }), space.capacity};
 }

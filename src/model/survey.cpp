@@ -1,9 +1,9 @@
-#include "export/survey.h"
+#include "model/survey.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "export/image_room.h"
+#include "model/image_space.h"
 #include "lec/palette.h"
 
 namespace {
@@ -17,7 +17,7 @@ void take_images(CostumeSurvey &s, const CostumeOutline &outline) {
         for (int i = 0; i < outline.image_count[t]; ++i) {
             const SlotOutline &slot = outline.slots[t][i];
             if (!slot.valid) continue;
-            s.images.push_back(ImageEntry{t, i, slot.width, slot.height, slot.x, slot.y, sheet.rows, column++, {}});
+            s.images.push_back(ImageEntry{t, i, slot.width, slot.height, slot.x, slot.y, sheet.rows, column++});
             min_x = std::min<int64_t>(min_x, slot.x);
             min_y = std::min<int64_t>(min_y, slot.y);
             max_x = std::max<int64_t>(max_x, int64_t(slot.x) + slot.width);
@@ -38,11 +38,18 @@ void take_images(CostumeSurvey &s, const CostumeOutline &outline) {
 
 }  // namespace
 
-void measure_room(CostumeSurvey &s, const ByteView &file, BlockLocation block, const Costume &decoded) {
-    const ImageRoom room = image_room(file, block, *decoded.outline, decoded);
-    s.image_bytes_used = room.used;
-    s.image_bytes_capacity = room.capacity;
-    s.room_measured = true;
+void measure_image_space(CostumeSurvey &s, const ByteView &file, BlockLocation block, const Costume &decoded) {
+    const ImageSpace space = image_space(file, block, *decoded.outline, decoded);
+    s.image_bytes_used = space.used;
+    s.image_bytes_capacity = space.capacity;
+    s.space_measured = true;
+}
+
+void resurvey_images(CostumeSurvey &s, const ByteView &file, BlockLocation block, const Costume &decoded) {
+    s.images.clear();
+    s.sheet = SheetLayout{};
+    take_images(s, *decoded.outline);
+    measure_image_space(s, file, block, decoded);
 }
 
 bool survey_agrees(const CostumeSurvey &s, const Costume &decoded) {
@@ -80,14 +87,14 @@ struct SurveyRun::Workspace {
     // 100 KiB: kept off the stack, and not zeroed (outline_costume fills
     // every part that take_images reads).
     std::unique_ptr<CostumeOutline> outline{new CostumeOutline};
-    Costume costume;        // decoded for the room of its images (Measure); its store kept from one to the next
+    Costume costume;        // decoded for its image space (Measure); its store kept from one to the next
     RoomPalette colours{};  // the palette in force: black until a room has one
 };
 
-SurveyRun::SurveyRun(const LecFile &file, std::vector<bool> selected, uint64_t pixel_cap, RoomSurvey room)
+SurveyRun::SurveyRun(const LecFile &file, std::vector<bool> selected, uint64_t pixel_cap, SpaceSurvey space)
     : selected_(std::move(selected)),
       pixel_cap_(pixel_cap),
-      room_(room),
+      space_(space),
       costumes_(size_t(file.index.count)),
       work_(std::make_unique<Workspace>()) {}
 
@@ -118,12 +125,12 @@ void SurveyRun::next(const LecFile &file) {
         s.error = error.explained();
         return;
     }
-    if (room_ == RoomSurvey::Measure) {
+    if (space_ == SpaceSurvey::Measure) {
         if (!decode_costume_indices(bytes, entry.costume_block, work_->costume, error, pixel_cap_)) {
             s.error = error.explained();
             return;
         }
-        measure_room(s, bytes, entry.costume_block, work_->costume);
+        measure_image_space(s, bytes, entry.costume_block, work_->costume);
     }
     s.readable = true;
     s.mode = outline.mode;
@@ -136,8 +143,8 @@ void SurveyRun::next(const LecFile &file) {
 }
 
 std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vector<bool> &selected,
-                                           uint64_t pixel_cap, RoomSurvey room) {
-    SurveyRun run(file, selected, pixel_cap, room);
+                                           uint64_t pixel_cap, SpaceSurvey space) {
+    SurveyRun run(file, selected, pixel_cap, space);
     while (!run.done()) run.next(file);
     return run.take();
 }

@@ -1,4 +1,4 @@
-#include "export/changes.h"
+#include "model/changed_images.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,7 +45,7 @@ bool keep_changed_images(const LecFile &original, const LecFile &edited, std::ve
     }
     std::vector<bool> selected(size_t(original.index.count), false);
     for (const CostumeSurvey &s : edited_costumes) selected[size_t(s.number)] = s.selected;
-    const std::vector<CostumeSurvey> before = survey_costumes(original, selected, pixel_cap, RoomSurvey::Skip);
+    const std::vector<CostumeSurvey> before = survey_costumes(original, selected, pixel_cap, SpaceSurvey::Skip);
     Costume old_costume, new_costume;
     for (CostumeSurvey &s : edited_costumes) {
         if (!s.selected) continue;

@@ -1,0 +1,289 @@
+#include "document/edits.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "model/image_space.h"
+#include "model/survey.h"
+
+namespace {
+
+std::string lines_of(const std::vector<std::string> &lines) {
+    std::string text;
+    for (const std::string &line : lines) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+}  // namespace
+
+Edits::Edits(const Document &original) : original_(&original) {}
+
+bool Edits::replace(ImageSubmission image, const ImportOptions &options, Error &error) {
+    std::vector<ImageSubmission> images;
+    images.push_back(std::move(image));
+    std::vector<std::string> warnings;
+    return put(std::move(images), {}, options, warnings, error);
+}
+
+bool Edits::put_in(std::vector<ImageSubmission> images, const ImageOffsets &offsets, const ImportOptions &options,
+                   std::vector<std::string> &warnings, Error &error) {
+    return put(std::move(images), offsets, options, warnings, error);
+}
+
+std::pair<size_t, size_t> Edits::block_of(int n) const {
+    const LecFile &file = original_->file();
+    const size_t at = original_->file().index.entries[size_t(n)].costume_block;
+    uint32_t length = 0;
+    file.view().be32(at + 4, length);
+    return {at, std::min<size_t>(length, file.size - at)};
+}
+
+void Edits::resurvey(int n) {
+    Document &w = working_;
+    w.decoded_number_ = -1;
+    const BlockLocation block = w.file_.index.entries[size_t(n)].costume_block;
+    Costume costume;
+    Error error;
+    // The costume decoded when it was checked; it decodes again.
+    if (decode_costume_indices(w.file_.view(), block, costume, error, w.limits_.pixel_cap)) {
+        resurvey_images(w.costumes_[size_t(n)], w.file_.view(), block, costume);
+    }
+}
+
+bool Edits::put(std::vector<ImageSubmission> images, const ImageOffsets &offsets, const ImportOptions &options,
+                std::vector<std::string> &warnings, Error &error) {
+    const Document &original = *original_;
+    if (!original.survey_whole()) return fail(error, "the file is not surveyed");
+    std::vector<std::string> refusals;
+    ImportResult source;
+    if (!original.check_source(options, source, refusals)) return fail(error, lines_of(refusals));
+    const int count = original.costume_count();
+    const std::map<int, std::vector<const ImageSubmission *>> by_costume = group_submissions(images, count, refusals);
+    if (!refusals.empty()) return fail(error, lines_of(refusals));
+    ImageOffsets merged = offsets_;
+    for (const auto &[slot, at] : offsets) merged[slot] = at;
+    const Limits &limits = original.limits();
+    const ByteView now = document().file().view();
+
+    // Each costume imported anew from the file as opened with all its
+    // images, the new ones first (a refusal of the costume names them),
+    // into a copy of its block.
+    struct Pending {
+        int number;
+        std::vector<uint8_t> block;
+        CostumeEdit edit;
+    };
+    std::vector<Pending> pending;
+    std::unique_ptr<CostumeOutline> outline(new (std::nothrow) CostumeOutline);
+    if (!outline) return fail(error, ErrorCode::NoMemory);
+    for (const auto &[number, fresh] : by_costume) {
+        std::vector<const ImageSubmission *> list = fresh;
+        EditedCostume edited;
+        edited.fresh = fresh;
+        for (const auto &[slot, image] : images_) {
+            if (std::get<0>(slot) != number) continue;
+            const bool again = std::any_of(fresh.begin(), fresh.end(), [&](const ImageSubmission *im) {
+                return im->table == image.table && im->slot == image.slot;
+            });
+            if (again) continue;
+            list.push_back(&image);
+            edited.transparent[&image] = transparent_.at(slot);
+        }
+        const auto [at, length] = block_of(number);
+        Costume current;
+        Error unread;
+        const bool read_now = decode_costume_indices(now, at, current, unread, limits.pixel_cap);
+        if (read_now) {
+            edited.costume = &current;
+            edited.space = image_space(now, at, *current.outline, current);
+        }
+        Pending p{number, std::vector<uint8_t>(original.file().bytes.get() + at,
+                                               original.file().bytes.get() + at + length),
+                  CostumeEdit{}};
+        ImportOutput output;
+        output.out = &p.block;
+        output.base = at;
+        if (!import_costume(original.file(), number, list, original.costumes()[size_t(number)], merged, options,
+                            limits, *outline, output, p.edit.result, refusals, read_now ? &edited : nullptr)) {
+            continue;
+        }
+        for (const ByteRange &r : output.written) {
+            if (r.first < at || r.second > at + length) {
+                refusals.push_back(new_file_fault("bytes outside the costume's block changed"));
+                break;
+            }
+        }
+        for (std::unique_ptr<ImageChange> &c : output.changes) c->image = nullptr;  // names taken; moves below
+        p.edit.written = std::move(output.written);
+        p.edit.changes = std::move(output.changes);
+        p.edit.slots = std::move(output.changed_slots);
+        pending.push_back(std::move(p));
+    }
+    if (!refusals.empty()) return fail(error, lines_of(refusals));
+
+    // Written into the working copy, made at the first replacement.
+    if (!working_.is_open()) {
+        LecFile copy;
+        copy.bytes = copy_to_buffer(original.file().bytes.get(), original.file().size);
+        if (!copy.bytes) return fail(error, ErrorCode::NoMemory);
+        copy.size = original.file().size;
+        copy.index = original.file().index;
+        Document w(limits);
+        w.adopt(std::move(copy), original.name());
+        w.costumes_ = original.costumes();
+        working_ = std::move(w);
+    }
+    uint8_t *bytes = working_.file_.bytes.get();
+    Step step;
+    for (const Pending &p : pending) {
+        const auto [at, length] = block_of(p.number);
+        step.blocks.emplace_back(p.number, std::vector<uint8_t>(bytes + at, bytes + at + length));
+        std::memcpy(bytes + at, p.block.data(), length);
+    }
+    // Each costume checked as check_new_file checks the whole file: it
+    // decodes to the costume as opened but for its new images.
+    std::string fault;
+    for (const Pending &p : pending) {
+        const BlockLocation block = original.file().index.entries[size_t(p.number)].costume_block;
+        Costume was, is;
+        Error ea, eb;
+        const bool read_was = decode_costume_indices(original.file().view(), block, was, ea, limits.pixel_cap);
+        const bool read_is = decode_costume_indices(working_.file_.view(), block, is, eb, limits.pixel_cap);
+        if (read_was != read_is) fault = "costume " + std::to_string(p.number) + " cannot be read in the new file";
+        else if (read_was) fault = check_costume(p.number, was, is, p.edit.slots);
+        if (!fault.empty()) break;
+    }
+    if (!fault.empty()) {
+        for (const auto &[n, old] : step.blocks) std::memcpy(bytes + block_of(n).first, old.data(), old.size());
+        return fail(error, new_file_fault(fault));
+    }
+
+    // Kept, with what it takes to undo it.
+    last_costumes_.clear();
+    for (Pending &p : pending) {
+        const auto before = costumes_.find(p.number);
+        if (before == costumes_.end()) {
+            step.costumes[p.number] = std::nullopt;
+        } else {
+            step.costumes[p.number] = std::move(before->second);
+        }
+        costumes_[p.number] = std::move(p.edit);
+        last_costumes_.push_back(p.number);
+    }
+    for (ImageSubmission &image : images) {
+        const SlotKey slot{image.costume, image.table, image.slot};
+        const auto before = images_.find(slot);
+        if (before == images_.end()) {
+            step.images[slot] = std::nullopt;
+        } else {
+            step.images[slot] = std::move(before->second);
+            step.transparent[slot] = transparent_.at(slot);
+        }
+        images_[slot] = std::move(image);
+        transparent_[slot] = options.transparent;
+    }
+    for (const auto &[slot, at] : offsets) {
+        const auto before = offsets_.find(slot);
+        step.offsets[slot] = before == offsets_.end() ? std::nullopt : std::optional(before->second);
+        offsets_[slot] = at;
+    }
+    steps_.push_back(std::move(step));
+    for (const int n : last_costumes_) resurvey(n);
+    warnings = std::move(source.warnings);
+    return true;
+}
+
+bool Edits::undo() {
+    if (steps_.empty()) return false;
+    Step step = std::move(steps_.back());
+    steps_.pop_back();
+    uint8_t *bytes = working_.file_.bytes.get();
+    last_costumes_.clear();
+    for (const auto &[n, old] : step.blocks) {
+        std::memcpy(bytes + block_of(n).first, old.data(), old.size());
+        last_costumes_.push_back(n);
+    }
+    for (auto &[n, edit] : step.costumes) {
+        if (edit) costumes_[n] = std::move(*edit);
+        else costumes_.erase(n);
+    }
+    for (auto &[slot, image] : step.images) {
+        if (image) {
+            images_[slot] = std::move(*image);
+            transparent_[slot] = step.transparent.at(slot);
+        } else {
+            images_.erase(slot);
+            transparent_.erase(slot);
+        }
+    }
+    for (const auto &[slot, at] : step.offsets) {
+        if (at) offsets_[slot] = *at;
+        else offsets_.erase(slot);
+    }
+    for (const int n : last_costumes_) resurvey(n);
+    return true;
+}
+
+ImportResult Edits::summary() const {
+    ImportResult all;
+    for (const auto &[n, edit] : costumes_) {
+        const ImportResult &r = edit.result;
+        all.images_changed += r.images_changed;
+        all.changed_names.insert(all.changed_names.end(), r.changed_names.begin(), r.changed_names.end());
+        all.costumes.insert(all.costumes.end(), r.costumes.begin(), r.costumes.end());
+        all.shared.insert(all.shared.end(), r.shared.begin(), r.shared.end());
+    }
+    return all;
+}
+
+ImportResult::CostumeSpace Edits::space(int n) const {
+    const CostumeSurvey &s = document().costumes()[size_t(n)];
+    return {n, s.image_bytes_used, s.image_bytes_capacity};
+}
+
+bool Edits::save(std::vector<uint8_t> &masked, Error &error) const {
+    if (!changed()) return fail(error, "no image was replaced");
+    std::vector<ByteRange> written;
+    ExpectedImages slots;
+    for (const auto &[n, edit] : costumes_) {
+        written.insert(written.end(), edit.written.begin(), edit.written.end());
+        slots.insert(edit.slots.begin(), edit.slots.end());
+    }
+    const std::string fault =
+        check_new_file(original_->file(), working_.file().view(), written, slots, original_->limits().pixel_cap);
+    if (!fault.empty()) return fail(error, new_file_fault(fault));
+    const LecFile &file = working_.file();
+    try {
+        masked.assign(file.bytes.get(), file.bytes.get() + file.size);
+    } catch (const std::bad_alloc &) {
+        return fail(error, ErrorCode::NoMemory);
+    }
+    unmask_buffer(masked.data(), masked.size());
+    return true;
+}
+
+int Edits::write_changes(const ExportOptions &options, const std::string &folder, OutputWriter &out, ExportLog &log) {
+    if (!working_.is_open()) {
+        log.failure(-1, "no image was replaced");
+        return 1;
+    }
+    // The working copy's survey, kept to the changes for the run, which
+    // takes a copy of it, and then given back.
+    std::vector<CostumeSurvey> whole = working_.costumes_;
+    Error error;
+    if (!working_.keep_changes_from(*original_, error)) {
+        working_.costumes_ = std::move(whole);
+        log.failure(-1, error.explained());
+        return 1;
+    }
+    DocumentExport run(working_, options, folder, out, log, original_);
+    working_.costumes_ = std::move(whole);
+    int status = 1;
+    if (run.start()) {
+        while (!run.done()) run.next();
+        status = run.finish();
+    }
+    return status;
+}
