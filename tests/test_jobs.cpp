@@ -345,19 +345,16 @@ TEST_F(Jobs, ChangesAppliedToEditsAreOneStep) {
     EXPECT_EQ(edits.steps(), 1);
 }
 
-TEST_F(Jobs, AThumbnailIsTheDocumentsWrittenWhole) {
+TEST_F(Jobs, AThumbnailIsTheDocuments) {
     Document doc;
     Error error;
-    std::vector<uint8_t> png;
+    std::vector<uint8_t> png, made;
     ASSERT_TRUE(doc.open(path("two.lec"), error) && doc.thumbnail(32, png, error)) << error.explained();
-    ASSERT_TRUE(thumbnail_file(path("two.lec"), 32, path("thumb.png"), error)) << error.explained();
-    std::ifstream in(folder / "thumb.png", std::ios::binary);
-    const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(written == png);
+    ASSERT_TRUE(file_thumbnail(path("two.lec"), 32, made, error)) << error.explained();
+    EXPECT_TRUE(made == png);
     Error refused;
-    EXPECT_FALSE(thumbnail_file(path("missing.lec"), 32, path("none.png"), refused));
+    EXPECT_FALSE(file_thumbnail(path("missing.lec"), 32, made, refused));
     EXPECT_EQ(refused.code, ErrorCode::CannotOpen);
-    EXPECT_FALSE(fs::exists(folder / "none.png"));
 }
 
 }  // namespace

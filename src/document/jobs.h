@@ -103,9 +103,9 @@ JobResult export_changes(const std::string &original, const std::string &edited,
                          const std::string &folder, OutputWriter &out, ExportLog &log);
 
 // vestrel-thumbnailer: the thumbnail of the file at path
-// (Document::thumbnail), size pixels on its longer side, written whole to
-// output. False with the reason.
-bool thumbnail_file(const std::string &path, uint32_t size, const std::string &output, Error &error);
+// (Document::thumbnail), size pixels on its longer side, as PNG bytes.
+// False with the reason: the file cannot be opened or gives no picture.
+bool file_thumbnail(const std::string &path, uint32_t size, std::vector<uint8_t> &png, Error &error);
 
 // vestrel-import FILE FOLDER: the images of the folder on disk at folder
 // (folder_name in messages) put into a copy of the file at path

@@ -2,7 +2,6 @@
 // run by options.jobs workers (threads), their folders read from disk.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -42,7 +41,7 @@ bool read_whole(const std::string &path, uint64_t max_size, std::vector<uint8_t>
     FILE *file = open_file(path, "rb");
     uint64_t size = 0;
     if (!file || !open_file_size(file, size)) {
-        reason = std::strerror(errno);
+        reason = system_reason(errno);
         if (file) std::fclose(file);
         return false;
     }
@@ -52,9 +51,9 @@ bool read_whole(const std::string &path, uint64_t max_size, std::vector<uint8_t>
         return false;
     }
     bytes.resize(size_t(size));
-    const bool read = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    // The reason is taken before fclose, which may change errno.
+    const bool read = read_exactly(file, bytes.data(), bytes.size(), reason);
     std::fclose(file);
-    if (!read) reason = "it could not be read whole";
     return read;
 }
 
@@ -128,10 +127,9 @@ JobResult export_changes(const std::string &original, const std::string &edited,
     return r;
 }
 
-bool thumbnail_file(const std::string &path, uint32_t size, const std::string &output, Error &error) {
+bool file_thumbnail(const std::string &path, uint32_t size, std::vector<uint8_t> &png, Error &error) {
     Document document;
-    std::vector<uint8_t> png;
-    return document.open(path, error) && document.thumbnail(size, png, error) && write_file_whole(output, png, error);
+    return document.open(path, error) && document.thumbnail(size, png, error);
 }
 
 JobResult import_folder_files(const std::string &path, const std::string &folder, const std::string &folder_name,

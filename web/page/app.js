@@ -231,8 +231,9 @@
   // Reads the file into a buffer of the module as the browser streams it
   // (so that it is never held twice whole; as fast as reading it in large
   // slices). The buffer's address, 0 when the module had no memory for it,
-  // or a rejection when the file could not be read whole, as the desktop
-  // loader refuses a short read; -1 when cancelled() turned true.
+  // or a rejection with a DOMException, the browser's reason, when the file
+  // could not be read whole, as the desktop loader refuses a short read;
+  // -1 when cancelled() turned true.
   async function readIntoModule(module, file, onProgress, cancelled) {
     const kProgressStep = 8 << 20;  // bytes read between two updates of the progress bar
     const kSliceMs = 30;
@@ -243,7 +244,17 @@
       const reader = file.stream().getReader();
       let at = 0, shown = 0, slice = performance.now();
       for (;;) {
-        const { done, value } = await reader.read();
+        let part;
+        try {
+          part = await reader.read();
+        } catch (e) {
+          // Chromium fails the stream of a file it can no longer read with
+          // a TypeError ("network error"), not the DOMException FileReader
+          // gives: either way the browser's reason for an unreadable file.
+          if (e instanceof DOMException) throw e;
+          throw new DOMException(e && e.message ? e.message : String(e), "NotReadableError");
+        }
+        const { done, value } = part;
         if (cancelled && cancelled()) {
           reader.cancel();
           module._vw_free(data);
@@ -273,6 +284,19 @@
       throw e;
     }
     return data;
+  }
+
+  // The module's failure for a file the browser could not read, e being
+  // what readIntoModule rejected with: the loader's words and the
+  // browser's reason, "Cannot open LEC file: <e's message>".
+  function unreadable(module, e) {
+    const reason = e.message || e.name, size = module.lengthBytesUTF8(reason) + 1, p = module._malloc(size);
+    if (p) module.stringToUTF8(reason, p, size);
+    try {
+      return module._vw_unreadable(p);
+    } finally {
+      module._free(p);
+    }
   }
 
   // The opening of a file while it goes: { cancel }.
@@ -322,7 +346,7 @@
       // The browser reports a file it cannot read as a DOMException; any
       // other failure is the page's own and is shown as it is.
       if (!(e instanceof DOMException)) throw e;
-      return openFailed(file, failure(vw._vw_unreadable()).message, "");
+      return openFailed(file, failure(unreadable(vw, e)).message, "");
     }
     if (data === -1) return openCancelled(file);
     if (!data) return openFailed(file, failure(vw._vw_no_memory()).message, "");
@@ -1449,18 +1473,6 @@
   // them all.
   let saving = null;  // the run of Save all, while it goes: { cancel }
 
-  // The workers Save all starts: one a core the browser reports, at least
-  // one. window.vestrelWorkers, when set, says how many (a test's hook, as
-  // a test machine has the cores it has). Each holds the whole file in its
-  // module: no more than kWorkersMemory of files in all, and no more
-  // workers than costumes.
-  const kWorkersMemory = 1 << 30;
-  function workerCount() {
-    const cores = Math.floor(Number(window.vestrelWorkers || navigator.hardwareConcurrency)) || 1;
-    const room = Math.floor(kWorkersMemory / Math.max(state.file.size, 1));
-    return Math.max(1, Math.min(cores, window.vestrelWorkers ? cores : room, state.costumes.length));
-  }
-
   async function saveAll() {
     if (busy || !state.file) return;
     if (state.fileStale) {
@@ -1532,23 +1544,27 @@
     return { result, end, post: (message, transfer) => worker.postMessage(message, transfer || []) };
   }
 
-  // Runs Save all in workers: each exports a share of the costumes (worker
-  // k the costumes k, k + n, ...) and sends each costume's files with what
-  // the run left of it; the page hands the files on in costume order, as
-  // one run writes them, to one more worker that packs the zip (its
-  // checksums and compression would hold the page). The first worker then
-  // takes every costume's outcome and writes index.json and index.html.
-  // Resolves with { zip, files, status, failures }, { failed } or
-  // { cancelled }.
+  // Runs Save all in workers, as the page's module plans it (save_all.h):
+  // one a core the browser reports (window.vestrelWorkers, when set, says
+  // how many: a test's hook, as a test machine has the cores it has),
+  // within the costumes and the memory. Each exports a share of the
+  // costumes and sends each costume's files with its part of the run; the
+  // module says which costumes' files go on, in costume order as one run
+  // writes them, to one more worker that packs the zip (its checksums and
+  // compression would hold the page). The first worker then takes every
+  // costume's outcome and writes index.json and index.html. Resolves with
+  // { zip, files, status, failures }, { failed } or { cancelled }.
   function runInWorkers(job, folder) {
     return new Promise((resolve) => {
-      const n = workerCount();
+      const cores = Math.floor(Number(window.vestrelWorkers || navigator.hardwareConcurrency)) || 1;
+      const n = vw._vw_save_all_plan(cores, window.vestrelWorkers ? 1 : 0, state.file.size);
       const workers = [];
       let over = false;
       const end = (result) => {
         if (over) return;
         over = true;
         for (const w of workers) w.end({ cancelled: true });
+        vw._vw_save_all_end();
         saving = null;
         resolve(result);
       };
@@ -1557,25 +1573,26 @@
       workers.push(packer);
       packer.result.then((packed) => failed(packed));
       const pack = (files) => packer.post({ files }, files.map(([, bytes]) => bytes.buffer));
-      const pending = new Map(), outcomes = [], failures = [];
-      let total = null, next = 0, finishing = false;
+      const pending = new Map();  // each costume's files, until they go on
+      let finishing = false;
       const finish = () => {
         finishing = true;
         showProgress(1, "Saving all: packing the zip…", true);
-        workers[1].post({ finish: outcomes });
+        workers[1].post({ finish: text(vw._vw_save_all_outcomes()) });
       };
       // The costumes come in any order; their files go on in costume order.
       const costumeDone = (data) => {
-        total = data.total;
-        pending.set(data.costume, data);
-        for (let c; (c = pending.get(next)) !== undefined; next += 1) {
-          pending.delete(next);
-          pack(c.files);
-          outcomes.push(c.outcome);
-          failures.push(...c.failures);
+        pending.set(data.costume, data.files);
+        const taken = withString(data.outcome, (outcome) =>
+          withString(data.failures, (failures) => vw._vw_save_all_take(data.costume, outcome, failures)));
+        if (!taken) return end({ failed: lastError() });
+        for (const c of JSON.parse(text(vw._vw_save_all_release()))) {
+          pack(pending.get(c));
+          pending.delete(c);
         }
-        showProgress(total ? next / total : 1, `Saving all: costume ${next} of ${total}`, true);
-        if (next === total && !finishing) finish();
+        const done = vw._vw_save_all_released(), total = vw._vw_save_all_total();
+        showProgress(total ? done / total : 1, `Saving all: costume ${done} of ${total}`, true);
+        if (done === total && !finishing) finish();
       };
       const failed = (last) => {
         if (last.cancelled || over) return true;
@@ -1585,18 +1602,18 @@
       for (let share = 0; share < n; share++) {
         const worker = startWorker({ ...job, share, shares: n }, (data) => {
           if (data.costume !== undefined) costumeDone(data);
-          else if (data.total === 0 && share === 0 && !finishing) { total = 0; finish(); }
+          else if (data.total === 0 && share === 0 && !finishing) finish();
         });
         workers.push(worker);
         worker.result.then(async (last) => {
           // The others end once their share is done; the first finishes.
           if (failed(last) || share !== 0) return;
           pack(last.files);
-          failures.push(...last.failures);
+          const failures = withString(last.failures, (told) => text(vw._vw_save_all_failures(told)));
           packer.post({ end: true });
           const packed = await packer.result;
           if (failed(packed)) return;
-          end({ zip: packed.zip, files: packed.files, status: last.status, failures: runFailureLines(failures) });
+          end({ zip: packed.zip, files: packed.files, status: last.status, failures });
         });
       }
     });
@@ -1607,11 +1624,6 @@
     else if (opening) opening.cancel();
   });
   ui.saveAll.addEventListener("click", saveAll);
-
-  // The failures of a run, one line each.
-  function runFailureLines(failures) {
-    return failures.map((f) => (f.costume >= 0 ? `costume ${f.costume}: ${f.message}` : f.message)).join("\n");
-  }
 
   // The page's workers: each its own module, into which it reads the file
   // given (the page's module keeps serving the page). Given { open }, it
@@ -1650,7 +1662,7 @@
           data = await readIntoModule(vw, file);
         } catch (e) {
           if (!(e instanceof DOMException)) throw e;
-          return last({ failed: message(vw._vw_unreadable()) });
+          return last({ failed: message(unreadable(vw, e)) });
         }
         if (!data) return last({ failed: message(vw._vw_no_memory()) });
         const size = vw.lengthBytesUTF8(job.name) + 1, name = vw._malloc(size);
@@ -1694,10 +1706,11 @@
           files.push([file, bytes]);
           return true;
         };
-        const failures = () => JSON.parse(vw.UTF8ToString(vw._vw_run_new_failures()));
+        // A costume's failures, as JSON text the page's module merges.
+        const failures = () => vw.UTF8ToString(vw._vw_run_new_failures());
         const total = vw._vw_run_start(job.transparent, job.fps, job.share, job.shares);
         if (total < 0) {
-          const told = runFailureLines(failures());
+          const told = vw.UTF8ToString(vw._vw_run_failure_lines());
           return last({ failed: told || message(vw._vw_error()) });
         }
         self.postMessage({ total });
@@ -1712,20 +1725,18 @@
         const { finish } = await nextMessage();
         vw._vw_run_start(job.transparent, job.fps, 0, 1);
         failures();
-        for (const outcome of finish) {
-          const taken = (() => {
-            const size = vw.lengthBytesUTF8(outcome) + 1, p = vw._malloc(size);
-            vw.stringToUTF8(outcome, p, size);
-            try {
-              return vw._vw_run_take(p);
-            } finally {
-              vw._free(p);
-            }
-          })();
-          if (!taken) return last({ failed: message(vw._vw_error()) });
-        }
+        const taken = (() => {
+          const size = vw.lengthBytesUTF8(finish) + 1, p = vw._malloc(size);
+          vw.stringToUTF8(finish, p, size);
+          try {
+            return vw._vw_run_take_all(p);
+          } finally {
+            vw._free(p);
+          }
+        })();
+        if (!taken) return last({ failed: message(vw._vw_error()) });
         const status = vw._vw_run_finish();
-        last({ files, status, failures: JSON.parse(vw.UTF8ToString(vw._vw_run_failures())) },
+        last({ files, status, failures: vw.UTF8ToString(vw._vw_run_failures()) },
              files.map(([, b]) => b.buffer));
       } catch (e) {
         last({ failed: e && e.message ? e.message : String(e) });
@@ -1766,7 +1777,7 @@
   window.vestrelPage.parts = {
     state, text, failure, lastError, withString, takeBytes, download, plural, showError, showDone, showStatus,
     clearErrors, openFileLabel,
-    checkerboard, transparentIndex, showReplaced, restoreFocus, readIntoModule,
+    checkerboard, transparentIndex, showReplaced, restoreFocus, readIntoModule, unreadable,
     busy: () => busy,
     setBusy: (on) => {
       busy = on;

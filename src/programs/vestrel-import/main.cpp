@@ -106,7 +106,7 @@ int run(const Options &o) {
     if (o.dry_run && !o.output.empty()) {
         const fs::path parent = output.has_parent_path() ? output.parent_path() : fs::path(".");
         if (!fs::is_directory(parent, ec)) {
-            return refused("cannot write " + output_name + ": no folder " + native_separators(utf8_string(parent)));
+            return refused(cannot_write(o.output, "no folder " + native_separators(utf8_string(parent))));
         }
     }
     ImportOptions options;
@@ -124,9 +124,7 @@ int run(const Options &o) {
             if (!o.quiet) report_dry_run(result);
             return 0;
         }
-        if (Error error; !write_file_whole(o.output, result.file, error)) {
-            return refused("cannot write " + output_name + ": " + error.explained());
-        }
+        if (Error error; !write_file_whole(o.output, result.file, error)) return refused(error.explained());
         if (!o.quiet) write_text(stderr, import_summary(result));
         return 0;
     }

@@ -10,11 +10,13 @@
 // generic icon. Status 0 when written, 1 when not, 2 for a usage error.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "command_line/command_line.h"
 #include "core/defaults.h"
 #include "core/error.h"
 #include "core/platform.h"
+#include "core/whole_file.h"
 #include "document/jobs.h"
 
 namespace {
@@ -49,8 +51,15 @@ int main(int argc, char **argv) {
     if (line.words.size() != 2) return usage_error(program, "give the LEC file and the PNG file to write");
     const uint32_t size =
         uint32_t(line.given("--size") ? std::stoi(line.values.at("--size")) : kThumbnailSize.fallback);
-    if (Error error; !thumbnail_file(line.words[0], size, line.words[1], error)) {
+    std::vector<uint8_t> png;
+    Error error;
+    if (!file_thumbnail(line.words[0], size, png, error)) {
         write_text(stderr, std::string(program.name) + ": " + line.words[0] + ": " + error.explained() + "\n");
+        return 1;
+    }
+    // The writer's message names the picture's file itself.
+    if (!write_file_whole(line.words[1], png, error)) {
+        write_text(stderr, std::string(program.name) + ": " + error.explained() + "\n");
         return 1;
     }
     return 0;
