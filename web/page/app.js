@@ -231,8 +231,9 @@
   // Reads the file into a buffer of the module as the browser streams it
   // (so that it is never held twice whole; as fast as reading it in large
   // slices). The buffer's address, 0 when the module had no memory for it,
-  // or a rejection when the file could not be read whole, as the desktop
-  // loader refuses a short read; -1 when cancelled() turned true.
+  // or a rejection with a DOMException, the browser's reason, when the file
+  // could not be read whole, as the desktop loader refuses a short read;
+  // -1 when cancelled() turned true.
   async function readIntoModule(module, file, onProgress, cancelled) {
     const kProgressStep = 8 << 20;  // bytes read between two updates of the progress bar
     const kSliceMs = 30;
@@ -243,7 +244,17 @@
       const reader = file.stream().getReader();
       let at = 0, shown = 0, slice = performance.now();
       for (;;) {
-        const { done, value } = await reader.read();
+        let part;
+        try {
+          part = await reader.read();
+        } catch (e) {
+          // Chromium fails the stream of a file it can no longer read with
+          // a TypeError ("network error"), not the DOMException FileReader
+          // gives: either way the browser's reason for an unreadable file.
+          if (e instanceof DOMException) throw e;
+          throw new DOMException(e && e.message ? e.message : String(e), "NotReadableError");
+        }
+        const { done, value } = part;
         if (cancelled && cancelled()) {
           reader.cancel();
           module._vw_free(data);
@@ -273,6 +284,19 @@
       throw e;
     }
     return data;
+  }
+
+  // The module's failure for a file the browser could not read, e being
+  // what readIntoModule rejected with: the loader's words and the
+  // browser's reason, "Cannot open LEC file: <e's message>".
+  function unreadable(module, e) {
+    const reason = e.message || e.name, size = module.lengthBytesUTF8(reason) + 1, p = module._malloc(size);
+    if (p) module.stringToUTF8(reason, p, size);
+    try {
+      return module._vw_unreadable(p);
+    } finally {
+      module._free(p);
+    }
   }
 
   // The opening of a file while it goes: { cancel }.
@@ -322,7 +346,7 @@
       // The browser reports a file it cannot read as a DOMException; any
       // other failure is the page's own and is shown as it is.
       if (!(e instanceof DOMException)) throw e;
-      return openFailed(file, failure(vw._vw_unreadable()).message, "");
+      return openFailed(file, failure(unreadable(vw, e)).message, "");
     }
     if (data === -1) return openCancelled(file);
     if (!data) return openFailed(file, failure(vw._vw_no_memory()).message, "");
@@ -1650,7 +1674,7 @@
           data = await readIntoModule(vw, file);
         } catch (e) {
           if (!(e instanceof DOMException)) throw e;
-          return last({ failed: message(vw._vw_unreadable()) });
+          return last({ failed: message(unreadable(vw, e)) });
         }
         if (!data) return last({ failed: message(vw._vw_no_memory()) });
         const size = vw.lengthBytesUTF8(job.name) + 1, name = vw._malloc(size);
@@ -1766,7 +1790,7 @@
   window.vestrelPage.parts = {
     state, text, failure, lastError, withString, takeBytes, download, plural, showError, showDone, showStatus,
     clearErrors, openFileLabel,
-    checkerboard, transparentIndex, showReplaced, restoreFocus, readIntoModule,
+    checkerboard, transparentIndex, showReplaced, restoreFocus, readIntoModule, unreadable,
     busy: () => busy,
     setBusy: (on) => {
       busy = on;

@@ -91,7 +91,7 @@
       data = await p.readIntoModule(vw(), file);
     } catch (e) {
       if (!(e instanceof DOMException)) throw e;
-      showError(`Not compared: ${file.name}: ${p.failure(vw()._vw_unreadable()).message}.`);
+      showError(`Not compared: ${file.name}: ${p.failure(p.unreadable(vw(), e)).message}.`);
       return;
     }
     if (!data) {
@@ -223,8 +223,13 @@
   }
 
   async function applyChanges(file) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
     const refused = (why) => showError(`${file.name} was not applied; the file is as it was. ${why}`);
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      return refused(`It could not be read (${e && e.message ? e.message : e}).`);
+    }
     const listed = [];
     try {
       // Only the names and sizes: nothing is unpacked yet.
