@@ -13,6 +13,7 @@ set(VESTREL_WINDOWS_COMPILE_TARGETS
   vestrel_core
   vestrel_lec
   vestrel_encoders
+  vestrel_model
   vestrel_export
   vestrel_import
   vestrel_document

@@ -13,6 +13,7 @@
 #include "core/sha256.h"
 #include "document/document.h"
 #include "encoders/json_text.h"
+#include "kept_files.h"
 #include "lec_builder.h"
 
 namespace {
@@ -52,19 +53,6 @@ Document open(const std::vector<uint8_t> &file, const std::string &name) {
     return doc;
 }
 
-// Keeps every file written, by name.
-class Folder : public OutputWriter {
-public:
-    bool exists(const std::string &) const override { return false; }
-    bool prepare(Error &) override { return true; }
-    bool write(const std::string &name, const std::vector<uint8_t> &bytes, Error &) override {
-        files[name] = bytes;
-        return true;
-    }
-    std::string where(const std::string &name) const override { return name; }
-    std::map<std::string, std::vector<uint8_t>> files;
-};
-
 class Quiet : public ExportLog {
 public:
     void failure(int costume, const std::string &message) override {
@@ -74,8 +62,8 @@ public:
 };
 
 // An export of document (of the changes from original, when given).
-Folder export_of(const Document &document, const Document *original = nullptr) {
-    Folder folder;
+KeptFiles export_of(const Document &document, const Document *original = nullptr) {
+    KeptFiles folder;
     Quiet log;
     ExportOptions options;
     DocumentExport run(document, options, "out", folder, log, original);
@@ -94,7 +82,7 @@ struct Submission {
     ImageOffsets offsets;
     RecordedSource source;
 };
-Submission submission_of(const Folder &folder) {
+Submission submission_of(const KeptFiles &folder) {
     Submission s;
     for (const auto &[name, bytes] : folder.files) {
         ImageSubmission image;
@@ -112,7 +100,7 @@ Submission submission_of(const Folder &folder) {
 
 TEST(SourceIdentity, IsRecordedAsSha256sumGivesIt) {
     const lecb::Bytes bytes = file_of({walker(1)});
-    const Folder folder = export_of(open(bytes, "game.lec"));
+    const KeptFiles folder = export_of(open(bytes, "game.lec"));
     const Json index = Json::parse(text_of(folder.files.at("index.json")));
     EXPECT_EQ(index["source"], "game.lec");
     // The bytes on disk, masked: what sha256sum reads.
@@ -197,7 +185,7 @@ TEST(Changes, HoldTheImagesThatDifferAndPutTheEditedFileBack) {
     Error error;
     ASSERT_TRUE(edited.survey({}, error, SpaceSurvey::Skip));
     ASSERT_TRUE(edited.keep_changes_from(original, error)) << error.explained();
-    const Folder changes = export_of(edited, &original);
+    const KeptFiles changes = export_of(edited, &original);
     std::vector<std::string> names;
     for (const auto &[name, bytes] : changes.files) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"c0_t0_i1.png", "c1_t0_i0.png", "index.json"}));

@@ -14,29 +14,19 @@
 #include "document/edits.h"
 #include "encoders/png_writer.h"
 #include "export/compose.h"
+#include "kept_files.h"
 #include "lec_builder.h"
 
 namespace {
-
-// Run data of one byte a pixel: records longer than the encoder's, so
-// that a changed image has room.
-lecb::Image verbose(lecb::Image image) {
-    lecb::Bytes runs;
-    for (int x = 0; x < image.width; ++x) {
-        for (int y = 0; y < image.height; ++y) runs.push_back(uint8_t(image.pixels[size_t(y * image.width + x)] << 4 | 1));
-    }
-    image.runs = runs;
-    return image;
-}
 
 // Costume 0: three images of 16 colours, in verbose records; costume 1:
 // one image, which no edit here touches.
 lecb::Bytes test_file() {
     lecb::CostumeSpec a;
     for (int c = 0; c < 16; ++c) a.color_map[size_t(c)] = uint8_t(c);
-    a.images = {verbose(lecb::image_of(8, 6, -3, -5, [](int x, int y) { return uint8_t((x + y) % 4 + 1); })),
-                verbose(lecb::image_of(6, 6, 1, 2, [](int x, int y) { return uint8_t(x == y ? 10 : 2); })),
-                verbose(lecb::image_of(5, 7, 0, 0, [](int x, int) { return uint8_t(x + 5); }))};
+    a.images = {lecb::one_byte_runs(lecb::image_of(8, 6, -3, -5, [](int x, int y) { return uint8_t((x + y) % 4 + 1); })),
+                lecb::one_byte_runs(lecb::image_of(6, 6, 1, 2, [](int x, int y) { return uint8_t(x == y ? 10 : 2); })),
+                lecb::one_byte_runs(lecb::image_of(5, 7, 0, 0, [](int x, int) { return uint8_t(x + 5); }))};
     a.tables = {{lecb::Slot::of(0), lecb::Slot::of(1), lecb::Slot::of(2)}};
     lecb::CostumeSpec b = a;
     b.images = {lecb::image_of(4, 4, 0, 0, [](int x, int y) { return uint8_t(x * y % 16); })};
@@ -191,18 +181,6 @@ TEST_F(EditsTest, ARefusalChangesNothingAndCountsAgainstTheFileAsEdited) {
     EXPECT_EQ(edits.replaced(), 1);
 }
 
-// Collects a run's files.
-class Kept : public OutputWriter {
-public:
-    bool exists(const std::string &) const override { return false; }
-    bool prepare(Error &) override { return true; }
-    bool write(const std::string &name, const std::vector<uint8_t> &bytes, Error &) override {
-        files[name] = bytes;
-        return true;
-    }
-    std::string where(const std::string &name) const override { return name; }
-    std::map<std::string, std::vector<uint8_t>> files;
-};
 class Quiet : public ExportLog {
 public:
     void failure(int, const std::string &message) override { failures += message + "\n"; }
@@ -217,7 +195,7 @@ TEST_F(EditsTest, TheChangesAreThoseOfTheSavedFileAgainstTheOriginal) {
     ASSERT_TRUE(edits.replace(image(original, 2, 5, 7, flat), ImportOptions{}, error)) << error.explained();
     ExportOptions options;
     options.quiet = true;
-    Kept ours;
+    KeptFiles ours;
     Quiet log;
     ASSERT_EQ(edits.write_changes(options, "game-new-changes", ours, log), 0) << log.failures;
 
@@ -225,7 +203,7 @@ TEST_F(EditsTest, TheChangesAreThoseOfTheSavedFileAgainstTheOriginal) {
     Document edited;
     ASSERT_TRUE(adopt(edited, saved(edits), error));
     ASSERT_TRUE(edited.keep_changes_from(original, error)) << error.explained();
-    Kept theirs;
+    KeptFiles theirs;
     DocumentExport run(edited, options, "game-new-changes", theirs, log, &original);
     ASSERT_TRUE(run.start());
     while (!run.done()) run.next();

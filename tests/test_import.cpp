@@ -46,25 +46,14 @@ lecb::Palette test_palette() {
 // of runs a pixel: 0 (6 x 5), 1 (4 x 4), 2 (3 x 7), the third in slot 0 of
 // table 0 and slot 0 of table 1 (a shared record).
 // Costume 1 (32 colours, DOTT): two images.
-// Run data of one byte a pixel, each pixel a run of its own: longer than
-// the encoder's, so that changed images have room in their records.
-lecb::Image verbose(lecb::Image image) {
-    lecb::Bytes runs;
-    for (int x = 0; x < image.width; ++x) {
-        for (int y = 0; y < image.height; ++y) runs.push_back(uint8_t(image.pixels[size_t(y * image.width + x)] << 4 | 1));
-    }
-    image.runs = runs;
-    return image;
-}
-
 lecb::CostumeSpec costume0() {
     lecb::CostumeSpec spec;
     for (int c = 0; c < 16; ++c) spec.color_map[size_t(c)] = uint8_t(c);
     spec.color_map[9] = 33;
     spec.color_map[10] = 40;
-    spec.images = {verbose(lecb::image_of(6, 5, -3, -5, [](int x, int y) { return uint8_t((x + y) % 4 + 1); })),
-                   verbose(lecb::image_of(4, 4, 1, 2, [](int x, int y) { return uint8_t(x == y ? 10 : 2); })),
-                   verbose(lecb::image_of(3, 7, 0, 0, [](int x, int) { return uint8_t(x + 5); }))};
+    spec.images = {lecb::one_byte_runs(lecb::image_of(6, 5, -3, -5, [](int x, int y) { return uint8_t((x + y) % 4 + 1); })),
+                   lecb::one_byte_runs(lecb::image_of(4, 4, 1, 2, [](int x, int y) { return uint8_t(x == y ? 10 : 2); })),
+                   lecb::one_byte_runs(lecb::image_of(3, 7, 0, 0, [](int x, int) { return uint8_t(x + 5); }))};
     spec.tables = {{lecb::Slot::of(2), lecb::Slot::of(0), lecb::Slot::of(1), lecb::Slot::none()},
                    {lecb::Slot::of(2)}};
     return spec;
@@ -312,11 +301,11 @@ TEST(ImportLayout, ARecordMovesToTheLastOffsetASlotReaches) {
     const auto spans = [](int x, int y) { return uint8_t((x + 2 * y) % 3 + 1); };
     // Records: 2 x 2 (16 bytes), a filler of width w, 4 x 4 (28 bytes),
     // w such that the last starts at 0xFFFF.
-    spec.images = {verbose(lecb::image_of(2, 2, 0, 0, spans)), verbose(lecb::image_of(1, 1, 0, 0, spans)),
-                   verbose(lecb::image_of(4, 4, 0, 0, spans))};
+    spec.images = {lecb::one_byte_runs(lecb::image_of(2, 2, 0, 0, spans)), lecb::one_byte_runs(lecb::image_of(1, 1, 0, 0, spans)),
+                   lecb::one_byte_runs(lecb::image_of(4, 4, 0, 0, spans))};
     spec.tables = {{lecb::Slot::of(0), lecb::Slot::of(1), lecb::Slot::of(2)}};
     const size_t filler_at = lecb::costume_layout(spec).image_records[1];
-    spec.images[1] = verbose(lecb::image_of(uint16_t(0xFFFF - filler_at - kImageRecordSize), 1, 0, 0, spans));
+    spec.images[1] = lecb::one_byte_runs(lecb::image_of(uint16_t(0xFFFF - filler_at - kImageRecordSize), 1, 0, 0, spans));
     ASSERT_EQ(lecb::costume_layout(spec).image_records[2], 0xFFFFu);
     const LecFile lec = load_costume(spec);
     const CostumeSurvey s = survey(lec)[0];
@@ -344,7 +333,7 @@ TEST(ImportLayout, ARecordMovesToTheLastOffsetASlotReaches) {
 TEST(ImportLayout, RecordsOfOneSizeKeepTheirOrder) {
     lecb::CostumeSpec spec = costume0();
     const auto image = [](uint16_t w, std::vector<uint8_t> colours) {
-        return verbose(lecb::image_of(w, 1, 0, 0, [=](int x, int) { return colours[size_t(x)]; }));
+        return lecb::one_byte_runs(lecb::image_of(w, 1, 0, 0, [=](int x, int) { return colours[size_t(x)]; }));
     };
     spec.images = {image(1, {1}), image(2, {1, 2}), image(1, {3}), image(1, {1})};
     spec.tables = {{lecb::Slot::of(0), lecb::Slot::of(1), lecb::Slot::of(2), lecb::Slot::of(3)}};
@@ -377,7 +366,7 @@ TEST(ImportLayout, RecordsOfOneSizeKeepTheirOrder) {
 TEST(ImportLayout, SpaceInPiecesTooSmallIsNamed) {
     lecb::CostumeSpec spec = costume0();
     spec.images.insert(spec.images.begin() + 1, lecb::image_of(0, 5, 0, 0, [](int, int) { return uint8_t(1); }));
-    spec.images[3] = verbose(lecb::image_of(3, 7, 0, 0, [](int x, int y) { return uint8_t((x * 7 + y) % 2 + 5); }));
+    spec.images[3] = lecb::one_byte_runs(lecb::image_of(3, 7, 0, 0, [](int x, int y) { return uint8_t((x * 7 + y) % 2 + 5); }));
     spec.tables = {{lecb::Slot::of(3), lecb::Slot::of(0), lecb::Slot::of(2), lecb::Slot::of(1)}, {lecb::Slot::of(3)}};
     const LecFile lec = load_costume(spec);
     const CostumeSurvey s = survey(lec)[0];

@@ -86,6 +86,15 @@ Image image_of(uint16_t w, uint16_t h, int16_t x, int16_t y, const std::function
     return img;
 }
 
+Image one_byte_runs(Image image) {
+    Bytes runs;
+    for (int x = 0; x < image.width; ++x) {
+        for (int y = 0; y < image.height; ++y) runs.push_back(uint8_t(image.pixels[size_t(y * image.width + x)] << 4 | 1));
+    }
+    image.runs = runs;
+    return image;
+}
+
 Bytes encode_runs(const Image &img, int colors) {
     const int shift = colors == 32 ? 3 : 4;
     const unsigned inline_max = colors == 32 ? 7 : 15;

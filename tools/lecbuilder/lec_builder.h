@@ -79,6 +79,11 @@ struct CostumeSpec {
 // has colour-map index colour(col, row).
 Image image_of(uint16_t w, uint16_t h, int16_t x, int16_t y, const std::function<uint8_t(int col, int row)> &colour);
 
+// image with run data of one byte a pixel at 16 colours, each pixel a run
+// of its own: longer than the shortest encoding, so that a changed image
+// has room in its record.
+Image one_byte_runs(Image image);
+
 // Run-length data of an image in column order, at 16 or 32 colours.
 Bytes encode_runs(const Image &img, int colors);
 // A whole COST block.
