@@ -55,7 +55,9 @@ image and its image bytes back; that a refusal for space after a
 replacement gives the bytes free that the page shows and names the refused
 image alone; that a success in one area clears the errors of the other
 (a refused PNG, a refused zip of changes); that the open file, compared
-with unsaved replacements, is named with them. And that an edited
+with unsaved replacements, is named with them; that a zip of changes
+from another file is refused in a sentence by the files' names and
+applied once "Apply to this file anyway" is ticked. And that an edited
 copy compared with the file shows the changed images side by side, that
 "Save changes" gives the files of `vestrel-export --changes` and that the
 zip applied gives the edited file back, byte for byte, while a zip from
@@ -1466,6 +1468,11 @@ def check_changes(driver, folder, downloads, exporter, importer, demo):
     # The zip as the page saved it (its files in one folder) and the
     # folder's files at the top of a zip are both read: refused by the
     # source their index.json names.
+    # vestrel-import's refusal names both files by size and SHA-256; the
+    # page says it as a sentence by their names and offers the way on.
+    other_file = ("demo-new.lec was not applied; the file is as it was. The images were exported from demo.lec, not "
+                  "from demo-new.lec: they would replace its images with another file's. To apply them all the same, "
+                  "tick “Apply to this file anyway”.")
     cases = [("demo-new-changes.zip", None, other_file),
              ("flat.zip", zipfile_bytes(cli), other_file),
              ("not-a-zip.zip", b"PK\x03\x04 but no more", "not a zip archive"),
@@ -1476,14 +1483,17 @@ def check_changes(driver, folder, downloads, exporter, importer, demo):
             (folder / name).write_bytes(data)
         driver.find_element(By.ID, "changes-file").send_keys(str(folder / name))
         wait_for(driver, f"{name} was not refused", lambda d: f"{name} was not applied" in changes_said(d)[1])
-        if words not in changes_said(driver)[1] or driver.title != "demo-new.lec — Vestrel":
+        words = words.replace("demo-new.lec was not applied", f"{name} was not applied")
+        if words not in changes_said(driver)[1] or re.search(r"[0-9a-f]{64}", changes_said(driver)[1]) or \
+                driver.title != "demo-new.lec — Vestrel":
             raise Failure(f"{name} is refused with {changes_said(driver)[1]!r}, not {words!r}, or the file changed "
                           f"({driver.title!r})")
     # A zip dropped on the page is a zip of changes, never opened as a LEC file.
     drop_file(driver, folder / "demo-new-changes.zip")
     wait_for(driver, "a zip of changes dropped on the page was not applied",
              lambda d: "demo-new-changes.zip was not applied" in changes_said(d)[1])
-    if other_file not in changes_said(driver)[1] or driver.title != "demo-new.lec — Vestrel":
+    if other_file.replace("demo-new.lec was not", "demo-new-changes.zip was not") not in changes_said(driver)[1] or \
+            driver.title != "demo-new.lec — Vestrel":
         raise Failure(f"a dropped zip of changes is refused with {changes_said(driver)[1]!r}, not {other_file!r}, "
                       f"or the file changed ({driver.title!r})")
     if driver.find_element(By.ID, "changed").is_displayed():
@@ -1498,6 +1508,17 @@ def check_changes(driver, folder, downloads, exporter, importer, demo):
         raise Failure(f"the refused zip's error stays after a replacement: {changes_said(driver)[1]!r}")
     driver.find_element(By.ID, "undo-replacement").click()
     wait_for(driver, "the replacement was not undone", lambda d: not d.find_element(By.ID, "changed").is_displayed())
+    # Ticked, "Apply to this file anyway" lets the zip from the demo in, as
+    # vestrel-import --other-file does; undone.
+    driver.find_element(By.ID, "other-file").click()
+    driver.find_element(By.ID, "changes-file").send_keys(str(folder / "demo-new-changes.zip"))
+    wait_for(driver, "the zip from another file, ticked to apply anyway, was not applied",
+             lambda d: "demo-new-changes.zip applied" in changes_said(d)[0] or changes_said(d)[1])
+    if changes_said(driver)[1]:
+        raise Failure(f"ticked to apply anyway, the zip is refused: {changes_said(driver)[1]!r}")
+    driver.find_element(By.ID, "undo-replacement").click()
+    wait_for(driver, "the zip applied anyway was not undone", lambda d: not d.find_element(By.ID, "changed").is_displayed())
+    driver.find_element(By.ID, "other-file").click()
     driver.find_element(By.ID, "compare-file").send_keys(str(edited))
     wait_for(driver, "a file compared with itself does not say that nothing differs",
              lambda d: "no image differs" in changes_said(d)[0])

@@ -12,6 +12,7 @@ const ui = {
   compare: $("compare"), apply: $("apply-changes"), compareFile: $("compare-file"), changesFile: $("changes-file"),
   status: $("changes-status"), error: $("changes-error"), view: $("compare-view"), names: $("compare-names"),
   count: $("compare-count"), list: $("compare-list"), save: $("save-changes"), close: $("close-compare"),
+  otherFile: $("other-file"),
 };
 const vw = () => V.vw;
 
@@ -318,10 +319,12 @@ async function applyChanges(file) {
     V.withString(path.slice(root.length), (n) => vw()._vw_apply_file(n, at, data.length));
   }
   const { c, t, i } = V.state;
-  const ok = V.withString(file.name, (n) => vw()._vw_apply(n, V.transparentIndex()));
+  const ok = V.withString(file.name, (n) => vw()._vw_apply(n, V.transparentIndex(), ui.otherFile.checked ? 1 : 0));
   const said = JSON.parse(V.text(vw()._vw_applied()));
   const warnings = said.warnings.map((w) => `Warning: ${w}`).join("\n");
-  if (!ok) return refused(`${V.lastError()}${warnings ? `\n${warnings}` : ""}`);
+  // Made from another file: the way on, as vestrel-import --other-file.
+  const anyway = said.other_file ? ` To apply them all the same, tick “${ui.otherFile.parentElement.textContent.trim()}”.` : "";
+  if (!ok) return refused(`${V.lastError()}${anyway}${warnings ? `\n${warnings}` : ""}`);
   V.showReplaced(c, t, i);
   showDone(`${file.name} applied: ${V.text(vw()._vw_replaced_summary()).trim().replace(/\n/g, "; ")}. ` +
            `“Save LEC file” saves the file.${warnings ? `\n${warnings}` : ""}`);
