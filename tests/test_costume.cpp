@@ -321,6 +321,46 @@ TEST(ImageRunLength, NoBytesWithoutPixelsOrPastTheEnd) {
     }
 }
 
+// The room of a costume's images is measured from one reading of each
+// record's runs: where they end (as image_run_length), whether they reach
+// every pixel, and the shortest runs of the image they paint. Runs of one
+// colour that follow each other are one span, also across an empty run;
+// at 32 colours a one-byte run holds 7 pixels, at 16 colours 15.
+TEST(ImageRuns, OneReadingGivesLengthCompletionAndShortest) {
+    const struct {
+        const char *name;
+        Bytes runs;
+        size_t pos;
+        uint16_t width, height;
+        int colours;
+        size_t length;
+        bool complete;
+        size_t shortest;
+    } cases[] = {
+        {"one run", {0x15}, 0, 1, 5, 16, 1, true, 1},
+        {"the last run goes past the image", {0x1F, 0x22}, 0, 1, 5, 16, 1, true, 1},
+        {"two runs of one colour", {0x13, 0x12}, 0, 1, 5, 16, 2, true, 1},
+        {"an empty run between them", {0x13, 0x00, 0x00, 0x12}, 0, 1, 5, 16, 4, true, 1},
+        {"a span over two columns", {0x13, 0x21}, 0, 2, 2, 16, 2, true, 2},
+        {"long form, 255 pixels", {0x10, 0xFF}, 0, 3, 85, 16, 2, true, 2},
+        {"8 pixels at 32 colours", {0x0C, 0x0C}, 0, 1, 8, 32, 2, true, 2},
+        {"8 pixels at 16 colours", {0x14, 0x14}, 0, 1, 8, 16, 2, true, 1},
+        {"cut by the end of the file", {0x13}, 0, 1, 5, 16, 1, false, 0},
+        {"cut in a long form", {0x13, 0x10}, 0, 1, 5, 16, 2, false, 0},
+        {"one empty run a pixel, then the end", {0x00, 0x00, 0x00, 0x00, 0x11}, 0, 1, 1, 16, 4, false, 0},
+        {"nothing past the end", {0x11}, 1, 1, 1, 16, 0, false, 0},
+        {"no pixels", {0x11}, 0, 0, 1, 16, 0, false, 0},
+    };
+    for (const auto &c : cases) {
+        const ByteView file{c.runs.data(), c.runs.size()};
+        const ImageRuns read = read_image_runs(file, c.pos, c.width, c.height, c.colours);
+        EXPECT_EQ(read.length, c.length) << c.name;
+        EXPECT_EQ(read.length, image_run_length(file, c.pos, c.width, c.height, c.colours)) << c.name;
+        EXPECT_EQ(read.complete, c.complete) << c.name;
+        EXPECT_EQ(read.shortest, c.shortest) << c.name;
+    }
+}
+
 // --- Run-length data, at a 16-bit and a 32-bit depth. ---
 
 struct RunCase {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/whole_file.h"
 #include "export/export_run.h"
 #include "lec/lecfile.h"
 #include "lec_builder.h"
@@ -44,7 +45,7 @@ public:
     bool exists(const std::string &) const override { return false; }
     bool prepare(Error &) override { return true; }
     bool write(const std::string &name, const std::vector<uint8_t> &, Error &error) override {
-        if (name == refused_) return fail(error, "no room left");
+        if (name == refused_) return fail(error, cannot_write(where(name), "no room left"));
         written.insert(name);
         return true;
     }

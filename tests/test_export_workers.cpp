@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/whole_file.h"
 #include "document/document.h"
 #include "lec_builder.h"
 
@@ -83,7 +84,7 @@ public:
     bool prepare(Error &) override { return true; }
     bool write(const std::string &name, const std::vector<uint8_t> &bytes, Error &error) override {
         if (name == throws) throw std::bad_alloc();
-        if (name == refused) return fail(error, "no room left");
+        if (name == refused) return fail(error, cannot_write(where(name), "no room left"));
         std::unique_lock lock(mutex_);
         if (hold && name.rfind("c0_", 0) == 0) {
             EXPECT_TRUE(last_written_.wait_for(lock, std::chrono::minutes(1), [&] { return files.count(kLast) > 0; }))

@@ -157,6 +157,11 @@ TEST(RunEncoder, RunsDrawnOutToEveryLengthPaintTheSameImage) {
                 << c.width << " x " << c.height << " in " << length << " bytes";
             // The decoder reads every byte: all of them belong to the record.
             ASSERT_EQ(image_run_length(ByteView{runs.data() + 1, length}, 0, c.width, c.height, c.colours), length);
+            // Read back, the drawn-out runs give the shortest length of
+            // the image they paint, as its pixels do.
+            const ImageRuns read = read_image_runs(ByteView{runs.data() + 1, length}, 0, c.width, c.height, c.colours);
+            ASSERT_TRUE(read.complete);
+            ASSERT_EQ(read.shortest, shortest.size()) << c.width << " x " << c.height << " in " << length << " bytes";
         }
         for (size_t length : {shortest.size() - 1, longest + 1}) {
             std::vector<uint8_t> runs;

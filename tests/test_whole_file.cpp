@@ -4,13 +4,15 @@
 //
 // On Linux also what a power loss would show: the data flushed to the disk
 // before the rename and the folder after it, and a failed flush or a full
-// disk that leave the old file whole. The flushes are watched through this
+// disk that leave the old file whole, and each step that fails named in
+// the message with the file and the reason. The flushes are watched through this
 // program's own fsync, which the linker takes before the C library's for
 // the writer linked into it; the product knows nothing of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 
 #ifdef __linux__
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -123,10 +126,12 @@ TEST_F(WholeFileTest, WritesAndReplacesInOneStep) {
 }
 
 TEST_F(WholeFileTest, AFailureLeavesNothingAndSaysWhy) {
+    const std::string path = dir + "/missing/c0_t0_i0.pcx";
     Error error;
-    EXPECT_FALSE(write_file_whole(dir + "/missing/c0_t0_i0.pcx", std::string("bytes"), error));
+    EXPECT_FALSE(write_file_whole(path, std::string("bytes"), error));
     EXPECT_EQ(error.code, ErrorCode::Other);
-    EXPECT_FALSE(error.detail.empty());
+    EXPECT_EQ(error.detail, "cannot write " + native_separators(path) +
+                                ": creating the temporary file failed: " + std::strerror(ENOENT));
     EXPECT_TRUE(names().empty());
 }
 
@@ -205,7 +210,7 @@ TEST_F(WholeFileTest, AFailedFlushKeepsTheOldFileWhole) {
         } else {
             EXPECT_EQ(read(path), "old file");
             EXPECT_EQ(error.code, ErrorCode::Other);
-            EXPECT_EQ(error.detail, std::strerror(c.file_errno));
+            EXPECT_EQ(error.detail, "cannot write " + path + ": flushing to disk failed: " + std::strerror(c.file_errno));
         }
         EXPECT_EQ(names(), std::vector<std::string>{"c0_t0_i0.pcx"}) << "no temporary file is left";
         errno = 0;
@@ -243,9 +248,120 @@ TEST_F(WholeFileTest, AFullDiskKeepsTheOldFileWhole) {
         std::ofstream(fs_path(path), std::ios::binary) << "old file";
         Error error;
         EXPECT_FALSE(write_file_whole(path, std::string(c.size, 'x'), error));
-        EXPECT_EQ(error.detail, std::strerror(ENOSPC));
+        EXPECT_EQ(error.detail, "cannot write " + path + ": writing failed: " + std::strerror(ENOSPC));
         EXPECT_EQ(read(path), "old file");
         EXPECT_EQ(names(disk), std::vector<std::string>{"c0_t0_i0.pcx"}) << "no temporary file is left";
+    }
+}
+
+// Each step of the write that fails, failed for real, names itself, the
+// file and the system's reason, and leaves the name as it was: the
+// process may write no file past RLIMIT_FSIZE (EFBIG, with SIGXFSZ
+// ignored), which fails the data part-way through its writes, or only as
+// the stream's last bytes go out; a folder in the final name's place
+// cannot be renamed over. (The creation that fails is
+// AFailureLeavesNothingAndSaysWhy, on every system; the flush to the disk,
+// AFailedFlushKeepsTheOldFileWhole; a close that fails after a flush that
+// worked has no cause a test can give.)
+TEST_F(WholeFileTest, AFailedStepIsNamedWithThePathAndTheReason) {
+    enum class Before { OldFile, Folder };
+    struct Case {
+        const char *what, *name;
+        Before before;
+        size_t size;            // bytes written
+        rlim_t largest_file;    // RLIMIT_FSIZE while writing
+        const char *step;       // as the message says it
+        int reason;
+    };
+    const Case cases[] = {
+        {"too large part-way", "c0_t0_i0.pcx", Before::OldFile, 64 * 1024, 16 * 1024, "writing failed", EFBIG},
+        {"too large at the last bytes", "c0_t0_i0.pcx", Before::OldFile, 100, 10, "writing failed", EFBIG},
+        {"a folder in its place", "c0_t0_i0.pcx", Before::Folder, 3, RLIM_INFINITY, "renaming into place failed",
+         EISDIR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir + "/" + c.name;
+        if (c.before == Before::OldFile) std::ofstream(fs_path(path), std::ios::binary) << "old file";
+        if (c.before == Before::Folder) {
+            ASSERT_TRUE(fs::create_directory(fs_path(path)));
+            std::ofstream(fs_path(path + "/kept"), std::ios::binary) << "kept";
+        }
+        const std::vector<std::string> before = names();
+        rlimit limit{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit writing{std::min(c.largest_file, limit.rlim_cur), limit.rlim_max};
+        const auto signal_was = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &writing), 0);
+        Error error;
+        const bool written = write_file_whole(path, std::string(c.size, 'x'), error);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, signal_was);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error.code, ErrorCode::Other);
+        EXPECT_EQ(error.detail, "cannot write " + path + ": " + c.step + ": " + std::strerror(c.reason));
+        EXPECT_EQ(names(), before) << "no temporary file is left";
+        if (c.before == Before::OldFile) {
+            EXPECT_EQ(read(path), "old file");
+        } else {
+            EXPECT_EQ(read(path + "/kept"), "kept");
+        }
+        fs::remove_all(fs_path(path));
+    }
+}
+
+// Reading a file of a known size: a read that fails gives the system's
+// reason, also when closing the file afterwards sets errno anew (as a
+// close may); one that comes to the file's end early says so. The file is
+// a stream of this test's own (fopencookie), whose reads give so many
+// bytes and then fail or end.
+TEST(ReadExactly, AShortReadSaysWhy) {
+    struct Source {
+        size_t available;
+        int fails_with;  // once the bytes are read, or 0 for the end
+    };
+    struct Case {
+        const char *what;
+        Source source;
+        bool read;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"whole", {10, EIO}, true, ""},
+        {"a failing disk", {4, EIO}, false, "Input/output error"},
+        {"cut while read", {4, 0}, false, "the file ended before its size"},
+        {"empty", {0, 0}, false, "the file ended before its size"},
+    };
+    cookie_io_functions_t io{};
+    io.read = [](void *cookie, char *buf, size_t size) -> ssize_t {
+        Source &s = *static_cast<Source *>(cookie);
+        if (s.available == 0) {
+            if (s.fails_with == 0) return 0;
+            errno = s.fails_with;
+            return -1;
+        }
+        const size_t n = std::min<size_t>({size, s.available, 3});  // a few bytes a read
+        std::memset(buf, 'x', n);
+        s.available -= n;
+        return ssize_t(n);
+    };
+    io.close = [](void *) {
+        errno = EBADF;
+        return 0;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Source source = c.source;
+        FILE *file = fopencookie(&source, "rb", io);
+        ASSERT_NE(file, nullptr);
+        std::string data(10, '\0'), reason;
+        const bool read = read_exactly(file, data.data(), data.size(), reason);
+        std::fclose(file);
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(reason, c.reason);
+        if (read) {
+            EXPECT_EQ(data, std::string(10, 'x'));
+        }
     }
 }
 

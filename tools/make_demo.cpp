@@ -666,6 +666,9 @@ struct Sizes {
 // about 50 KiB, and a costume's block stays below 64 KiB, as its offsets
 // are 16-bit.
 constexpr int kMaxImagesPerCostume = 120;
+// At most this many tables a costume: the builder lays out images in 15
+// of the 16 (lecb::costume_layout).
+constexpr int kMaxTables = 15;
 
 }  // namespace
 
@@ -680,8 +683,9 @@ int main(int argc, char **argv) {
          "invalid number of rooms '{}' (1 to 255)"},
         {"", "--costumes", "N", "costumes a room, 1 to 1000 (default: " + std::to_string(kSpriteCostumesPerRoom) + ")",
          decimal_in(1, 1000), "invalid number of costumes '{}' (1 to 1000)"},
-        {"", "--tables", "T", "tables a costume, 1 to 16 (default: " + std::to_string(kSpriteTables) + ")",
-         decimal_in(1, 16), "invalid number of tables '{}' (1 to 16)"},
+        {"", "--tables", "T",
+         "tables a costume, 1 to " + std::to_string(kMaxTables) + " (default: " + std::to_string(kSpriteTables) + ")",
+         decimal_in(1, kMaxTables), "invalid number of tables '{}' (1 to " + std::to_string(kMaxTables) + ")"},
         {"", "--images", "I",
          "images a table, 1 to " + std::to_string(kMaxImagesPerCostume) + ", at most " +
              std::to_string(kMaxImagesPerCostume) + " a costume (default: " + std::to_string(kSpriteImagesPerTable) +

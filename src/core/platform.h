@@ -28,6 +28,12 @@ inline std::string utf8_string(const std::filesystem::path &path) {
     return std::string(text.begin(), text.end());
 }
 
+// The system's text for an errno value, "No space left on device": what a
+// failure gives as its reason. Safe from several threads at once, unlike
+// std::strerror, whose text may sit in one buffer for the whole process
+// (an export's workers write files, and fail, at the same time).
+std::string system_reason(int errnum);
+
 // fopen with a UTF-8 path.
 FILE *open_file(const std::string &path, const char *mode);
 

@@ -11,7 +11,26 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+
+namespace {
+
+// strerror_r comes in two forms: the GNU C library's returns the text,
+// which may be a constant of its own rather than buf; the POSIX one (musl,
+// which Emscripten uses, and glibc without _GNU_SOURCE) fills buf and
+// returns 0. Overloads on the result take whichever the headers declare.
+[[maybe_unused]] const char *reason_text(const char *gnu, const char *) { return gnu; }
+[[maybe_unused]] const char *reason_text(int posix, const char *buf) { return posix == 0 ? buf : nullptr; }
+
+}  // namespace
+
+std::string system_reason(int errnum) {
+    char buf[256] = "";
+    const char *text = reason_text(strerror_r(errnum, buf, sizeof buf), buf);
+    if (!text || !*text) return "error " + std::to_string(errnum);
+    return text;
+}
 
 FILE *open_file(const std::string &path, const char *mode) { return std::fopen(path.c_str(), mode); }
 

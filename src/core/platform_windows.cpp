@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -50,6 +51,13 @@ int errno_of(DWORD error) {
 }
 
 }  // namespace
+
+// strerror_s fills the caller's buffer: no text is shared between threads.
+std::string system_reason(int errnum) {
+    char buf[256] = "";
+    if (strerror_s(buf, sizeof buf, errnum) != 0 || !buf[0]) return "error " + std::to_string(errnum);
+    return buf;
+}
 
 FILE *open_file(const std::string &path, const char *mode) { return _wfopen(wide(path).c_str(), wide(mode).c_str()); }
 

@@ -1,14 +1,27 @@
 #include "core/whole_file.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "core/error.h"
 #include "core/platform.h"
 
-bool fail_errno(Error &error) { return fail(error, std::strerror(errno)); }
-
 namespace {
+
+const char *step_text(WriteStep step) {
+    switch (step) {
+        case WriteStep::Create: return "creating the temporary file failed";
+        case WriteStep::Write: return "writing failed";
+        case WriteStep::FlushToDisk: return "flushing to disk failed";
+        case WriteStep::Close: return "closing failed";
+        case WriteStep::Rename: return "renaming into place failed";
+        case WriteStep::FlushFolder: return "flushing the folder to disk failed";
+    }
+    return "writing failed";
+}
+
+bool fail_step(Error &error, const std::string &path, WriteStep step, int errnum) {
+    return fail(error, write_failure(path, step, errnum));
+}
 
 // ".NAME." in the directory of path: the temporary file's name less its
 // random suffix. On Windows both separators count, and a drive's own
@@ -29,6 +42,14 @@ std::string temp_prefix(const std::string &path) {
 
 }  // namespace
 
+std::string cannot_write(const std::string &path, const std::string &reason) {
+    return "cannot write " + native_separators(path) + ": " + reason;
+}
+
+std::string write_failure(const std::string &path, WriteStep step, int errnum) {
+    return cannot_write(path, std::string(step_text(step)) + ": " + system_reason(errnum));
+}
+
 WholeFile::~WholeFile() {
     if (stream_) std::fclose(stream_);
     if (!temp_.empty()) remove_file_quietly(temp_);
@@ -38,7 +59,7 @@ bool WholeFile::open(const std::string &path, Error &error) {
     stream_ = create_unique_file(temp_prefix(path), temp_);
     if (!stream_) {
         temp_.clear();
-        return fail_errno(error);
+        return fail_step(error, path, WriteStep::Create, errno);
     }
     path_ = path;
     return true;
@@ -49,14 +70,21 @@ bool WholeFile::commit(Error &error) {
     // rename first and lost power before the data would leave an empty or
     // cut file under the final name, the very file this writer is there to
     // prevent. A flush that fails is a failed write like any other.
-    bool ok = std::fflush(stream_) == 0 && std::ferror(stream_) == 0 && flush_to_disk(stream_);
+    WriteStep step = WriteStep::Write;
+    bool ok = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
+    if (ok) {
+        step = WriteStep::FlushToDisk;
+        ok = flush_to_disk(stream_);
+    }
     int reason = ok ? 0 : errno;
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
     if (ok && !closed) {
+        step = WriteStep::Close;
         reason = errno;
         ok = false;
     }
+    if (ok) step = WriteStep::Rename;
     if (ok && replace_file(temp_, path_)) {
         temp_.clear();  // renamed: nothing left to remove
         // Then the folder, which holds the new name. A real failure here
@@ -77,13 +105,26 @@ bool WholeFile::commit(Error &error) {
     if (ok) reason = errno;
     remove_file_quietly(temp_);
     temp_.clear();
-    errno = reason ? reason : EIO;
-    return fail_errno(error);
+    return fail_step(error, path_, step, reason ? reason : EIO);
 }
 
 bool write_file_whole(const std::string &path, const void *data, size_t size, Error &error) {
     WholeFile file;
     if (!file.open(path, error)) return false;
-    if (std::fwrite(data, 1, size, file.stream()) != size) return fail_errno(error);
+    if (std::fwrite(data, 1, size, file.stream()) != size) return fail_step(error, path, WriteStep::Write, errno);
     return file.commit(error);
+}
+
+bool read_exactly(FILE *file, void *data, size_t size, std::string &reason) {
+    uint8_t *const bytes = static_cast<uint8_t *>(data);
+    size_t got = 0;
+    while (got < size) {
+        const size_t n = std::fread(bytes + got, 1, size - got, file);
+        if (n == 0) break;
+        got += n;
+    }
+    if (got == size) return true;
+    // errno before any other call: a caller's fclose may change it.
+    reason = std::ferror(file) ? system_reason(errno) : "the file ended before its size";
+    return false;
 }

@@ -11,8 +11,13 @@
 // folder after it: a power loss at any moment leaves either the old file
 // or the new one, whole, under the name.
 //
-// A failure fills the caller's Error (core/error.h) with the system's
-// reason, for example "No space left on device".
+// A failure fills the caller's Error (core/error.h) with a whole message
+// that names the file, the step that failed and the system's reason:
+//
+//     cannot write out/c0_t0_i0.png: flushing to disk failed: No space left on device
+//
+// Callers pass it on as it is (Error::explained()), without naming the
+// file again.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +27,23 @@
 
 #include "core/error.h"
 
+// The steps of writing a file whole, in their order.
+enum class WriteStep : uint8_t {
+    Create,       // the temporary file beside the final name
+    Write,        // the data, into it (the stream's last bytes go out at commit)
+    FlushToDisk,  // the data, from the system's memory to the disk
+    Close,
+    Rename,       // the temporary file over the final name
+    FlushFolder,  // the folder, which holds the new name (commit does not fail for it)
+};
+
+// How every writer says that a file was not written: "cannot write PATH:
+// REASON", the path with the system's separators (platform.h).
+std::string cannot_write(const std::string &path, const std::string &reason);
+// cannot_write with the step that failed and the system's reason for
+// errnum: "cannot write PATH: renaming into place failed: Is a directory".
+std::string write_failure(const std::string &path, WriteStep step, int errnum);
+
 // A stdio stream over a temporary file that becomes path on commit().
 class WholeFile {
 public:
@@ -30,13 +52,14 @@ public:
     WholeFile &operator=(const WholeFile &) = delete;
     ~WholeFile();  // removes the temporary file unless committed
 
-    // Creates the temporary file for path; false with the reason in error.
+    // Creates the temporary file for path; false with the message in error.
     bool open(const std::string &path, Error &error);
     FILE *stream() const { return stream_; }
     // Flushes to the disk, closes and renames over the final name, then
     // flushes the folder. False after a failure (the temporary file
-    // removed, the reason in error) when any step before the rename
-    // failed; after the rename the file is written, and true.
+    // removed, the message in error) when any step up to the rename
+    // failed; after the rename the file is written, and true: a failed
+    // flush of the folder is not reported (whole_file.cpp says why).
     bool commit(Error &error);
 
 private:
@@ -44,7 +67,7 @@ private:
     FILE *stream_ = nullptr;
 };
 
-// The whole of data as the file path; false with the reason in error.
+// The whole of data as the file path; false with the message in error.
 bool write_file_whole(const std::string &path, const void *data, size_t size, Error &error);
 inline bool write_file_whole(const std::string &path, const std::string &data, Error &error) {
     return write_file_whole(path, data.data(), data.size(), error);
@@ -53,6 +76,8 @@ inline bool write_file_whole(const std::string &path, const std::vector<uint8_t>
     return write_file_whole(path, data.data(), data.size(), error);
 }
 
-// Fills error with the reason of the last failed system call (errno) and
-// returns false.
-bool fail_errno(Error &error);
+// Reads exactly size bytes of file into data. False on a short read, with
+// the reason: the system's for a failed read (taken before anything else
+// can change errno), or "the file ended before its size" for a file that
+// came to its end early (cut while being read, or a size that was wrong).
+bool read_exactly(FILE *file, void *data, size_t size, std::string &reason);

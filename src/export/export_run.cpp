@@ -134,10 +134,10 @@ bool export_costume(const LecFile &lec, Costume &costume, CostumeSurvey &s, cons
     for (const PlannedFile &file : costume_files(s, options, limits)) {
         bool written = false;
         if (!encode_costume_file(s, costume, file, options, limits.png_level, bytes, error)) {
-            log.failure(s.number, "cannot write " + out.where(file.name) + ": " + error.explained());
+            log.failure(s.number, cannot_write(out.where(file.name), error.explained()));
             ok = false;
         } else if (!out.write(file.name, bytes, error)) {
-            log.failure(s.number, "cannot write " + out.where(file.name) + ": " + error.explained() + "; " + kRunStopped);
+            log.failure(s.number, error.explained() + "; " + kRunStopped);
             result.write_failed = true;
             ok = false;
         } else {
@@ -281,7 +281,7 @@ int ExportRun::finish() {
             continue;
         }
         if (Error error; !out_.write(file.name, std::vector<uint8_t>(text.begin(), text.end()), error)) {
-            log_.failure(-1, "cannot write " + out_.where(file.name) + ": " + error.explained());
+            log_.failure(-1, error.explained());
             ok_ = false;
         }
     }

@@ -74,7 +74,8 @@ public:
     virtual bool exists(const std::string &name) const = 0;
     // Makes the place ready for writing; false with the reason in error.
     virtual bool prepare(Error &error) = 0;
-    // Writes one file; false with the reason in error.
+    // Writes one file; false with the whole message in error, which names
+    // the file (cannot_write, core/whole_file.h).
     virtual bool write(const std::string &name, const std::vector<uint8_t> &bytes, Error &error) = 0;
     // How a file is named in messages: its path.
     virtual std::string where(const std::string &name) const = 0;

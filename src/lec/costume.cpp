@@ -45,6 +45,8 @@
 #include <new>
 #include <vector>
 
+#include "lec/run_encoder.h"
+
 namespace {
 
 // Reads and validates everything but the pixels. False (with nothing
@@ -99,9 +101,11 @@ bool read_outline(const ByteView &file, uint64_t block, CostumeOutline &outline,
     return pixels <= pixel_cap;
 }
 
-// Paints the run-length data from pos (inside the file) into image, which
-// is width x height indices, row by row, already filled with
-// kUnpaintedIndex. Every step consumes at least one byte of input.
+// Reads the run-length data of a width x height image from pos (inside the
+// file) as the decoder does, and hands each piece of a run that falls
+// inside the image to on_piece(index, x, y, span): span pixels of colour
+// index down column x from row y. Every step consumes at least one byte of
+// input.
 //
 // A run whose length byte is 0 paints nothing. No encoder writes such runs,
 // but a stream of them would keep an image reading to the end of the file,
@@ -110,11 +114,16 @@ bool read_outline(const ByteView &file, uint64_t block, CostumeOutline &outline,
 // empty runs as it has pixels and ends at the next one, which bounds the
 // work of a decode by the pixels of its images.
 //
-// With image null nothing is painted: the same reading measures how many
-// bytes the run data takes (image_run_length). end, when given, receives
-// the position after the last byte read.
-void paint_runs(const ByteView &file, size_t pos, uint8_t *image, int width, int height, int color_count,
-                    size_t *end = nullptr) {
+// One reading serves the decoder (which paints the pieces) and the
+// measures of a record (image_run_length, read_image_runs), so that they
+// cannot disagree on where a record ends.
+struct RunsRead {
+    size_t end;     // the position after the last byte read
+    bool complete;  // every pixel of the image reached
+};
+
+template <class OnPiece>
+RunsRead read_runs(const ByteView &file, size_t pos, int width, int height, int color_count, OnPiece on_piece) {
     const int shift = run_length_bits(color_count);
     const uint8_t length_mask = uint8_t((1u << shift) - 1);
     int x = 0, y = 0;
@@ -135,10 +144,7 @@ void paint_runs(const ByteView &file, size_t pos, uint8_t *image, int width, int
         // Each column is filled top to bottom, the columns left to right.
         while (length > 0 && x < width) {
             const unsigned span = std::min<unsigned>(length, unsigned(height - y));
-            if (image) {
-                uint8_t *p = image + size_t(y) * size_t(width) + size_t(x);
-                for (unsigned k = 0; k < span; ++k, p += width) *p = index;
-            }
+            on_piece(index, x, y, span);
             y += int(span);
             length -= span;
             if (y == height) {
@@ -147,7 +153,16 @@ void paint_runs(const ByteView &file, size_t pos, uint8_t *image, int width, int
             }
         }
     }
-    if (end) *end = pos;
+    return RunsRead{pos, x >= width};
+}
+
+// Paints the run-length data from pos into image, which is width x height
+// indices, row by row, already filled with kUnpaintedIndex.
+void paint_runs(const ByteView &file, size_t pos, uint8_t *image, int width, int height, int color_count) {
+    read_runs(file, pos, width, height, color_count, [&](uint8_t index, int x, int y, unsigned span) {
+        uint8_t *p = image + size_t(y) * size_t(width) + size_t(x);
+        for (unsigned k = 0; k < span; ++k, p += width) *p = index;
+    });
 }
 
 // Sets every slot's pixels to none. Only a decode sets pixels, only below
@@ -182,9 +197,35 @@ size_t costume_table_offsets_at(CostumeMode mode, int color_count) {
 
 size_t image_run_length(const ByteView &file, size_t pos, uint16_t width, uint16_t height, int color_count) {
     if (pos >= file.size || width == 0 || height == 0) return 0;
-    size_t end = pos;
-    paint_runs(file, pos, nullptr, width, height, color_count, &end);
-    return end - pos;
+    return read_runs(file, pos, width, height, color_count, [](uint8_t, int, int, unsigned) {}).end - pos;
+}
+
+ImageRuns read_image_runs(const ByteView &file, size_t pos, uint16_t width, uint16_t height, int color_count) {
+    ImageRuns runs;
+    if (pos >= file.size || width == 0 || height == 0) return runs;
+    // The image's pixels in column order are its runs' pieces one after
+    // the other: its spans of one colour are runs of one colour that
+    // follow each other (empty runs between them paint nothing), and the
+    // shortest runs of the image encode each span on its own.
+    bool open = false;
+    uint8_t colour = 0;
+    size_t span = 0, shortest = 0;
+    const RunsRead read =
+        read_runs(file, pos, width, height, color_count, [&](uint8_t index, int, int, unsigned pixels) {
+            if (open && index == colour) {
+                span += pixels;
+                return;
+            }
+            if (open) shortest += shortest_span_runs(span, color_count);
+            open = true;
+            colour = index;
+            span = pixels;
+        });
+    if (open) shortest += shortest_span_runs(span, color_count);
+    runs.length = read.end - pos;
+    runs.complete = read.complete;
+    if (runs.complete) runs.shortest = shortest;
+    return runs;
 }
 
 const char *costume_mode_name(CostumeMode mode) { return mode == CostumeMode::DOTT ? "DOTT" : "MI2"; }

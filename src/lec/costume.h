@@ -120,6 +120,18 @@ size_t costume_table_offsets_at(CostumeMode mode, int color_count);
 // takes kImageRecordSize plus this many bytes.
 size_t image_run_length(const ByteView &file, size_t pos, uint16_t width, uint16_t height, int color_count);
 
+// The same reading, which also tells whether the runs reach every pixel
+// (else the decoder leaves kUnpaintedIndex in the rest) and, when they do,
+// the bytes of the shortest run data of the image they paint: what
+// shortest_image_runs (lec/run_encoder.h) gives for the decoded pixels,
+// taken from the runs, which are far fewer than the pixels.
+struct ImageRuns {
+    size_t length = 0;     // as image_run_length
+    bool complete = false;
+    size_t shortest = 0;   // 0 unless complete
+};
+ImageRuns read_image_runs(const ByteView &file, size_t pos, uint16_t width, uint16_t height, int color_count);
+
 // --- Tables with images. ---
 //
 // A table holds images when at least one slot below its image_count is

@@ -43,6 +43,7 @@
 #include <string>
 
 #include "core/platform.h"
+#include "core/whole_file.h"
 
 namespace {
 
@@ -240,11 +241,11 @@ bool read_lec_file(const char *path, LecFile &out, Error &error) {
     // copies byte by byte through a 4 KiB buffer, which made loading a
     // large file a third slower than reading it.
     FILE *f = open_file(path, "rb");
-    if (!f) return fail(error, ErrorCode::CannotOpen, std::strerror(errno));
+    if (!f) return fail(error, ErrorCode::CannotOpen, system_reason(errno));
     // A directory may open for reading but cannot be read.
     uint64_t size64 = 0;
     if (!open_file_size(f, size64)) {
-        const std::string reason = std::strerror(errno);
+        const std::string reason = system_reason(errno);
         std::fclose(f);
         return fail(error, ErrorCode::CannotOpen, reason);
     }
@@ -265,16 +266,11 @@ bool read_lec_file(const char *path, LecFile &out, Error &error) {
         return fail(error, ErrorCode::NoMemory);
     }
     prefault_for_write(data.get(), size);
-    size_t got = 0;
-    while (got < size) {
-        const size_t n = std::fread(data.get() + got, 1, size - got, f);
-        if (n == 0) break;
-        got += n;
-    }
     // A short read (a failing disk, a file cut while being read) is a file
     // that could not be read.
-    const std::string reason = std::ferror(f) ? std::strerror(errno) : "the file ended before its size";
+    std::string reason;
+    const bool read = read_exactly(f, data.get(), size, reason);
     std::fclose(f);
-    if (got != size) return fail(error, ErrorCode::CannotOpen, reason);
+    if (!read) return fail(error, ErrorCode::CannotOpen, reason);
     return adopt_lec_buffer(std::move(data), size, out, error);
 }

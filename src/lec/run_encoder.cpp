@@ -91,6 +91,10 @@ size_t shortest_image_runs(const uint8_t *pixels, uint16_t width, uint16_t heigh
     return bytes;
 }
 
+size_t shortest_span_runs(size_t length, int color_count) {
+    return span_bytes(length, (1u << run_length_bits(color_count)) - 1);
+}
+
 bool encode_image_runs_to(const uint8_t *pixels, uint16_t width, uint16_t height, int color_count, size_t length,
                           std::vector<uint8_t> &out) {
     const size_t shortest = shortest_image_runs(pixels, width, height, color_count);

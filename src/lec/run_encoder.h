@@ -32,6 +32,10 @@ constexpr uint64_t longest_image_runs(uint16_t width, uint16_t height) { return 
 // The length of the shortest run data of the image, without writing it.
 size_t shortest_image_runs(const uint8_t *pixels, uint16_t width, uint16_t height, int color_count);
 
+// The bytes of the shortest runs of one span of `length` pixels of one
+// colour (above): the image's shortest run data is the sum over its spans.
+size_t shortest_span_runs(size_t length, int color_count);
+
 // Appends run data of exactly `length` bytes that the decoder reads back
 // as the image, shortest_image_runs <= length <= longest_image_runs. A
 // span of L pixels in b bytes (its shortest to 2L) is b / 2 two-byte runs

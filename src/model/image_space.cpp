@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <numeric>
 #include <set>
 
 #include "lec/run_encoder.h"
@@ -23,9 +24,19 @@ bool image_before(const RecordImage *a, const RecordImage *b) {
     return std::memcmp(a->pixels, b->pixels, size_t(a->width) * a->height) < 0;
 }
 
-bool complete(const ImageSlot &slot) {
-    const size_t n = size_t(slot.width) * slot.height;
-    return std::find(slot.pixels, slot.pixels + n, uint8_t(kUnpaintedIndex)) == slot.pixels + n;
+// The bytes the records of the images take, each distinct image once:
+// size(k) is the shortest record of images[k].
+template <class Size>
+size_t distinct_bytes(const std::vector<RecordImage> &images, Size size) {
+    std::vector<size_t> order(images.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return image_before(&images[a], &images[b]); });
+    size_t used = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && same_image(images[order[k - 1]], images[order[k]])) continue;
+        used += size(order[k]);
+    }
+    return used;
 }
 
 }  // namespace
@@ -50,10 +61,13 @@ CostumeSpace costume_space(const ByteView &file, BlockLocation block, const Cost
             if (!s.valid || space.records.count(s.offset)) continue;
             SpaceRecord r;
             r.offset = s.offset;
-            r.length = kImageRecordSize + image_run_length(file, block + s.offset + kImageRecordSize, s.width,
-                                                           s.height, outline.color_count);
-            const auto slot = slots.find(s.offset);
-            r.movable = s.offset + r.length <= length && slot != slots.end() && complete(*slot->second);
+            // One reading of the runs gives where the record ends, whether
+            // they complete its image and how short they could be.
+            const ImageRuns runs =
+                read_image_runs(file, block + s.offset + kImageRecordSize, s.width, s.height, outline.color_count);
+            r.length = kImageRecordSize + runs.length;
+            r.movable = s.offset + r.length <= length && slots.count(s.offset) && runs.complete;
+            if (r.movable) r.shortest = kImageRecordSize + runs.shortest;
             space.records.emplace(s.offset, r);
         }
     }
@@ -98,15 +112,7 @@ size_t shortest_record_size(const RecordImage &image, int color_count) {
 }
 
 size_t used_bytes(const std::vector<RecordImage> &images, int color_count) {
-    std::vector<const RecordImage *> order;
-    for (const RecordImage &image : images) order.push_back(&image);
-    std::sort(order.begin(), order.end(), image_before);
-    size_t used = 0;
-    for (size_t k = 0; k < order.size(); ++k) {
-        if (k > 0 && same_image(*order[k - 1], *order[k])) continue;
-        used += shortest_record_size(*order[k], color_count);
-    }
-    return used;
+    return distinct_bytes(images, [&](size_t k) { return shortest_record_size(images[k], color_count); });
 }
 
 std::map<uint16_t, const ImageSlot *> record_slots(const Costume &costume) {
@@ -124,10 +130,12 @@ ImageSpace image_space(const ByteView &file, BlockLocation block, const CostumeO
     const CostumeSpace space = costume_space(file, block, outline, costume);
     const std::map<uint16_t, const ImageSlot *> slots = record_slots(costume);
     std::vector<RecordImage> images;
+    std::vector<size_t> sizes;  // their shortest records, from the reading of their runs
     for (const auto &[offset, r] : space.records) {
         if (!r.movable) continue;
         const ImageSlot &s = *slots.at(offset);
         images.push_back(RecordImage{s.width, s.height, s.x, s.y, s.pixels});
+        sizes.push_back(r.shortest);
     }
-    return ImageSpace{used_bytes(images, costume.color_count), space.capacity};
+    return ImageSpace{distinct_bytes(images, [&](size_t k) { return sizes[k]; }), space.capacity};
 }

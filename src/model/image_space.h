@@ -51,6 +51,7 @@ struct SpaceRecord {
     uint16_t offset = 0;  // block-relative
     size_t length = 0;    // header and the run data the decoder reads
     bool movable = false;  // inside the block and its image complete
+    size_t shortest = 0;   // when movable: its image's record the shortest way (shortest_record_size)
 };
 
 struct CostumeSpace {

@@ -304,7 +304,7 @@ touch exists.lec
 refused "exists.lec exists; nothing written (--force replaces it)" "$DEMO" pristine -n -o exists.lec
 "$IMPORTER" "$DEMO" pristine -n -o exists.lec --force -q >dry.txt 2>err.txt || fail "a dry run with --force was refused: $(cat err.txt)"
 [[ ! -s exists.lec && ! -s dry.txt ]] || fail "the dry run wrote exists.lec, or printed with -q"
-refused "cannot write missing/new.lec" "$DEMO" pristine -n -o missing/new.lec
+refused "vestrel-import: cannot write missing/new.lec: no folder missing" "$DEMO" pristine -n -o missing/new.lec
 rm exists.lec
 
 # A folder without any image the import reads is refused, not taken for
@@ -340,7 +340,8 @@ refused "is the input file" input.lec out -o link.lec --force
 cmp input.lec input-before.lec || fail "the input file changed"
 touch exists.lec
 refused "exists.lec exists; nothing written (--force replaces it)" "$DEMO" pristine -o exists.lec
-refused "cannot write missing/new.lec" "$DEMO" pristine -o missing/new.lec
+refused "vestrel-import: cannot write missing/new.lec: creating the temporary file failed: No such file or directory" \
+    "$DEMO" pristine -o missing/new.lec
 [[ ! -e missing ]] || fail "a folder was made for -o"
 
 # 5. Usage errors: status 2.

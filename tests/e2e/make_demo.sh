@@ -34,7 +34,8 @@ PY
 [[ "$(/usr/bin/python3 -c 'import json; print(len(json.load(open("demo/index.json"))["costumes"]))')" == 7 ]] ||
     fail "the demo has not its seven costumes"
 
-for args in "" "--costumes 5 x.lec" "--rooms 0 x.lec" "--rooms 256 x.lec" "--rooms 1 --tables 16 --images 8 x.lec"; do
+for args in "" "--costumes 5 x.lec" "--rooms 0 x.lec" "--rooms 256 x.lec" "--rooms 1 --tables 15 --images 9 x.lec" \
+    "--rooms 1 --tables 16 --images 1 x.lec"; do
     status=0
     # shellcheck disable=SC2086  # the words of args are the arguments
     "$MAKE_DEMO" $args 2>err.txt || status=$?

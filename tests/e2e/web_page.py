@@ -1006,6 +1006,23 @@ def check_refused_files(driver, demo, refused, index, native, lec_last):
         check_shown_image(driver, index, native, lec_last)
 
 
+def check_unreadable_file(driver, folder):
+    """A file the browser cannot read (taken, then removed before the page
+    reads it) is named with the loader's words and the browser's own
+    reason, and the file shown stays open."""
+    gone = folder / "gone.lec"
+    shutil.copy(folder / "demo.lec", gone)
+    driver.execute_script("document.getElementById('drop-source')?.remove();" + DROP)
+    driver.find_element(By.ID, "drop-source").send_keys(str(gone))
+    gone.unlink()
+    driver.execute_script(DROP_FILE, "footer, .keys")
+    head, tail = "gone.lec was not opened: Cannot open LEC file: ", ". demo.lec stays open."
+    wait_for(driver, f"the page does not give the browser's reason for a file it cannot read (it says "
+             f"{driver.find_element(By.ID, 'error').text!r})",
+             lambda d: (lambda said: said.startswith(head) and said.endswith(tail) and
+                        len(said) > len(head) + len(tail))(d.find_element(By.ID, "error").text))
+
+
 def check_sizes_past_4gib(driver, exporter, demo, room_file, palette_file, index, native, lec_last):
     """Block sizes that lead past 4 GiB: the page's positions (32 bits in
     WebAssembly) must go where the exporter's go, past the end of the file,
@@ -1733,6 +1750,7 @@ def main(argv):
         check_fresh_start(driver, folder, index)
         check_outside_files(driver, folder)
         check_refused_files(driver, demo, refused, index, native, lec_last)
+        check_unreadable_file(driver, folder)
         past_4gib_images = check_sizes_past_4gib(driver, exporter, demo, *past_4gib, index, native, lec_last)
         check_replace(driver, folder, downloads, exporter, importer, demo, default)
         check_changes(driver, folder, downloads, exporter, importer, demo)

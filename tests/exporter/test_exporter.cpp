@@ -572,7 +572,8 @@ TEST_F(ExporterTest, UnwritableFolderStopsAtTheFirstWrite) {
     EXPECT_EQ(r.status, 1);
     // The malformed costume's line, then the one failed write.
     EXPECT_EQ(r.err, std::string(kMalformed) +
-                         "vestrel-export: costume 0: cannot write ro/c0_t0_i0.png: Read-only file system; "
+                         "vestrel-export: costume 0: cannot write ro/c0_t0_i0.png: creating the temporary file failed: "
+                         "Read-only file system; "
                          "nothing more written of this file\n");
     EXPECT_EQ(listed.out, "");
 }

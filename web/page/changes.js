@@ -88,7 +88,7 @@ async function compare(file) {
     data = await V.readIntoModule(vw(), file);
   } catch (e) {
     if (!(e instanceof DOMException)) throw e;
-    showError(`Not compared: ${file.name}: ${V.failure(vw()._vw_unreadable()).message}.`);
+    showError(`Not compared: ${file.name}: ${V.failure(V.unreadable(vw(), e)).message}.`);
     return;
   }
   if (!data) {
@@ -282,8 +282,13 @@ function unsafeName(name) {
 }
 
 async function applyChanges(file) {
-  const bytes = new Uint8Array(await file.arrayBuffer());
   const refused = (why) => showError(`${file.name} was not applied; the file is as it was. ${why}`);
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch (e) {
+    return refused(`It could not be read (${e && e.message ? e.message : e}).`);
+  }
   const listed = [];
   try {
     // Only the names and sizes: nothing is unpacked yet.

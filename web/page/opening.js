@@ -90,7 +90,7 @@ async function openSteps(file, job) {
     // The browser reports a file it cannot read as a DOMException; any
     // other failure is the page's own and is shown as it is.
     if (!(e instanceof DOMException)) throw e;
-    return openFailed(file, V.failure(V.vw._vw_unreadable()).message, "");
+    return openFailed(file, V.failure(V.unreadable(V.vw, e)).message, "");
   }
   if (data === -1) return openCancelled(file);
   if (!data) return openFailed(file, V.failure(V.vw._vw_no_memory()).message, "");

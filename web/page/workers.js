@@ -12,8 +12,9 @@ V.pageScript = !V.inWorker && document.currentScript ? document.currentScript.te
 // Reads the file into a buffer of the module as the browser streams it
 // (so that it is never held twice whole; as fast as reading it in large
 // slices). The buffer's address, 0 when the module had no memory for it,
-// or a rejection when the file could not be read whole, as the desktop
-// loader refuses a short read; -1 when cancelled() turned true.
+// or a rejection with a DOMException, the browser's reason, when the file
+// could not be read whole, as the desktop loader refuses a short read;
+// -1 when cancelled() turned true.
 async function readIntoModule(module, file, onProgress, cancelled) {
   const kProgressStep = 8 << 20;  // bytes read between two updates of the progress bar
   const kSliceMs = 30;
@@ -24,7 +25,17 @@ async function readIntoModule(module, file, onProgress, cancelled) {
     const reader = file.stream().getReader();
     let at = 0, shown = 0, slice = performance.now();
     for (;;) {
-      const { done, value } = await reader.read();
+      let part;
+      try {
+        part = await reader.read();
+      } catch (e) {
+        // Chromium fails the stream of a file it can no longer read with
+        // a TypeError ("network error"), not the DOMException FileReader
+        // gives: either way the browser's reason for an unreadable file.
+        if (e instanceof DOMException) throw e;
+        throw new DOMException(e && e.message ? e.message : String(e), "NotReadableError");
+      }
+      const { done, value } = part;
       if (cancelled && cancelled()) {
         reader.cancel();
         module._vw_free(data);
@@ -54,6 +65,19 @@ async function readIntoModule(module, file, onProgress, cancelled) {
     throw e;
   }
   return data;
+}
+
+// The module's failure for a file the browser could not read, e being
+// what readIntoModule rejected with: the loader's words and the
+// browser's reason, "Cannot open LEC file: <e's message>".
+function unreadable(module, e) {
+  const reason = e.message || e.name, size = module.lengthBytesUTF8(reason) + 1, p = module._malloc(size);
+  if (p) module.stringToUTF8(reason, p, size);
+  try {
+    return module._vw_unreadable(p);
+  } finally {
+    module._free(p);
+  }
 }
 
 // Hands a part of a survey packed by a worker to module's file being
@@ -135,7 +159,7 @@ function pageWorker() {
         data = await readIntoModule(vw, file);
       } catch (e) {
         if (!(e instanceof DOMException)) throw e;
-        return last({ failed: message(vw._vw_unreadable()) });
+        return last({ failed: message(unreadable(vw, e)) });
       }
       if (!data) return last({ failed: message(vw._vw_no_memory()) });
       const size = vw.lengthBytesUTF8(job.name) + 1, name = vw._malloc(size);
@@ -175,7 +199,7 @@ function pageWorker() {
   })();
 }
 
-Object.assign(V, { readIntoModule, takeSurvey, startWorker });
+Object.assign(V, { readIntoModule, unreadable, takeSurvey, startWorker });
 
 // In a worker, this script is the worker's: it waits for its job.
 if (V.inWorker) pageWorker();

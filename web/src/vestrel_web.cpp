@@ -22,6 +22,7 @@
 #include "core/error.h"
 #include "core/file_names.h"
 #include "core/paths.h"
+#include "core/whole_file.h"
 #include "document/document.h"
 #include "document/edits.h"
 #include "encoders/json_text.h"
@@ -144,7 +145,8 @@ EM_JS(int, page_take_file, (const char *name, const uint8_t *data, size_t size),
 });
 
 bool PageWriter::write(const std::string &name, const std::vector<uint8_t> &data, Error &error) {
-    return page_take_file(name.c_str(), data.data(), data.size()) || fail(error, "the page could not take the file");
+    return page_take_file(name.c_str(), data.data(), data.size()) ||
+           fail(error, cannot_write(where(name), "the page could not take the file"));
 }
 
 namespace {
@@ -205,13 +207,19 @@ EMSCRIPTEN_KEEPALIVE uint8_t *vw_alloc(double size) {
 EMSCRIPTEN_KEEPALIVE void vw_free(uint8_t *data) { std::free(data); }
 
 // The failure of what the page met before the loader: no memory for the
-// file, a file the browser could not read; the loader's own words.
+// file, a file the browser could not read; the loader's own words. The
+// browser's reason (its error's message, null or empty when it gave none)
+// follows as the system's does on the desktop: "Cannot open LEC file: ...".
 EMSCRIPTEN_KEEPALIVE const char *vw_no_memory() {
     fail(last_error, ErrorCode::NoMemory);
     return hand_out(error_json(last_error));
 }
-EMSCRIPTEN_KEEPALIVE const char *vw_unreadable() {
-    fail(last_error, ErrorCode::CannotOpen);
+EMSCRIPTEN_KEEPALIVE const char *vw_unreadable(const char *reason) {
+    std::string said = reason ? reason : "";
+    // A sentence of the browser's loses its full stop: the page's message
+    // goes on after it.
+    if (!said.empty() && said.back() == '.') said.pop_back();
+    fail(last_error, ErrorCode::CannotOpen, said);
     return hand_out(error_json(last_error));
 }
 

@@ -14,7 +14,6 @@
 // status.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -84,7 +83,7 @@ bool read_whole(const std::string &path, uint64_t max_size, std::vector<uint8_t>
     FILE *file = open_file(path, "rb");
     uint64_t size = 0;
     if (!file || !open_file_size(file, size)) {
-        reason = std::strerror(errno);
+        reason = system_reason(errno);
         if (file) std::fclose(file);
         return false;
     }
@@ -94,9 +93,9 @@ bool read_whole(const std::string &path, uint64_t max_size, std::vector<uint8_t>
         return false;
     }
     bytes.resize(size_t(size));
-    const bool read = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    // The reason is taken before fclose, which may change errno.
+    const bool read = read_exactly(file, bytes.data(), bytes.size(), reason);
     std::fclose(file);
-    if (!read) reason = "it could not be read whole";
     return read;
 }
 
@@ -142,7 +141,7 @@ int run(const Options &o) {
     if (o.dry_run && !o.output.empty()) {
         const fs::path parent = output.has_parent_path() ? output.parent_path() : fs::path(".");
         if (!fs::is_directory(parent, ec)) {
-            return refused("cannot write " + output_name + ": no folder " + native_separators(utf8_string(parent)));
+            return refused(cannot_write(o.output, "no folder " + native_separators(utf8_string(parent))));
         }
     }
     Document document;
@@ -169,9 +168,7 @@ int run(const Options &o) {
             if (!o.quiet) report_dry_run(result);
             return 0;
         }
-        if (!write_file_whole(o.output, result.file, error)) {
-            return refused("cannot write " + output_name + ": " + error.explained());
-        }
+        if (!write_file_whole(o.output, result.file, error)) return refused(error.explained());
         if (!o.quiet) write_text(stderr, import_summary(result));
         return 0;
     }

@@ -54,9 +54,13 @@ int main(int argc, char **argv) {
     Document document;
     std::vector<uint8_t> png;
     Error error;
-    if (!document.open(line.words[0], error) || !document.thumbnail(size, png, error) ||
-        !write_file_whole(line.words[1], png, error)) {
+    if (!document.open(line.words[0], error) || !document.thumbnail(size, png, error)) {
         write_text(stderr, std::string(program.name) + ": " + line.words[0] + ": " + error.explained() + "\n");
+        return 1;
+    }
+    // The writer's message names the picture's file itself.
+    if (!write_file_whole(line.words[1], png, error)) {
+        write_text(stderr, std::string(program.name) + ": " + error.explained() + "\n");
         return 1;
     }
     return 0;
