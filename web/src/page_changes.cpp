@@ -19,6 +19,8 @@
 #include "document/document.h"
 #include "document/image_folder.h"
 #include "encoders/json_text.h"
+#include "import/source_check.h"
+#include "lec/file_identity.h"
 #include "page_state.h"
 
 namespace {
@@ -236,7 +238,10 @@ EMSCRIPTEN_KEEPALIVE void vw_apply_file(const char *name, uint8_t *data, double 
 // transparent (-1 none): the folder's images must come from that file.
 // The page then shows the new file. 0 when it is refused: vw_error gives
 // the refusals, one a line. vw_applied tells what was said either way.
-EMSCRIPTEN_KEEPALIVE int vw_apply(const char *folder_name, int transparent) {
+// other_file (vestrel-import --other-file): the images may come from
+// another file; without it, a refusal for that is said as a sentence, and
+// vw_applied's "other_file" is true.
+EMSCRIPTEN_KEEPALIVE int vw_apply(const char *folder_name, int transparent, int other_file) {
     Error &error = module_error();
     error = Error{};
     FolderContents contents;
@@ -253,8 +258,20 @@ EMSCRIPTEN_KEEPALIVE int vw_apply(const char *folder_name, int transparent) {
     ImportOptions options;
     options.transparent = transparent_setting(transparent);
     options.source = contents.source;
+    options.other_file = other_file != 0;
+    const RecordedSource source = contents.source;
     std::vector<std::string> warnings;
-    if (!put_in(std::move(contents.images), contents.offsets, options, warnings)) return 0;
+    if (!put_in(std::move(contents.images), contents.offsets, options, warnings)) {
+        // The file's source is checked first: refused for it, that alone is said.
+        const Document &opened = open_original();
+        if (!options.other_file &&
+            !other_file_refusal(source, opened.name(), file_identity(opened.file())).empty()) {
+            applied["other_file"] = true;
+            error = Error{};
+            fail(error, other_file_sentence(source, opened.name()));
+        }
+        return 0;
+    }
     for (const std::string &line : warnings) applied["warnings"].push_back(line);
     return 1;
 }
