@@ -22,9 +22,12 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "edited_image.h"
 #include "core/defaults.h"
 #include "core/error.h"
 #include "core/file_names.h"
+#include "document/document.h"
+#include "document/edits.h"
 #include "encoders/png_writer.h"
 #include "export/compose.h"
 #include "model/survey.h"
@@ -55,23 +58,6 @@ LecFile import_file() {
         std::exit(1);
     }
     return lec;
-}
-
-// One pixel of the image to its predecessor's colour, in column order,
-// where it is a span of its own (any changed pixel if none is).
-void change_one_pixel(std::vector<uint8_t> &pixels, uint16_t width, uint16_t height) {
-    auto at = [&](size_t k) -> uint8_t & { return pixels[(k % height) * width + k / height]; };
-    const size_t n = size_t(width) * height;
-    size_t any = 0;
-    for (size_t k = 1; k < n; ++k) {
-        if (at(k) == at(k - 1)) continue;
-        if (any == 0) any = k;
-        if (k + 1 == n || at(k + 1) != at(k)) {
-            at(k) = at(k - 1);
-            return;
-        }
-    }
-    at(any) = at(any - 1);
 }
 
 // The PNG of every valid image as exported; changed: after the edit.
@@ -139,3 +125,77 @@ static void BM_ImportBaseline_Export1000(benchmark::State &state) {
     state.counters["images"] = double(n);
 }
 BENCHMARK(BM_ImportBaseline_Export1000)->Unit(benchmark::kMillisecond);
+
+// (g) One image replaced through Edits, as the web page's "Replace image"
+// does, in the large file (make_demo --rooms 250 --costumes 146, about
+// 238 MiB) against the same replacement in a file of the demo's size (3
+// rooms of 2 costumes). Both files are sprite_file's, whose costumes come
+// in the same order whatever the file's size, so costume 0 is the same
+// costume in both and the replacement the same work: the ratio shows what
+// the file's size adds, which should be nothing.
+//
+// Outside the time: building, loading and surveying the file (once for
+// the run), the first replacement, which makes the working copy of the
+// file, and after each timed replacement the undo that gives the state
+// back, so that every iteration starts from the same edits (none, the
+// working copy made).
+
+namespace {
+
+// An opened, surveyed file with its edits and the image to put in: made
+// once for the run, the working copy made by one replacement undone.
+struct ReplaceSetUp {
+    Document file;
+    Edits edits{file};
+    ImageSubmission image;
+    size_t bytes = 0;
+
+    ReplaceSetUp(int rooms, int costumes) {
+        Error error;
+        {
+            const lecb::Bytes masked = sprite_file(rooms, costumes, kSpriteTables, kSpriteImagesPerTable);
+            bytes = masked.size();
+            if (!file.adopt(copy_to_buffer(masked.data(), masked.size()), masked.size(), "bench.lec", error)) {
+                std::fprintf(stderr, "benchmark set-up failed: %s\n", error.text().c_str());
+                std::exit(1);
+            }
+        }
+        if (!file.survey({}, error) || !edited_first_image(file, image)) {
+            std::fprintf(stderr, "benchmark set-up failed: costume 0 has no image to change\n");
+            std::exit(1);
+        }
+        if (!edits.replace(image, {}, error) || edits.summary().images_changed != 1 || !edits.undo()) {
+            std::fprintf(stderr, "benchmark set-up failed: the image was not replaced: %s\n", error.text().c_str());
+            std::exit(1);
+        }
+    }
+};
+
+void replace_one_image(benchmark::State &state, ReplaceSetUp &set_up) {
+    Error error;
+    for (auto _ : state) {
+        if (!set_up.edits.replace(set_up.image, {}, error)) {
+            state.SkipWithError(error.text().c_str());
+            break;
+        }
+        state.PauseTiming();
+        set_up.edits.undo();
+        state.ResumeTiming();
+    }
+    state.counters["MiB"] = double(set_up.bytes) / (1 << 20);
+    state.counters["costumes"] = double(set_up.file.costume_count());
+}
+
+}  // namespace
+
+static void BM_ReplaceImageLargeFile(benchmark::State &state) {
+    static ReplaceSetUp large(kLargeSpriteRooms, kLargeSpriteCostumesPerRoom);
+    replace_one_image(state, large);
+}
+BENCHMARK(BM_ReplaceImageLargeFile)->Unit(benchmark::kMicrosecond);
+
+static void BM_ReplaceImageBaseline_DemoSized(benchmark::State &state) {
+    static ReplaceSetUp demo_sized(3, 2);
+    replace_one_image(state, demo_sized);
+}
+BENCHMARK(BM_ReplaceImageBaseline_DemoSized)->Unit(benchmark::kMicrosecond);

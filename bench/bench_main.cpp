@@ -73,6 +73,10 @@ const Pair kPairs[] = {
     {"export --sheet --gif / PNG encoding alone", "BM_ExportSheetGif1000", "BM_ExportBaseline_PngOnly", 2.7},
     {"export with --html / the same without", "BM_ExportHtml1000", "BM_ExportSheetGif1000", 1.5},
     {"import 1,008 changed images / export them", "BM_ImportChanged1000", "BM_ImportBaseline_Export1000", 2.0},
+    // A replacement imports and checks only its costume: the file's size
+    // should add nothing.
+    {"replace one image, 238 MiB file / demo-sized", "BM_ReplaceImageLargeFile", "BM_ReplaceImageBaseline_DemoSized",
+     1.5},
     // The same work shared by the workers; the time that counts is the
     // user's wait.
     {"whole export, every core / one core", "BM_WholeExportAllCores", "BM_WholeExportBaseline_OneCore", 0.6, true},

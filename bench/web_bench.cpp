@@ -8,6 +8,12 @@
 //   vestrel_web_bench decode FILE  milliseconds to decode every costume of
 //                                  FILE into colour-map indices (loaded first,
 //                                  untimed)
+//   vestrel_web_bench write-large DIR
+//                                  writes DIR/large.lec (make_demo --rooms 250
+//                                  --costumes 146, about 238 MiB) and the PNG
+//                                  of its first image with one pixel changed,
+//                                  named as exported (c0_t0_i0.png), for the
+//                                  page's long tasks on a large file
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +21,8 @@
 
 #include "bench_support.h"
 #include "core/error.h"
+#include "document/document.h"
+#include "edited_image.h"
 #include "lec/costume.h"
 #include "lec/lecfile.h"
 
@@ -22,6 +30,29 @@ namespace {
 
 double milliseconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool write_bytes(const std::string &path, const uint8_t *data, size_t size) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    const bool ok = f && std::fwrite(data, 1, size, f) == size;
+    return f && std::fclose(f) == 0 && ok;
+}
+
+// The large file, and its first image edited. Costume 0 is the same in
+// every file sprite_file makes, so the image is taken from a small one.
+bool write_large(const std::string &folder) {
+    const lecb::Bytes large = sprite_file(kLargeSpriteRooms, kLargeSpriteCostumesPerRoom, kSpriteTables,
+                                          kSpriteImagesPerTable);
+    if (!write_bytes(folder + "/large.lec", large.data(), large.size())) return false;
+    const lecb::Bytes small = sprite_file(1, 1, kSpriteTables, kSpriteImagesPerTable);
+    Document file;
+    Error error;
+    ImageSubmission image;
+    if (!file.adopt(copy_to_buffer(small.data(), small.size()), small.size(), "small.lec", error) ||
+        !file.survey({}, error) || !edited_first_image(file, image)) {
+        return false;
+    }
+    return write_bytes(folder + "/" + image.name, image.png.data(), image.png.size());
 }
 
 int failed(const char *what, const Error &error) {
@@ -33,16 +64,21 @@ int failed(const char *what, const Error &error) {
 
 int main(int argc, char **argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: vestrel_web_bench write DIR | load FILE | decode FILE\n");
+        std::fprintf(stderr, "usage: vestrel_web_bench write DIR | write-large DIR | load FILE | decode FILE\n");
         return 2;
     }
     const std::string command = argv[1], path = argv[2];
     if (command == "write") {
         const lecb::Bytes many = many_costume_file();
-        FILE *f = std::fopen((path + "/many.lec").c_str(), "wb");
-        const bool ok = f && std::fwrite(many.data(), 1, many.size(), f) == many.size();
-        if (!f || std::fclose(f) != 0 || !ok || !write_big_file(path + "/big.lec")) {
+        if (!write_bytes(path + "/many.lec", many.data(), many.size()) || !write_big_file(path + "/big.lec")) {
             std::fprintf(stderr, "vestrel_web_bench: cannot write into %s\n", path.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (command == "write-large") {
+        if (!write_large(path)) {
+            std::fprintf(stderr, "vestrel_web_bench: cannot write the large file into %s\n", path.c_str());
             return 1;
         }
         return 0;

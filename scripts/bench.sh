@@ -26,7 +26,8 @@ status=0
 # The web page in headless Chromium against the same work natively
 # (bench/web_bench.py): the page is built first (make web's steps), then
 # its copy with the benchmark's entry points. Its two files take 270 MiB
-# under /tmp while it runs.
+# under /tmp while it runs; then the page's long tasks on a large file,
+# which with its edited copy takes 480 MiB there.
 echo
 make -s web JOBS="$jobs" >/dev/null
 cmake --build --preset web -j "$jobs" --target bench_page >/dev/null

@@ -36,7 +36,7 @@ try:
                d.find_element(By.ID, "d-costume").text.startswith("1 (last "))
     Select(driver.find_element(By.ID, "zoom")).select_by_value("4")
     Select(driver.find_element(By.ID, "transparent")).select_by_value("0")
-    wait.until(lambda d: d.find_element(By.ID, "stage").get_attribute("data-zoom") == "4")
+    wait.until(lambda d: d.find_element(By.ID, "stage").get_attribute("aria-label").endswith(" at 4x"))
     # The animation runs on: the play button pauses it on a frame.
     driver.find_element(By.ID, "play").click()
     driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0);")

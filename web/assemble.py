@@ -4,9 +4,14 @@ its scripts inline, under a Content-Security-Policy that allows exactly
 them.
 
     assemble.py --template T --style S --script A [--script B ...]
-                [--licence NAME=FILE ...] --out vestrel.html
+                --part P [--part Q ...] [--licence NAME=FILE ...] --out vestrel.html
 
-The scripts run in one <script> element, in the order given. Inline code
+The scripts run in one <script> element, in the order given, then the
+page's own parts (--part), in the order given: each part runs as a
+function of V, the namespace they share, inside one closure, so that
+nothing of the page's is global (a part returns at once where it has
+nothing to do, as the parts for the page alone do in the page's workers,
+which run the same script: V.inWorker). Inline code
 runs under the policy only by its SHA-256 hash, so the policy names the hash
 of the style sheet and of the script as written into the page; it forbids
 every connection (connect-src 'none'), every other script, style, frame or
@@ -33,6 +38,7 @@ def main():
     parser.add_argument("--template", required=True)
     parser.add_argument("--style", required=True)
     parser.add_argument("--script", action="append", required=True)
+    parser.add_argument("--part", action="append", required=True)
     parser.add_argument("--licence", action="append", default=[], metavar="NAME=FILE")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
@@ -43,7 +49,10 @@ def main():
 
     template = read(args.template)
     style = read(args.style)
-    script = "\n;\n".join(read(path) for path in args.script)
+    parts = "".join(f"(function (V) {{\n{read(path)}}})(V);\n" for path in args.part)
+    page = ('(function () {\n"use strict";\nconst V = { inWorker: typeof document === "undefined" };\n'
+            f"{parts}}})();\n")
+    script = "\n;\n".join([read(path) for path in args.script] + [page])
     # Inline text ends at the first "</script" or "</style" (in any case);
     # "<!--" in a script changes how the browser looks for its end.
     for name, text, end in (("the script", script, "</script"), ("the style sheet", style, "</style")):

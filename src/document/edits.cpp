@@ -84,9 +84,10 @@ bool Edits::put(std::vector<ImageSubmission> images, const ImageOffsets &offsets
         edited.fresh = fresh;
         for (const auto &[slot, image] : images_) {
             if (std::get<0>(slot) != number) continue;
-            // The binding named for the lambda: clang before 16 (the web
-            // build's) captures no structured binding.
-            const bool again = std::any_of(fresh.begin(), fresh.end(), [&kept = image](const ImageSubmission *im) {
+            // A reference of its own: a lambda may not capture a structured
+            // binding before C++20 as clang (Emscripten's) implements it.
+            const ImageSubmission &kept = image;
+            const bool again = std::any_of(fresh.begin(), fresh.end(), [&](const ImageSubmission *im) {
                 return im->table == kept.table && im->slot == kept.slot;
             });
             if (again) continue;

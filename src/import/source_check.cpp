@@ -41,9 +41,21 @@ bool read_recorded_source(const std::string &json_text, RecordedSource &source, 
     return true;
 }
 
+namespace {
+// What the images of another file would do.
+constexpr const char *kOtherFileHarm = "they would replace its images with another file's";
+std::string recorded_name(const RecordedSource &recorded) {
+    return recorded.file.empty() ? std::string("a LEC file") : recorded.file;
+}
+}  // namespace
+
 std::string other_file_refusal(const RecordedSource &recorded, const std::string &file, const FileIdentity &identity) {
     if (!recorded.identified || recorded.identity == identity) return {};
-    const std::string from = recorded.file.empty() ? std::string("a LEC file") : recorded.file;
-    return "the images were exported from " + from + " (" + identity_text(recorded.identity) + "), not from " + file +
-           " (" + identity_text(identity) + "): they would replace its images with another file's";
+    return "the images were exported from " + recorded_name(recorded) + " (" + identity_text(recorded.identity) +
+           "), not from " + file + " (" + identity_text(identity) + "): " + kOtherFileHarm;
+}
+
+std::string other_file_sentence(const RecordedSource &recorded, const std::string &file) {
+    return "The images were exported from " + recorded_name(recorded) + ", not from " + file + ": " + kOtherFileHarm +
+           ".";
 }

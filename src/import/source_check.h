@@ -35,3 +35,6 @@ bool read_recorded_source(const std::string &json_text, RecordedSource &source, 
 // of identity: empty when they may (the same file, or nothing recorded),
 // else the refusal, naming both files.
 std::string other_file_refusal(const RecordedSource &recorded, const std::string &file, const FileIdentity &identity);
+// The same refusal as the web page says it, where the sizes and hashes
+// tell a person nothing: the files by name, as a sentence.
+std::string other_file_sentence(const RecordedSource &recorded, const std::string &file);

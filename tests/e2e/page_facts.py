@@ -8,7 +8,7 @@ frame delay and what a LEC file starts with from the module
 (web/src/page_facts.cpp), so that a rule changed in the core changes on
 the page too. A copy typed into the page would go on stating the old rule
 unnoticed; this looks for such copies in every file of PAGE_DIR
-(web/page: app.js, vestrel.html, style.css) and names each line that holds
+(web/page: the script's parts, vestrel.html, style.css) and names each line that holds
 one. Each rule below is a precise shape of one fact (a comparison against
 a bound, a name template, the mask's value), not any number, and carries a
 line of the page as it was before the facts came from the module, which
@@ -57,6 +57,15 @@ RULES = [
     ("the number of a costume's tables (vw_facts)",
      r"\b16\s+(?:tables|lists)\b|(?:" + CMP + r"|length:)\s*1[56]\b",
      "<dt>table</dt><dd>one of a costume's 16 lists of images, played in turn as an animation</dd>"),
+    ("the colour counts of a costume (vw_facts)",
+     r"\b16\s+or\s+32\b",
+     '<div><dt title="The number of the costume\'s colours: 16 or 32">colours</dt><dd id="d-colors"></dd></div>'),
+    ("the core's messages of a file with nothing to show (vw_facts)",
+     r"The file has no costume",
+     '  ui.costumeError.textContent = state.costumes.length ? "The file has no costume with images" : "The file has no costumes";'),
+    ("the width of a narrow window, which style.css alone states (--stacked)",
+     r"matchMedia\(\s*[\"'`]\(\s*(?:max|min)-width",
+     '    if (matchMedia("(max-width: 760px)").matches) ui.viewerSection.scrollIntoView({ block: "start" });'),
 ]
 
 

@@ -2,8 +2,11 @@
 """The web page (build-web/vestrel.html) in headless Chromium, used as a
 person would, against the native vestrel-export on the same files.
 
-    web_page.py PAGE VESTREL_EXPORT DEMO.lec VESTREL_IMPORT WRITE_FUZZ_SEEDS
+    web_page.py PAGE VESTREL_EXPORT DEMO.lec VESTREL_IMPORT WRITE_FUZZ_SEEDS SHIPPED_PAGE
 
+PAGE is the test's build of the page (vestrel-test.html), which adds the
+hooks the test reads (web/page/hooks.js); SHIPPED_PAGE, the page shipped
+(vestrel.html), must have none of them and start as the test's does.
 Opens file://PAGE, opens the demo through the file input and checks:
 the data shown and every pixel of the drawn image, image by image while
 moving with the viewer's keys and the mouse, against vestrel-export's
@@ -47,7 +50,14 @@ button on a phone, until the next success clears it; that replacements
 not saved mark the file as changed and make opening or dropping another
 file and leaving the page ask first; that a PNG dropped off the image is
 offered for the image shown, and with no file open explained, never
-opened as a LEC file; and that a new size is said. And that an edited
+opened as a LEC file; and that a new size is said; that Undo brings the
+image and its image bytes back; that a refusal for space after a
+replacement gives the bytes free that the page shows and names the refused
+image alone; that a success in one area clears the errors of the other
+(a refused PNG, a refused zip of changes); that the open file, compared
+with unsaved replacements, is named with them; that a zip of changes
+from another file is refused in a sentence by the files' names and
+applied once "Apply to this file anyway" is ticked. And that an edited
 copy compared with the file shows the changed images side by side, that
 "Save changes" gives the files of `vestrel-export --changes` and that the
 zip applied gives the edited file back, byte for byte, while a zip from
@@ -151,6 +161,15 @@ def png_rgba(data):
         rows.append([palette[i] + (alpha[i] if i < len(alpha) else 255,) for i in row])
         prior = row
     return rows
+
+
+def png_rgb(rows):
+    """An 8-bit RGB PNG of rows of (r, g, b)."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    raw = b"".join(b"\0" + bytes(v for p in row for v in p) for row in rows)
+    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
 
 
 # --- The native exporter. ---
@@ -274,8 +293,7 @@ def selection(driver):
 # the stage shows there where the image is transparent: the crosshair, or
 # the checkerboard's colour of that 8 x 8 square.
 READ_STAGE = """
-const c = document.getElementById('stage'), z = +c.dataset.zoom, left = +c.dataset.left, top = +c.dataset.top;
-const cx = +c.dataset.cx, cy = +c.dataset.cy, [w, h] = arguments;
+const c = document.getElementById('stage'), { zoom: z, left, top, cx, cy } = vestrelPage.stage(), [w, h] = arguments;
 const style = getComputedStyle(document.documentElement), colour = (name) => {
   const ctx = document.createElement('canvas').getContext('2d');
   ctx.fillStyle = style.getPropertyValue(name);
@@ -532,12 +550,12 @@ def check_zoom_and_animation(driver, index, native, lec_last):
     for zoom in ("1", "8"):
         Select(driver.find_element(By.ID, "zoom")).select_by_value(zoom)
         wait_for(driver, f"the zoom did not become {zoom}",
-                 lambda d: d.find_element(By.ID, "stage").get_attribute("data-zoom") == zoom)
+                 lambda d: d.execute_script("return vestrelPage.stage().zoom") == int(zoom))
         check_shown_image(driver, index, native, lec_last)
     Select(driver.find_element(By.ID, "zoom")).select_by_value("3")
     slots = set()
     wait_for(driver, "the animation does not play: it never showed two frames",
-             lambda d: slots.add(d.find_element(By.ID, "animation").get_attribute("data-slot")) or len(slots) >= 2)
+             lambda d: slots.add(d.execute_script("return vestrelPage.animationSlot()")) or len(slots) >= 2)
 
 
 def check_tables_and_frames(driver, index):
@@ -564,7 +582,7 @@ def check_tables_and_frames(driver, index):
     play.click()
     wait_for(driver, "Pause did not pause", lambda d: play.get_attribute("aria-pressed") == "false" and
              d.find_element(By.ID, "frame-next").is_enabled())
-    frame = lambda d: int(d.find_element(By.ID, "animation").get_attribute("data-slot"))
+    frame = lambda d: d.execute_script("return vestrelPage.animationSlot()")
     at = slots.index(frame(driver))
     for button, step in (("frame-next", 1), ("frame-next", 1), ("frame-back", -1), ("frame-back", -1), ("frame-back", -1)):
         at = (at + step) % len(slots)
@@ -1200,9 +1218,42 @@ def check_replace(driver, folder, downloads, exporter, importer, demo, default):
         raise Failure(f"after the replacement costume 0's image bytes are {room_shown(driver, 0)}, "
                       f"vestrel-export gives {room} for vestrel-import's file")
     check_changed_mark(driver, unsaved=True)
+    # Undone: the image and its costume's image bytes as the file has them,
+    # and nothing left to save or undo; then put in again.
+    driver.find_element(By.ID, "undo-replacement").click()
+    wait_for(driver, "the replacement was not undone", lambda d: "undone" in edit_status(d))
+    check_shown_image(driver, original, native, len(original["costumes"]) - 1)
+    if room_shown(driver, 0) != index_room(original, 0):
+        raise Failure(f"after undo costume 0's image bytes are {room_shown(driver, 0)}, the file has "
+                      f"{index_room(original, 0)}")
+    if driver.find_element(By.ID, "changed").is_displayed() or any(
+            driver.find_element(By.ID, b).is_enabled() for b in ("save-lec", "undo-replacement")):
+        raise Failure("after the only replacement is undone the file is still marked as changed, or Save LEC file "
+                      "or Undo stays enabled")
+    driver.find_element(By.ID, "replace-file").send_keys(str(edits["one"] / "c0_t0_i1.png"))
+    wait_for(driver, "the PNG was not put in again after undo", lambda d: room_shown(d, 0) == room)
+    # Refused for space after that replacement: the bytes free are those
+    # the page shows, left by the replacement before, and only the refused
+    # image is named.
+    go(2)
+    free = room[1] - room[0]
+    (folder / "replace" / "noise").mkdir()
+    noise = random.Random(7).choices(original["costumes"][0]["color_map"][1:], k=64 * 64)
+    (folder / "replace" / "noise" / "c0_t0_i2.png").write_bytes(png_rgb([noise[y * 64:y * 64 + 64] for y in range(64)]))
+    driver.find_element(By.ID, "replace-file").send_keys(str(folder / "replace" / "noise" / "c0_t0_i2.png"))
+    wait_for(driver, "a PNG too large for the costume was not refused", edit_error)
+    error = edit_error(driver)
+    if f"and {free} are free" not in error or "c0_t0_i1.png" in error or room_shown(driver, 0) != room:
+        raise Failure(f"after one replacement ({free} bytes free) a PNG too large is refused with {error!r}, "
+                      f"and costume 0 shows {room_shown(driver, 0)}")
+    go(1)
+    check_changed_mark(driver, unsaved=True)
     driver.find_element(By.ID, "save-lec").click()
     if downloaded(downloads, "demo-new.lec") != expected["one"]:
         raise Failure("Save LEC file after one replacement differs from vestrel-import's file")
+    if "Saved demo-new.lec" not in driver.find_element(By.ID, "status").text:
+        raise Failure(f"Save LEC file says {driver.find_element(By.ID, 'status').text!r}, not that it saved "
+                      "demo-new.lec")
     check_changed_mark(driver, unsaved=False)
     if leaving_asks(driver):
         raise Failure("leaving the page asks first when the replacements are saved")
@@ -1269,6 +1320,15 @@ def check_replace(driver, folder, downloads, exporter, importer, demo, default):
     if edit_status(driver):
         raise Failure(f"beside the refusal the page still says {edit_status(driver)!r}")
     shows(folder / "two.lec", "two-native")
+    # A JPEG named .png: what is wrong is said of the file chosen, not of the slot.
+    (folder / "replace" / "jpeg").mkdir()
+    convert("c0_t0_i2.png", to=folder / "replace" / "jpeg", kind="JPEG:")
+    photo = folder / "replace" / "jpeg" / "photo.png"
+    (folder / "replace" / "jpeg" / "c0_t0_i2.png").rename(photo)
+    driver.find_element(By.ID, "replace-file").send_keys(str(photo))
+    wait_for(driver, "a JPEG named .png was not refused", lambda d: "photo.png was not put in" in edit_error(d))
+    if "photo.png: " not in edit_error(driver) or "c0_t0_i2.png: " in edit_error(driver):
+        raise Failure(f"a JPEG named photo.png is refused as {edit_error(driver)!r}")
     # The next success clears the error.
     driver.find_element(By.ID, "replace-file").send_keys(str(edits["two"] / "c0_t0_i2.png"))
     wait_for(driver, "the PNG after the refused one was not put in", replaced(2))
@@ -1296,7 +1356,7 @@ def check_replace(driver, folder, downloads, exporter, importer, demo, default):
 READ_SIDE = """
 const c = document.querySelector(`figure[data-image="${arguments[0]}"] [data-side="${arguments[1]}"] canvas`);
 if (!c) return null;
-const z = +c.dataset.zoom, w = c.width / z, h = c.height / z, px = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+const w = arguments[2], z = c.width / w, h = c.height / z, px = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
 const rows = [];
 for (let y = 0; y < h; y++) {
   const row = [];
@@ -1360,12 +1420,18 @@ def check_changes(driver, folder, downloads, exporter, importer, demo):
     for name in figures:
         for side, png in (("original", native[name]), ("edited", cli[name])):
             want = png_rgba(png)
-            drawn = driver.execute_script(READ_SIDE, name, side)
+            drawn = driver.execute_script(READ_SIDE, name, side, len(want[0]))
             if drawn is None or len(drawn) != len(want) or len(drawn[0]) != len(want[0]):
                 raise Failure(f"the {side} {name} is not drawn at its size")
             bad = [(x, y) for y, row in enumerate(want) for x, p in enumerate(row) if p[3] and tuple(drawn[y][x]) != p]
             if bad:
                 raise Failure(f"the {side} {name} drawn differs from its PNG at {len(bad)} pixels, first {bad[0]}")
+    # The pixels that differ are marked: c0_t0_i1.png keeps its size and place.
+    was, now = png_rgba(native["c0_t0_i1.png"]), png_rgba(cli["c0_t0_i1.png"])
+    differ = sum(1 for a, b in zip(sum(was, []), sum(now, [])) if (a[3] or b[3]) and a != b)
+    marked = driver.find_element(By.CSS_SELECTOR, 'figure[data-image="c0_t0_i1.png"] [data-side="changed"] span').text
+    if not differ or marked != f"changed: {differ} pixels":
+        raise Failure(f"the comparison marks {marked!r} of c0_t0_i1.png, where {differ} pixels differ")
 
     driver.find_element(By.ID, "save-changes").click()
     page_zip = downloaded(downloads, "demo-new-changes.zip")
@@ -1377,11 +1443,28 @@ def check_changes(driver, folder, downloads, exporter, importer, demo):
         raise Failure(f"Save changes differs from vestrel-export --changes: {differ}")
     (folder / "demo-new-changes.zip").write_bytes(page_zip)
 
+    # A refused PNG's error goes with the zip applied after it.
+    driver.execute_script("location.hash = '#c0/t0/i2'")
+    wait_for(driver, "the page did not go to c0 t0 i2", lambda d: selection(d) == (0, 0, 2))
+    driver.find_element(By.ID, "replace-file").send_keys(str(folder / "replace" / "bad" / "c0_t0_i2.png"))
+    wait_for(driver, "a PNG of a colour outside the costume was not refused", edit_error)
     driver.find_element(By.ID, "changes-file").send_keys(str(folder / "demo-new-changes.zip"))
     wait_for(driver, "the zip of changes was not applied", lambda d: "applied" in changes_said(d)[0] or changes_said(d)[1])
     if changes_said(driver)[1]:
         raise Failure(f"the zip of changes was refused: {changes_said(driver)[1]!r}")
+    if edit_error(driver):
+        raise Failure(f"the refused PNG's error stays after the zip was applied: {edit_error(driver)!r}")
     check_changed_mark(driver, unsaved=True)
+    # Compared with the file as opened, of the same name: the open side is
+    # named with its replacements.
+    driver.find_element(By.ID, "compare-file").send_keys(str(demo))
+    wait_for(driver, "the file with the zip applied was not compared with the demo",
+             lambda d: d.find_element(By.ID, "compare-view").is_displayed())
+    names = driver.find_element(By.ID, "compare-names").text
+    labels = {driver.find_element(By.CSS_SELECTOR, f'figure[data-image="c0_t0_i1.png"] [data-side="{side}"] canvas')
+              .get_attribute("aria-label") for side in ("original", "edited")}
+    if names != "demo.lec (with 2 unsaved replacements) → demo.lec" or len(labels) != 2:
+        raise Failure(f"the comparison of the edited demo with the demo names them {names!r}, its images {labels}")
     driver.find_element(By.ID, "save-lec").click()
     if downloaded(downloads, "demo-new.lec") != edited.read_bytes():
         raise Failure("the zip of changes applied to the demo and saved differs from the edited file")
@@ -1402,6 +1485,11 @@ def check_changes(driver, folder, downloads, exporter, importer, demo):
     # The zip as the page saved it (its files in one folder) and the
     # folder's files at the top of a zip are both read: refused by the
     # source their index.json names.
+    # vestrel-import's refusal names both files by size and SHA-256; the
+    # page says it as a sentence by their names and offers the way on.
+    other_file = ("demo-new.lec was not applied; the file is as it was. The images were exported from demo.lec, not "
+                  "from demo-new.lec: they would replace its images with another file's. To apply them all the same, "
+                  "tick “Apply to this file anyway”.")
     cases = [("demo-new-changes.zip", None, other_file),
              ("flat.zip", zipfile_bytes(cli), other_file),
              ("not-a-zip.zip", b"PK\x03\x04 but no more", "not a zip archive"),
@@ -1412,18 +1500,42 @@ def check_changes(driver, folder, downloads, exporter, importer, demo):
             (folder / name).write_bytes(data)
         driver.find_element(By.ID, "changes-file").send_keys(str(folder / name))
         wait_for(driver, f"{name} was not refused", lambda d: f"{name} was not applied" in changes_said(d)[1])
-        if words not in changes_said(driver)[1] or driver.title != "demo-new.lec — Vestrel":
+        words = words.replace("demo-new.lec was not applied", f"{name} was not applied")
+        if words not in changes_said(driver)[1] or re.search(r"[0-9a-f]{64}", changes_said(driver)[1]) or \
+                driver.title != "demo-new.lec — Vestrel":
             raise Failure(f"{name} is refused with {changes_said(driver)[1]!r}, not {words!r}, or the file changed "
                           f"({driver.title!r})")
     # A zip dropped on the page is a zip of changes, never opened as a LEC file.
     drop_file(driver, folder / "demo-new-changes.zip")
     wait_for(driver, "a zip of changes dropped on the page was not applied",
              lambda d: "demo-new-changes.zip was not applied" in changes_said(d)[1])
-    if other_file not in changes_said(driver)[1] or driver.title != "demo-new.lec — Vestrel":
+    if other_file.replace("demo-new.lec was not", "demo-new-changes.zip was not") not in changes_said(driver)[1] or \
+            driver.title != "demo-new.lec — Vestrel":
         raise Failure(f"a dropped zip of changes is refused with {changes_said(driver)[1]!r}, not {other_file!r}, "
                       f"or the file changed ({driver.title!r})")
     if driver.find_element(By.ID, "changed").is_displayed():
         raise Failure("a refused zip of changes marks the file as changed")
+    # The refused zip's error goes with the next success, a replacement,
+    # which is then undone.
+    driver.execute_script("location.hash = '#c0/t0/i1'")
+    wait_for(driver, "the page did not go to c0 t0 i1", lambda d: selection(d) == (0, 0, 1))
+    driver.find_element(By.ID, "replace-file").send_keys(str(folder / "changes-native" / "c0_t0_i1.png"))
+    wait_for(driver, "the image was not put in", lambda d: "put in as c0_t0_i1.png" in edit_status(d))
+    if changes_said(driver)[1]:
+        raise Failure(f"the refused zip's error stays after a replacement: {changes_said(driver)[1]!r}")
+    driver.find_element(By.ID, "undo-replacement").click()
+    wait_for(driver, "the replacement was not undone", lambda d: not d.find_element(By.ID, "changed").is_displayed())
+    # Ticked, "Apply to this file anyway" lets the zip from the demo in, as
+    # vestrel-import --other-file does; undone.
+    driver.find_element(By.ID, "other-file").click()
+    driver.find_element(By.ID, "changes-file").send_keys(str(folder / "demo-new-changes.zip"))
+    wait_for(driver, "the zip from another file, ticked to apply anyway, was not applied",
+             lambda d: "demo-new-changes.zip applied" in changes_said(d)[0] or changes_said(d)[1])
+    if changes_said(driver)[1]:
+        raise Failure(f"ticked to apply anyway, the zip is refused: {changes_said(driver)[1]!r}")
+    driver.find_element(By.ID, "undo-replacement").click()
+    wait_for(driver, "the zip applied anyway was not undone", lambda d: not d.find_element(By.ID, "changed").is_displayed())
+    driver.find_element(By.ID, "other-file").click()
     driver.find_element(By.ID, "compare-file").send_keys(str(edited))
     wait_for(driver, "a file compared with itself does not say that nothing differs",
              lambda d: "no image differs" in changes_said(d)[0])
@@ -1476,6 +1588,15 @@ def check_layout(driver):
                                {"width": width, "height": 844, "deviceScaleFactor": 1, "mobile": width < 600})
         wait_for(driver, f"the page scrolls sideways at {width} px",
                  lambda d: d.execute_script("return document.documentElement.scrollWidth <= innerWidth"))
+        if width == 1280:
+            # The player's buttons on one line, the image bytes on one line.
+            apart, lines = driver.execute_script(
+                "const box = (id) => document.getElementById(id).getBoundingClientRect(), d = box('d-space');"
+                "return [Math.abs(box('play').top - box('frame-next').top),"
+                "        d.height / parseFloat(getComputedStyle(document.getElementById('d-space')).lineHeight)]")
+            if apart > 2 or lines >= 1.5:
+                raise Failure(f"at 1280 px the ▶ button lies {apart:.0f} px below Pause, or the image bytes "
+                              f"take {lines:.1f} lines")
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     nameless = driver.execute_script(
         "return Array.from(document.querySelectorAll('button')).filter(b => !(b.getAttribute('aria-label') || "
@@ -1538,13 +1659,30 @@ def check_logs(driver):
         raise Failure(f"the page made requests: {sorted(requests)}")
 
 
+# What the test's build adds to the page (web/page/hooks.js), which the
+# page shipped must not hold.
+HOOKS = ("vestrelPage", "vestrelWorkers", "V.testWorkers =")
+
+
+def check_shipped(driver, shipped):
+    """The page shipped holds none of the test's hooks, and starts."""
+    held = [hook for hook in HOOKS if hook in shipped.read_text(encoding="utf-8")]
+    if held:
+        raise Failure(f"{shipped.name} holds the test build's hooks {held}")
+    open_page(driver, shipped)
+    if driver.execute_script("return typeof window.vestrelPage !== 'undefined' || typeof window.V !== 'undefined'"):
+        raise Failure(f"{shipped.name} gives its script's state to the window")
+
+
 def main(argv):
-    if len(argv) != 6:
-        print("usage: web_page.py PAGE VESTREL_EXPORT DEMO.lec VESTREL_IMPORT WRITE_FUZZ_SEEDS", file=sys.stderr)
+    if len(argv) != 7:
+        print("usage: web_page.py PAGE VESTREL_EXPORT DEMO.lec VESTREL_IMPORT WRITE_FUZZ_SEEDS SHIPPED_PAGE",
+              file=sys.stderr)
         return 2
     page, exporter, demo_source = Path(argv[1]).resolve(), str(Path(argv[2]).resolve()), Path(argv[3])
     importer, seed_writer = str(Path(argv[4]).resolve()), str(Path(argv[5]).resolve())
-    if not page.is_file():
+    shipped = Path(argv[6]).resolve()
+    if not page.is_file() or not shipped.is_file():
         # Under CI the page must be there (scripts/test-all.sh builds it):
         # a skip would hide a missing build step.
         if os.environ.get("CI"):
@@ -1620,6 +1758,7 @@ def main(argv):
         check_layout(driver)
         check_accessibility(driver, "with the demo open")
         check_logs(driver)
+        check_shipped(driver, shipped)
     except Failure as failure:
         print(f"web_page: FAIL: {failure}", file=sys.stderr)
         return 1

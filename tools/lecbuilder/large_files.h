@@ -51,3 +51,10 @@ lecb::Bytes sprite_file(int rooms, int costumes, int tables, int images);
 // The benchmarks' file of many costumes: 1,000 in 10 rooms.
 constexpr int kSpriteRooms = 10, kSpriteCostumesPerRoom = 100;
 lecb::Bytes many_costume_file();
+
+// The benchmarks' large file of such costumes, about 238 MiB: 36,500 in
+// 250 rooms, as `make_demo --rooms 250 --costumes 146` writes it. A
+// replacement of one image costs what its costume does, however large
+// the file around it.
+constexpr int kLargeSpriteRooms = 250, kLargeSpriteCostumesPerRoom = 146;
+

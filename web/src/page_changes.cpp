@@ -19,6 +19,8 @@
 #include "document/image_folder.h"
 #include "document/jobs.h"
 #include "encoders/json_text.h"
+#include "import/source_check.h"
+#include "lec/file_identity.h"
 #include "page_state.h"
 #include "save_all.h"
 
@@ -231,18 +233,33 @@ EMSCRIPTEN_KEEPALIVE void vw_apply_file(const char *name, uint8_t *data, double 
 // transparent (-1 none): the folder's images must come from that file.
 // The page then shows the new file. 0 when it is refused: vw_error gives
 // the refusals, one a line. vw_applied tells what was said either way.
-EMSCRIPTEN_KEEPALIVE int vw_apply(const char *folder_name, int transparent) {
+// other_file (vestrel-import --other-file): the images may come from
+// another file; without it, a refusal for that is said as a sentence, and
+// vw_applied's "other_file" is true.
+EMSCRIPTEN_KEEPALIVE int vw_apply(const char *folder_name, int transparent, int other_file) {
     Error &error = module_error();
     error = Error{};
     ImportOptions options;
     options.transparent = transparent_setting(transparent);
+    options.other_file = other_file != 0;
     FolderContents contents;
     std::vector<std::string> images, warnings;
     const bool put = apply_folder(open_edits(), folder_name, applying.names, applying, options, contents, images,
                                   warnings, error);
     applying = ListedFiles{};
     applied = Json{{"warnings", contents.warnings}, {"images", images}};
-    if (!put) return 0;
+    if (!put) {
+        // The file's source is checked first: refused for it (the folder
+        // read, its images put in refused), that alone is said.
+        const Document &opened = open_original();
+        if (contents.refusals.empty() && !options.other_file &&
+            !other_file_refusal(contents.source, opened.name(), file_identity(opened.file())).empty()) {
+            applied["other_file"] = true;
+            error = Error{};
+            fail(error, other_file_sentence(contents.source, opened.name()));
+        }
+        return 0;
+    }
     for (const std::string &line : warnings) applied["warnings"].push_back(line);
     open_file_changed();
     return 1;

@@ -43,13 +43,24 @@ extern "C" {
 // The constants, read once when the page starts:
 //   {"frames_per_second": {"min": 1, "max": 50, "default": 10},
 //    "transparent_index": {"min": 0, "max": 31, "default": 0, "none": -1},
-//    "tables": 16}
+//    "tables": 16, "colour_counts": [16, 32],
+//    "messages": {"no_costumes": "The file has no costumes", ...}}
+// The messages are the core's (core/error.cpp) for what the page says
+// itself: a file with nothing to show.
 EMSCRIPTEN_KEEPALIVE const char *vw_facts() {
     Json transparent = range_json(kTransparentIndex);
     transparent["none"] = kNoTransparentIndex;
+    const auto message = [](ErrorCode code) {
+        std::string text = error_message(code);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    };
     const Json facts{{"frames_per_second", range_json(kFramesPerSecond)},
                      {"transparent_index", transparent},
-                     {"tables", kTableCount}};
+                     {"tables", kTableCount},
+                     {"colour_counts", Json::array({kShortColorMapSize, kColorMapSize})},
+                     {"messages", Json{{"no_costumes", message(ErrorCode::NoCostumes)},
+                                       {"no_costume_with_images", message(ErrorCode::NoCostumeWithImages)}}}};
     return hand_out(facts.dump());
 }
 

@@ -14,6 +14,8 @@
 
 // The file the page has open.
 Document &open_document();
+// The file as it was opened, before any image was replaced.
+const Document &open_original();
 // The failure that vw_error gives.
 Error &module_error();
 // Hands out bytes under a file name (vw_bytes, vw_bytes_name): 1.

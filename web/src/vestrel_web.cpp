@@ -169,6 +169,7 @@ std::string error_json(const Error &error) {
 }  // namespace
 
 Document &open_document() { return shown_file(); }
+const Document &open_original() { return page_file; }
 Error &module_error() { return last_error; }
 int hand_out_bytes(const std::string &name, std::vector<uint8_t> &&data) { return hand_out(name, std::move(data)); }
 const char *hand_out_text(std::string &&t) { return hand_out(std::move(t)); }
