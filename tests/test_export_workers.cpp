@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform.h"
 #include "core/whole_file.h"
 #include "document/document.h"
 #include "lec_builder.h"
@@ -157,8 +158,8 @@ TEST(ExportWorkers, SeveralGiveOnesFilesAndMessagesInOrder) {
     const char *const too_large = "the sheet would be 131072 x 65536 pixels, too large; not written";
     const char *const no_gif = "GIF: a screen of 65536 x 65536 pixels; GIF holds 1 to 65535 a side";
     EXPECT_EQ(one.log.lines, (std::vector<std::string>{
-                                 "0: " + std::string(too_large), "0: cannot write out/c0_t0.gif: " + std::string(no_gif),
-                                 "9: " + std::string(too_large), "9: cannot write out/c9_t0.gif: " + std::string(no_gif),
+                                 "0: " + std::string(too_large), "0: cannot write " + native_separators("out/c0_t0.gif") + ": " + std::string(no_gif),
+                                 "9: " + std::string(too_large), "9: cannot write " + native_separators("out/c9_t0.gif") + ": " + std::string(no_gif),
                                  "42 images and 9 sheets, 18 animations of 11 costumes written to out"}));
     EXPECT_EQ(one.log.progress, one_to(12));
     // Each count is its own run: a worker that finishes early is held for
@@ -199,7 +200,7 @@ TEST(ExportWorkers, AFailedWriteEndsTheRunAsWithOne) {
             EXPECT_EQ(one.status, 1);
             // The failure, then the summary of what was written.
             ASSERT_GE(one.log.lines.size(), 2u);
-            EXPECT_EQ(one.log.lines.end()[-2], std::to_string(c.costume) + ": cannot write out/" + c.refused +
+            EXPECT_EQ(one.log.lines.end()[-2], std::to_string(c.costume) + ": cannot write " + native_separators(std::string("out/") + c.refused) +
                                                    ": no room left; nothing more written of this file");
         } else {
             EXPECT_TRUE(one.threw);
