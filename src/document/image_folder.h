@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "import/sheet_import.h"
 
 // No image of a costume comes near this as a PNG file; a larger file is
 // refused before it is read into memory.
@@ -30,12 +31,16 @@ public:
 };
 
 // True when a folder's import reads the file of that name: an image named
-// as the exporter names its PNG files, or index.json.
+// as the exporter names its PNG files, a costume's sheet or its frame data
+// (c<costume>_sheet.png, c<costume>_sheet.json), or index.json.
 bool folder_reads(const std::string &name);
 
 // What a folder holds for an import.
 struct FolderContents {
     std::vector<ImageSubmission> images;  // read, by costume, table and slot
+    // The costumes' sheets, by costume, each with its frame data when the
+    // folder has it; cut into images by cut_folder_sheets.
+    std::vector<SheetSubmission> sheets;
     ImageOffsets offsets;                 // from index.json
     RecordedSource source;                // the file index.json says they come from
     // To be said before anything else, one line each without "warning: ":
@@ -56,7 +61,14 @@ struct FolderContents {
 bool read_folder(const std::string &folder_name, const std::vector<std::string> &names, FolderFiles &files,
                  FolderContents &contents);
 
-// read_folder, then its images put into a copy of document, with their
+// The folder's sheets (read_folder) cut into the images of their frames,
+// appended to its images, by the costumes of document, the file as opened
+// that they go into (options.source: index.json's). Images from another
+// file are left to the import, which refuses them or, with other_file,
+// takes them. False when a sheet is refused (a line each in refusals).
+bool cut_folder_sheets(const Document &document, const ImportOptions &options, FolderContents &contents);
+
+// read_folder and cut_folder_sheets, then its images put into a copy of document, with their
 // offsets, checked to come from it by their source (options gives the
 // transparent entry and other_file). True when imported; the import's
 // warnings and refusals are added to the contents'.
