@@ -42,7 +42,7 @@ struct ImageSubmission {
     // A frame of a sheet instead of a file (png unused): it takes its own
     // offsets, not index.json's. One frame and one file may name a slot;
     // when both change it, they must agree.
-    std::shared_ptr<const SheetFrame> frame;
+    std::shared_ptr<const SheetFrame> frame = nullptr;
 };
 
 // New offsets of images, from the exporter's index.json: (costume, table,
