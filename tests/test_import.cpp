@@ -1329,6 +1329,8 @@ TEST_F(ImportSheet, WhatCannotBeReadRightIsRefusedByName) {
          "c0_sheet.json: not a JSON document: line 1, column 12: syntax error while parsing value - unexpected ']'; "
          "expected '[', '{', or a literal"},
         {"no object", [](SheetEdit &e) { e.data = "x"; }, "c0_sheet.json: the document is a string, not an object"},
+        {"nested too deep", [](SheetEdit &e) { e.text = std::string(100000, '['); },
+         "c0_sheet.json: nested more than 16 levels deep, far more than vestrel-export writes"},
         {"frames as a list", [](SheetEdit &e) { e.data["frames"] = nlohmann::ordered_json::array(); },
          "c0_sheet.json: \"frames\" is a list, not an object (the \"JSON Hash\" layout that vestrel-export writes)"},
         {"a frame of another name",

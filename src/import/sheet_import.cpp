@@ -78,11 +78,41 @@ bool check_false(const Json &frame, const char *key, std::string &reason) {
     return false;
 }
 
+// The frame data vestrel-export writes nests four levels deep (the
+// document, "frames", a frame, its "frame"); a document nested far deeper
+// would take the parser's memory many times its size before its first
+// field could be checked, so it is refused from its text.
+constexpr int kMaxDataDepth = 16;
+
+bool nested_within(const std::string &text, int limit) {
+    int depth = 0;
+    bool in_string = false, escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 // Checks the frame data text against the layout the export gives the
 // costume: frames by name and place, and the sheet's size. False with the
 // reason.
 bool check_data(const std::string &text, const CostumeSurvey &s, const std::string &sheet_name,
                 const std::map<std::string, FrameRect> &expected, const FrameRect &size, std::string &reason) {
+    if (!nested_within(text, kMaxDataDepth)) {
+        reason = "nested more than " + std::to_string(kMaxDataDepth) + " levels deep, far more than vestrel-export "
+                 "writes";
+        return false;
+    }
     Json doc;
     if (!parse_json_document(text, doc, reason)) return false;
     if (!doc.is_object()) {
