@@ -319,7 +319,7 @@ TEST_F(Jobs, ChangesAppliedToEditsAreOneStep) {
 TEST_F(Jobs, ASheetEditedGoesBackThroughTheFolderAndThePagesEdits) {
     ExportOptions options;
     options.sheet = true;
-    Lines log;
+    LogLines log;
     const fs::path sprites = folder / "sprites", edited = folder / "edited";
     FolderWriter out(utf8_string(sprites)), edited_out(utf8_string(edited));
     ASSERT_EQ(export_file(path("two.lec"), options, utf8_string(sprites), out, log).status, 0);
