@@ -604,7 +604,7 @@ TEST(ImageFolder, TheFilesOfAZipAreHeldToTheSizesListed) {
          "index.json: the file is 67108865 bytes, more than any index.json that vestrel-export writes (at most 64 "
          "MiB)"},
         {"a number out of range", index.size(), 3, 3, index,
-         "index.json: \"y\" is 1e400, a number out of range (line 1, column 80)"},
+         "index.json: \"y\" is 1e400, a number out of range (line 1, column 77)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -538,12 +538,14 @@ private:
 };
 
 // The refusal of a document that holds a number past the range of a double
-// ("1e400"), which the parser does not take: the number and its field.
+// ("1e400"), which the parser does not take: the number, its field and
+// where it begins (the parser stops at its end).
 std::string number_out_of_range(const std::string &json_text) {
     FieldTracker tracker;
     Json::sax_parse(json_text, &tracker);
     return (tracker.stopped_in.empty() ? std::string("the document") : "\"" + tracker.stopped_in + "\"") + " is " +
-           tracker.stopped_token + ", a number out of range (" + text_position(json_text, tracker.stopped_at) + ")";
+           tracker.stopped_token + ", a number out of range (" +
+           text_position(json_text, tracker.stopped_at + 1 - std::min(tracker.stopped_at, tracker.stopped_token.size())) + ")";
 }
 
 }  // namespace
