@@ -36,6 +36,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 ACTIONS = ("ENOSPC", "EIO", "EACCES", "KILL")
 STEPS = ("creating the temporary file failed", "writing failed", "flushing to disk failed", "closing failed",
@@ -117,7 +118,8 @@ class Scenario:
 
 
 def sweep(work, scenario):
-    """Runs scenario at every crash point; the problems found."""
+    """Runs scenario at every crash point: the problems found, the calls
+    of a clean run, the runs made."""
     problems = []
     root = os.path.join(work, scenario.root)
     report = os.path.join(work, "fault-report")
@@ -127,11 +129,11 @@ def sweep(work, scenario):
     clean = run(scenario.argv, work, report=report)
     counted = read_report(report)
     if clean.returncode != 0 or counted is None:
-        return [f"the clean run failed ({clean.returncode}): {clean.stderr.strip()}"]
+        return [f"the clean run failed ({clean.returncode}): {clean.stderr.strip()}"], 0, 1
     new = snapshot(root)
     changed = [rel for rel in new if scenario.earlier.get(rel) != new[rel]]
     if not changed:
-        return ["the earlier output is the new one: nothing would show a cut file"]
+        return ["the earlier output is the new one: nothing would show a cut file"], 0, 1
 
     def problem(what):
         problems.append(what)
@@ -152,6 +154,7 @@ def sweep(work, scenario):
         return temporary
 
     calls = counted[0]
+    runs = 1
     k = 0
     while True:
         k += 1
@@ -160,6 +163,7 @@ def sweep(work, scenario):
             label = f"{scenario.name}, call {k} of {calls}, {action}"
             restore(root, scenario.earlier)
             r = run(scenario.argv, work, fault=(k, action), report=report)
+            runs += 1
             told = read_report(report)
             killed = r.returncode == -9
             reached = reached or killed or (told is not None and told[1])
@@ -172,6 +176,7 @@ def sweep(work, scenario):
             if killed:
                 check_files(label, False)
                 again = run(scenario.argv, work)
+                runs += 1
                 if again.returncode != 0:
                     problem(f"{label}: the clean run after the kill failed: {again.stderr.strip()}")
                 left = check_files(label + ", then a clean run", again.returncode == 0)
@@ -213,7 +218,7 @@ def sweep(work, scenario):
                 problem(f"{scenario.name}: {path} was changed")
         if not reached or len(problems) > 20:
             break
-    return problems
+    return problems, calls, runs
 
 
 def scenarios_of(lec, work):
@@ -277,8 +282,10 @@ for n, lec in enumerate(files):
         break
     with tempfile.TemporaryDirectory(prefix="vestrel-crash-") as work:
         for scenario in scenarios_of(os.path.abspath(lec), work):
-            problems = sweep(work, scenario)
-            print(f"{'FAIL' if problems else 'ok'}: {os.path.basename(lec)}: {scenario.name}")
+            started = time.monotonic()
+            problems, calls, runs = sweep(work, scenario)
+            print(f"{'FAIL' if problems else 'ok'}: {os.path.basename(lec)}: {scenario.name}: {calls} calls, "
+                  f"{runs} runs, {time.monotonic() - started:.0f} s")
             for p in problems[:20]:
                 print("   ", p)
             if problems:
