@@ -775,6 +775,14 @@ TEST(ImageOffsets, AreReadWithinTheirRanges) {
         {with_image(R"("table":0,"slot":0,"x":true,"y":0)"), image + "\"x\" is true, not a whole number (-32768 to 32767)"},
         {with_image(R"("table":0,"slot":0,"x":0,"y":18446744073709551615)"),
          image + "\"y\" is 18446744073709551615, outside -32768 to 32767"},
+        // A number past a double's range, which the parser does not take,
+        // wherever it stands: its field and place.
+        {with_image(R"("table":0,"slot":0,"x":1e400,"y":0)"), "\"x\" is 1e400, a number out of range (line 1, column 60)"},
+        {"{\"costumes\": [\n  {\"number\": -1e400}]}", "\"number\" is -1e400, a number out of range (line 2, column 14)"},
+        {R"({"costumes": [1e400]})", "\"costumes\" is 1e400, a number out of range (line 1, column 15)"},
+        {R"({"costumes": [], "source_identity": {"size": 1E+400}})",
+         "\"size\" is 1E+400, a number out of range (line 1, column 46)"},
+        {"-1e400", "the document is -1e400, a number out of range (line 1, column 1)"},
     };
     for (const auto &c : cases) {
         EXPECT_FALSE(read_image_offsets(c.json, offsets, reason)) << c.json;

@@ -6,8 +6,44 @@
 
 #include "core/file_names.h"
 
-std::string folder_file_too_large(uint64_t size) {
-    return "the file is " + std::to_string(size) + " bytes, too large for an image of a costume";
+uint64_t folder_file_limit(const std::string &name) {
+    return name == "index.json" ? kMaxIndexJsonSize : kMaxFolderFileSize;
+}
+
+std::string folder_file_too_large(const std::string &name, uint64_t size) {
+    const std::string text = "the file is " + std::to_string(size) + " bytes, ";
+    if (name == "index.json") {
+        return text + "more than any index.json that vestrel-export writes (at most " +
+               std::to_string(kMaxIndexJsonSize >> 20) + " MiB)";
+    }
+    return text + "too large for an image of a costume";
+}
+
+bool ListedFiles::list(const std::string &name, uint64_t size) {
+    names_.push_back(name);
+    sizes_[name] = size;
+    return folder_reads(name) && size <= folder_file_limit(name);
+}
+
+bool ListedFiles::read(const std::string &name, uint64_t max_size, std::vector<uint8_t> &bytes, std::string &reason) {
+    const auto size = sizes_.find(name);
+    if (size != sizes_.end() && size->second > max_size) {
+        reason = folder_file_too_large(name, size->second);
+        return false;
+    }
+    const auto data = contents_.find(name);
+    if (size == sizes_.end() || data == contents_.end()) {
+        reason = "it could not be read whole";
+        return false;
+    }
+    if (data->second.size() != size->second) {
+        reason = "the archive gives its size as " + std::to_string(size->second) + " bytes, but it holds " +
+                 (data->second.size() < size->second ? "fewer" : "more") + ": a damaged or forged archive";
+        return false;
+    }
+    bytes = std::move(data->second);
+    contents_.erase(data);
+    return true;
 }
 
 bool folder_reads(const std::string &name) {
@@ -62,7 +98,7 @@ bool read_folder(const std::string &folder_name, const std::vector<std::string> 
     if (has_index) {
         std::vector<uint8_t> bytes;
         std::string reason;
-        if (!files.read("index.json", kMaxFolderFileSize, bytes, reason) ||
+        if (!files.read("index.json", kMaxIndexJsonSize, bytes, reason) ||
             !read_image_offsets(std::string(bytes.begin(), bytes.end()), outcome.offsets, reason) ||
             !read_recorded_source(std::string(bytes.begin(), bytes.end()), outcome.source, reason)) {
             index_refusal = "index.json: " + reason;

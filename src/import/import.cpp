@@ -531,6 +531,63 @@ std::string text_position(const std::string &text, size_t byte) {
     return "line " + std::to_string(line) + ", column " + std::to_string(end - line_start + 1);
 }
 
+// Follows the fields of a JSON document as it is read, to name the one
+// that holds the value at which the reading stopped: the member's key
+// within an object, the list's own key within a list.
+class FieldTracker : public nlohmann::json_sax<Json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t &) override { return true; }
+    bool string(string_t &) override { return true; }
+    bool binary(binary_t &) override { return true; }
+    bool start_object(std::size_t) override {
+        open_.push_back(field());
+        return true;
+    }
+    bool key(string_t &name) override {
+        open_.back() = name;
+        return true;
+    }
+    bool end_object() override {
+        open_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        open_.push_back(field());
+        return true;
+    }
+    bool end_array() override {
+        open_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string &token, const nlohmann::detail::exception &) override {
+        stopped_at = position;
+        stopped_token = token;
+        stopped_in = field();
+        return false;
+    }
+    std::size_t stopped_at = 0;
+    std::string stopped_token, stopped_in;
+
+private:
+    std::string field() const { return open_.empty() ? std::string() : open_.back(); }
+    std::vector<std::string> open_;  // for each object or list open, the field it stands for now
+};
+
+// The refusal of a document that holds a number past the range of a double
+// ("1e400"), which the parser does not take: the number, its field and
+// where it begins (the parser stops at its end).
+std::string number_out_of_range(const std::string &json_text) {
+    FieldTracker tracker;
+    Json::sax_parse(json_text, &tracker);
+    return (tracker.stopped_in.empty() ? std::string("the document") : "\"" + tracker.stopped_in + "\"") + " is " +
+           tracker.stopped_token + ", a number out of range (" +
+           text_position(json_text, tracker.stopped_at + 1 - std::min(tracker.stopped_at, tracker.stopped_token.size())) + ")";
+}
+
 }  // namespace
 
 bool parse_json_document(const std::string &text, Json &doc, std::string &reason) {
@@ -543,6 +600,10 @@ bool parse_json_document(const std::string &text, Json &doc, std::string &reason
         const size_t words = what.find(": ", what.find("column "));
         reason = "not a JSON document: " + text_position(text, e.byte) +
                  (words == std::string::npos ? std::string() : what.substr(words));
+        return false;
+    } catch (const Json::out_of_range &) {
+        // Not a parse error to the parser, which throws it as another kind.
+        reason = number_out_of_range(json_text);
         return false;
     }
     return true;
