@@ -510,9 +510,10 @@ TEST(ImageFolder, ReadsTheImagesByTheirNamesAndNamesWhatItLeavesOut) {
          "mod: no image to put back"},
         {{"c0_t0_i0.pcx"}, {}, {}, "the folder holds 1 PCX image, which vestrel-import does not read"},
         {{"c0_t0_i0.png", "c0_t0_i1.pcx", "c0_t0_i2.pcx"}, {"c0_t0_i0.png"}, {"2 PCX images not read"}, ""},
-        // The changes of a file that differs in no image say so; a whole
-        // export's index.json alone is a folder without images.
-        {{"index.json"}, {}, {}, "mod: no changes to apply: its index.json gives the changes of new.lec from old.lec", changes},
+        // The changes of a file that differs in no image are read, to be
+        // applied (they give the edited file); a whole export's index.json
+        // alone is a folder without images.
+        {{"index.json"}, {}, {}, "", changes},
         {{"index.json"}, {}, {}, "mod: no image to put back", R"({"source": "old.lec", "costumes": []})"},
     };
     for (const Case &c : cases) {

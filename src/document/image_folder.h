@@ -38,6 +38,7 @@ struct FolderContents {
     std::vector<ImageSubmission> images;  // read, by costume, table and slot
     ImageOffsets offsets;                 // from index.json
     RecordedSource source;                // the file index.json says they come from
+    IndexColourLists colours;             // the colours index.json gives each costume
     // To be said before anything else, one line each without "warning: ":
     // names that look meant as images but are not read, PCX images not
     // read, and then the import's own warnings (an index.json that names
@@ -46,9 +47,12 @@ struct FolderContents {
     // When the folder or its import is refused: one line each, naming the
     // image or index.json.
     std::vector<std::string> refusals;
-    // Refused because the folder holds no image to put back (its only
-    // refusal then says so).
+    // The folder holds no image to put back: refused so (its only refusal
+    // then says so), unless it is a folder of changes, or its index.json
+    // may recolour a costume, when unless_recoloured holds the refusal
+    // that an import recolouring nothing gets.
     bool no_images = false;
+    std::string unless_recoloured;
 };
 
 // Reads the folder whose files are names (no subfolders; folder_name for

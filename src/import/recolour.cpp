@@ -1,0 +1,242 @@
+#include "import/recolour.h"
+
+#include <nlohmann/json.hpp>
+
+#include "import/colour_match.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr const char *kIndexRange = "0 to 255";
+
+std::string costume_name(int number) { return "costume " + std::to_string(number); }
+
+// "entry 3" of a list, as messages name it: colour-map entries count
+// from 0, as the colour map does.
+std::string entry_of(const char *list, size_t entry) {
+    return std::string("\"") + list + "\" entry " + std::to_string(entry);
+}
+
+// A JSON value as a message shows it.
+std::string value_text(const Json &value) {
+    if (value.is_string()) return "a string";
+    if (value.is_object()) return "an object";
+    if (value.is_array()) return "a list";
+    return value.dump();
+}
+
+bool read_index(const Json &value, uint8_t &index, std::string &why) {
+    if (!value.is_number_integer()) {
+        why = value_text(value) + ", not a whole number (" + kIndexRange + ")";
+        return false;
+    }
+    const bool outside = value.is_number_unsigned() ? value.get<uint64_t>() > 255
+                                                    : (value.get<int64_t>() < 0 || value.get<int64_t>() > 255);
+    if (outside) {
+        why = value.dump() + ", outside " + kIndexRange;
+        return false;
+    }
+    index = uint8_t(value.get<int64_t>());
+    return true;
+}
+
+bool read_lists(const Json &costume, int number, IndexColours &lists, std::string &reason) {
+    const std::string name = costume_name(number);
+    if (const auto at = costume.find("palette_indices"); at != costume.end()) {
+        if (!at->is_array()) {
+            reason = name + ": \"palette_indices\" is " + value_text(*at) + ", not a list";
+            return false;
+        }
+        lists.has_indices = true;
+        for (size_t e = 0; e < at->size(); ++e) {
+            uint8_t index = 0;
+            std::string why;
+            if (!read_index((*at)[e], index, why)) {
+                reason = name + ": " + entry_of("palette_indices", e) + " is " + why;
+                return false;
+            }
+            lists.palette_indices.push_back(index);
+        }
+    }
+    if (const auto at = costume.find("color_map"); at != costume.end()) {
+        if (!at->is_array()) {
+            reason = name + ": \"color_map\" is " + value_text(*at) + ", not a list";
+            return false;
+        }
+        lists.has_rgb = true;
+        for (size_t e = 0; e < at->size(); ++e) {
+            const Json &c = (*at)[e];
+            uint8_t rgb[3] = {};
+            std::string why;
+            bool good = c.is_array() && c.size() == 3;
+            for (size_t k = 0; good && k < 3; ++k) good = read_index(c[k], rgb[k], why);
+            if (!good) {
+                reason = name + ": " + entry_of("color_map", e) + " is not a colour as [red, green, blue], each " +
+                         kIndexRange;
+                return false;
+            }
+            lists.color_map.push_back(RgbColor{rgb[0], rgb[1], rgb[2]});
+        }
+    }
+    return true;
+}
+
+// Follows the parser through the document, so that a number it cannot
+// read is named by where it stands: the costume (by its "number", read
+// before, as the exporter writes it) and the entry of its list.
+class Whereabouts : public nlohmann::json_sax<Json> {
+public:
+    std::string refusal;
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t n) override { return number(n); }
+    bool number_unsigned(number_unsigned_t n) override {
+        return number(n > number_unsigned_t(INT64_MAX) ? -1 : int64_t(n));
+    }
+    bool number_float(number_float_t, const string_t &) override { return value(); }
+    bool string(string_t &) override { return value(); }
+    bool binary(binary_t &) override { return value(); }
+    bool start_object(std::size_t) override {
+        value();
+        frames_.push_back(Frame{false, 0, ""});
+        return true;
+    }
+    bool key(string_t &k) override {
+        frames_.back().key = k;
+        return true;
+    }
+    bool end_object() override { return end(); }
+    bool start_array(std::size_t) override {
+        value();
+        frames_.push_back(Frame{true, 0, ""});
+        return true;
+    }
+    bool end_array() override { return end(); }
+    bool parse_error(std::size_t position, const std::string &token, const nlohmann::detail::exception &e) override {
+        // Only a number out of range: a syntax error is read_image_offsets' to name.
+        if (e.id != 406) return false;
+        const size_t depth = frames_.size();
+        if (depth == 4 && !frames_[0].array && frames_[0].key == "costumes" && frames_[1].array &&
+            !frames_[2].array && frames_[3].array &&
+            (frames_[2].key == "palette_indices" || frames_[2].key == "color_map")) {
+            const std::string who = number_ >= 0 ? costume_name(int(number_))
+                                                 : "costume entry " + std::to_string(frames_[1].count) +
+                                                       " of \"costumes\"";
+            refusal = who + ": " + entry_of(frames_[2].key.c_str(), frames_[3].count) + " is " + token +
+                      ", not a whole number (" + kIndexRange + ")";
+        } else if (depth == 5 && frames_[2].key == "color_map") {
+            refusal = (number_ >= 0 ? costume_name(int(number_)) : std::string("a costume")) + ": " +
+                      entry_of("color_map", frames_[3].count - 1) +
+                      " is not a colour as [red, green, blue], each " + kIndexRange;
+        } else {
+            refusal = "the number " + token + " is too large to read, at byte " + std::to_string(position);
+        }
+        return false;
+    }
+
+private:
+    struct Frame {
+        bool array;
+        size_t count;  // of an array: its values so far
+        std::string key;
+    };
+    std::vector<Frame> frames_;
+    int64_t number_ = -1;  // the costume's "number", when read
+
+    bool value() {
+        if (!frames_.empty() && frames_.back().array) ++frames_.back().count;
+        return true;
+    }
+    bool number(int64_t n) {
+        // A costume's "number": costumes[k].number.
+        if (frames_.size() == 3 && frames_[2].key == "number" && frames_[1].array) number_ = n;
+        return value();
+    }
+    bool end() {
+        frames_.pop_back();
+        if (frames_.size() == 2) number_ = -1;  // out of a costume
+        return true;
+    }
+};
+
+}  // namespace
+
+std::string number_overflow_refusal(const std::string &json_text) {
+    Whereabouts where;
+    Json::sax_parse(json_text, &where);
+    return where.refusal;
+}
+
+bool read_index_colours(const std::string &json_text, IndexColourLists &lists, std::string &reason) {
+    lists.clear();
+    const Json doc = Json::parse(json_text, nullptr, false);
+    if (doc.is_discarded()) {
+        reason = number_overflow_refusal(json_text);
+        return reason.empty();
+    }
+    const auto costumes = doc.is_object() ? doc.find("costumes") : doc.end();
+    if (costumes == doc.end() || !costumes->is_array()) return true;
+    for (const Json &costume : *costumes) {
+        const auto number = costume.is_object() ? costume.find("number") : costume.end();
+        if (number == costume.end() || !number->is_number_integer() || number->get<int64_t>() < 0 ||
+            number->get<int64_t>() > 0x7FFFFFFF) {
+            continue;  // read_image_offsets names it
+        }
+        IndexColours one;
+        if (!read_lists(costume, number->get<int>(), one, reason)) return false;
+        if (one.has_indices || one.has_rgb) lists[number->get<int>()] = std::move(one);
+    }
+    return true;
+}
+
+bool find_recolour(int number, const IndexColours &lists, const CostumeColourMap &was, const RoomPalette &palette,
+                   bool check_rgb, Recolour &recolour, bool &refused, std::string &reason) {
+    refused = false;
+    const std::string name = costume_name(number);
+    const auto refuse = [&](std::string why) {
+        refused = true;
+        reason = name + ": " + std::move(why);
+        return false;
+    };
+    const size_t count = size_t(was.count);
+    const std::string colours = std::to_string(count) + " colours";
+    if (lists.has_indices && lists.palette_indices.size() != count) {
+        return refuse("\"palette_indices\" has " + std::to_string(lists.palette_indices.size()) +
+                      " entries, and the costume has " + colours);
+    }
+    if (check_rgb && lists.has_rgb && lists.color_map.size() != count) {
+        return refuse("\"color_map\" has " + std::to_string(lists.color_map.size()) +
+                      " entries, and the costume has " + colours);
+    }
+    recolour.count = was.count;
+    bool changed = false;
+    for (size_t c = 0; c < count; ++c) {
+        const uint8_t index = lists.has_indices ? lists.palette_indices[c] : was.map[c];
+        recolour.map[c] = index;
+        recolour.rgb[c] = palette.entries[index];
+        changed = changed || index != was.map[c];
+    }
+    if (check_rgb && lists.has_rgb) {
+        // Each colour is the one its entry names, before the recolour or
+        // after it: a colour of neither is a recolour of the wrong list.
+        for (size_t c = 0; c < count; ++c) {
+            const RgbColor given = lists.color_map[c], now = recolour.rgb[c], before = was.rgb[c];
+            const auto same = [](RgbColor a, RgbColor b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+            if (same(given, now) || same(given, before)) continue;
+            return refuse(entry_of("color_map", c) + " is " + colour_text(given) + ", and " +
+                          entry_of("palette_indices", c) + " names palette entry " + std::to_string(recolour.map[c]) +
+                          ", " + colour_text(now) + ": a costume is recoloured through \"palette_indices\", the "
+                          "room palette's entries of its colours; edit that list");
+        }
+    }
+    return changed;
+}
+
+void write_colour_map(BlockLocation block, CostumeMode mode, const Recolour &recolour, std::vector<uint8_t> &out,
+                      size_t out_base, std::vector<std::pair<size_t, size_t>> &written) {
+    const size_t at = block + costume_data_start(mode) + 2;
+    for (int c = 0; c < recolour.count; ++c) out[at + size_t(c) - out_base] = recolour.map[size_t(c)];
+    written.emplace_back(at, at + size_t(recolour.count));
+}
