@@ -557,3 +557,38 @@ TEST(ImageFolder, AFileNotReadIsRefusedByNameAndIndexJsonGivesOffsetsAndSource) 
     ASSERT_NE(offset, contents.offsets.end());
     EXPECT_EQ(offset->second, (std::pair<int16_t, int16_t>{-3, 2}));
 }
+
+// The refusals of another file's folder put in all the same are led by
+// their cause, and only the first five follow; an import of the folder's
+// own file, or one not put in all the same, keeps every line.
+TEST(ImageFolder, RefusalsOfAnotherFilesFolderAreSummarised) {
+    Document doc;
+    Error error;
+    ASSERT_TRUE(adopt(doc, two_costumes(), error)) << error.explained();
+    const std::vector<std::string> lines = {"a", "b", "c", "d", "e", "f", "g", "h"};
+    const struct {
+        bool other_file, another_source;
+        size_t lines;
+        const char *first;
+    } cases[] = {
+        {true, true, 7, "the images were exported from one.lec, not from two.lec (--other-file put them in): 8 refusals, the first 5:"},
+        {true, false, 8, "a"},
+        {false, true, 8, "a"},
+    };
+    for (const auto &c : cases) {
+        FolderContents contents;
+        contents.refusals = lines;
+        contents.source.file = "one.lec";
+        contents.source.identified = true;
+        contents.source.identity = c.another_source ? FileIdentity{3, std::string(64, 'a')} : file_identity(doc.file());
+        ImportOptions options;
+        options.other_file = c.other_file;
+        summarise_refusals(doc, options, contents);
+        ASSERT_EQ(contents.refusals.size(), c.lines);
+        EXPECT_EQ(contents.refusals.front(), c.first);
+        if (c.lines == 7) {
+            EXPECT_EQ(contents.refusals[5], "e");
+            EXPECT_EQ(contents.refusals.back(), "and 3 more");
+        }
+    }
+}

@@ -217,9 +217,8 @@ bool Document::check_source(const ImportOptions &options, ImportResult &result,
             return false;
         }
     }
-    if (options.source.read && !options.source.identified) {
-        result.warnings.push_back("index.json does not say which file it was exported from (an older export): its "
-                                  "images are not checked to come from " + name_);
+    if (std::string warning = unchecked_source_warning(options.source, name_); !warning.empty()) {
+        result.warnings.push_back(std::move(warning));
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/file_names.h"
+#include "lec/file_identity.h"
 
 std::string folder_file_too_large(uint64_t size) {
     return "the file is " + std::to_string(size) + " bytes, too large for an image of a costume";
@@ -58,6 +59,7 @@ bool read_folder(const std::string &folder_name, const std::vector<std::string> 
             index_refusal = "index.json: " + reason;
         }
     }
+    outcome.source.folder = true;
     if (images.empty()) {
         outcome.no_images = true;
         // The changes of a file that differs from its original in no image
@@ -99,6 +101,20 @@ bool read_folder(const std::string &folder_name, const std::vector<std::string> 
     return outcome.refusals.empty();
 }
 
+void summarise_refusals(const Document &document, const ImportOptions &options, FolderContents &contents) {
+    constexpr size_t kShown = 5;
+    std::vector<std::string> &lines = contents.refusals;
+    if (!options.other_file || lines.empty()) return;
+    const std::string cause = other_file_cause(contents.source, document.name(), file_identity(document.file()));
+    if (cause.empty()) return;
+    const size_t count = lines.size();
+    std::vector<std::string> summary{cause + " (--other-file put them in): " + std::to_string(count) +
+                                     (count == 1 ? " refusal" : " refusals") + (count > kShown ? ", the first " + std::to_string(kShown) + ":" : ":")};
+    for (size_t k = 0; k < count && k < kShown; ++k) summary.push_back(std::move(lines[k]));
+    if (count > kShown) summary.push_back("and " + std::to_string(count - kShown) + " more");
+    lines = std::move(summary);
+}
+
 bool import_folder(const Document &document, const std::string &folder_name, const std::vector<std::string> &names,
                    FolderFiles &files, ImportOptions options, FolderContents &contents, ImportResult &result) {
     result = ImportResult{};
@@ -111,6 +127,7 @@ bool import_folder(const Document &document, const std::string &folder_name, con
         contents.refusals.push_back(std::move(contents.unless_recoloured));
         imported = false;
     }
+    if (!imported) summarise_refusals(document, options, contents);
     for (std::string &line : result.warnings) contents.warnings.push_back(std::move(line));
     result.warnings.clear();
     return imported;

@@ -60,6 +60,12 @@ struct FolderContents {
 bool read_folder(const std::string &folder_name, const std::vector<std::string> &names, FolderFiles &files,
                  FolderContents &contents);
 
+// The refusals of an import of another file's folder put in all the
+// same (other_file) are one cause, not a line for each of thousands of
+// images: the cause first, then the first few refusals and how many more.
+// Others stay as they are.
+void summarise_refusals(const Document &document, const ImportOptions &options, FolderContents &contents);
+
 // read_folder, then its images put into a copy of document, with their
 // offsets, checked to come from it by their source (options gives the
 // transparent entry and other_file). True when imported; the import's

@@ -37,5 +37,6 @@ bool apply_folder(Edits &edits, const std::string &folder_name, const std::vecto
         return fail(error, reasons);
     }
     options.source = contents.source;
+    options.colours = contents.colours;
     return edits.put_in(std::move(contents.images), contents.offsets, options, warnings, error);
 }

@@ -234,9 +234,11 @@ bool find_recolour(int number, const IndexColours &lists, const CostumeColourMap
     return changed;
 }
 
+size_t colour_map_offset(CostumeMode mode) { return costume_data_start(mode) + 2; }
+
 void write_colour_map(BlockLocation block, CostumeMode mode, const Recolour &recolour, std::vector<uint8_t> &out,
                       size_t out_base, std::vector<std::pair<size_t, size_t>> &written) {
-    const size_t at = block + costume_data_start(mode) + 2;
+    const size_t at = block + colour_map_offset(mode);
     for (int c = 0; c < recolour.count; ++c) out[at + size_t(c) - out_base] = recolour.map[size_t(c)];
     written.emplace_back(at, at + size_t(recolour.count));
 }

@@ -69,6 +69,9 @@ struct CostumeColourMap {
 bool find_recolour(int number, const IndexColours &lists, const CostumeColourMap &was, const RoomPalette &palette,
                    bool check_rgb, Recolour &recolour, bool &refused, std::string &reason);
 
+// Where a costume's colour map starts in its block, of layout mode.
+size_t colour_map_offset(CostumeMode mode);
+
 // Writes the new colour map into out (out[p - out_base] is position p of
 // the file), the costume's block at block of layout mode; adds the
 // positions written to written.
