@@ -81,6 +81,7 @@ struct Submission {
     std::vector<ImageSubmission> images;
     ImageOffsets offsets;
     RecordedSource source;
+    IndexColourLists colours;
 };
 Submission submission_of(const KeptFiles &folder) {
     Submission s;
@@ -95,6 +96,7 @@ Submission submission_of(const KeptFiles &folder) {
     const std::string index = text_of(folder.files.at("index.json"));
     EXPECT_TRUE(read_image_offsets(index, s.offsets, reason)) << reason;
     EXPECT_TRUE(read_recorded_source(index, s.source, reason)) << reason;
+    EXPECT_TRUE(read_index_colours(index, s.colours, reason)) << reason;
     return s;
 }
 
@@ -212,10 +214,10 @@ TEST(Changes, HoldTheImagesThatDifferAndPutTheEditedFileBack) {
 }
 
 TEST(Changes, AreRefusedBetweenFilesOfAnotherStructure) {
-    lecb::CostumeSpec more_images = walker(1), empty_slot = walker(1), other_colours = walker(1);
+    lecb::CostumeSpec more_images = walker(1), empty_slot = walker(1), more_colours = walker(1);
     more_images.tables[0].push_back(lecb::Slot::of(2));
     empty_slot.tables[0][1] = lecb::Slot::none();
-    other_colours.color_map[3] = 40;
+    more_colours.colors = 32;
     const struct {
         std::vector<lecb::CostumeSpec> edited;
         const char *message;
@@ -224,7 +226,7 @@ TEST(Changes, AreRefusedBetweenFilesOfAnotherStructure) {
         {{more_images, single(0)}, "costume 0 has other images in table 0 in edited.lec than in original.lec; only the "
                                    "pictures of images can change"},
         {{empty_slot, single(0)}, "costume 0 has other images in table 0"},
-        {{other_colours, single(0)}, "costume 0 has other colours or another layout in edited.lec"},
+        {{more_colours, single(0)}, "costume 0 has other colours or another layout in edited.lec"},
     };
     const Document original = open(file_of({walker(1), single(0)}), "original.lec");
     for (const auto &c : cases) {
@@ -233,6 +235,55 @@ TEST(Changes, AreRefusedBetweenFilesOfAnotherStructure) {
         ASSERT_TRUE(edited.survey({}, error, SpaceSurvey::Skip));
         EXPECT_FALSE(edited.keep_changes_from(original, error)) << c.message;
         EXPECT_EQ(error.explained().rfind(c.message, 0), 0u) << error.explained();
+    }
+}
+
+// A recolour travels as index.json's palette_indices: alone, with no
+// image, or with the images that changed in the same costume or another;
+// applied to the original, the changes give the edited file.
+TEST(Changes, CarryARecolour) {
+    const Document original = open(file_of({walker(1), single(0)}), "original.lec");
+    const struct {
+        const char *what;
+        std::vector<lecb::CostumeSpec> painted;  // the pictures of the edit
+        std::vector<std::string> files;          // the changes' files
+    } cases[] = {
+        {"alone", {walker(1), single(0)}, {"index.json"}},
+        {"with an image of the costume", {walker(1), single(2)}, {"c1_t0_i0.png", "index.json"}},
+        {"with an image of another", {walker(2), single(0)}, {"c0_t0_i1.png", "index.json"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The edit: costume 1's entry 2 recoloured to palette entry 77, as
+        // index.json gives it, and the pictures of painted.
+        Submission edit = submission_of(export_of(open(file_of(c.painted), "painted.lec")));
+        edit.colours[1].palette_indices.at(2) = 77;
+        ImportOptions options;
+        options.colours = edit.colours;
+        std::vector<std::string> refusals;
+        ImportResult result;
+        ASSERT_TRUE(original.import(edit.images, edit.offsets, options, result, refusals)) << refusals.at(0);
+        ASSERT_EQ(result.recoloured, std::vector<int>{1});
+        const std::vector<uint8_t> edited_bytes = result.file;
+        Document edited = open(edited_bytes, "edited.lec");
+
+        Error error;
+        ASSERT_TRUE(edited.keep_changes_from(original, error)) << error.explained();
+        const KeptFiles changes = export_of(edited, &original);
+        std::vector<std::string> names;
+        for (const auto &[name, bytes] : changes.files) names.push_back(name);
+        EXPECT_EQ(names, c.files);
+        const Json index = Json::parse(text_of(changes.files.at("index.json")));
+        const Json &last = index["costumes"].back();
+        EXPECT_EQ(last["number"], 1);
+        EXPECT_EQ(last["palette_indices"][2], 77);
+
+        const Submission apply = submission_of(changes);
+        options = ImportOptions{};
+        options.source = apply.source;
+        options.colours = apply.colours;
+        ASSERT_TRUE(original.import(apply.images, apply.offsets, options, result, refusals)) << refusals.at(0);
+        EXPECT_EQ(result.file, edited_bytes);
     }
 }
 

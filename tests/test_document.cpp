@@ -497,9 +497,10 @@ TEST(ImageFolder, ReadsTheImagesByTheirNamesAndNamesWhatItLeavesOut) {
          "mod: no image to put back"},
         {{"c0_t0_i0.pcx"}, {}, {}, "the folder holds 1 PCX image, which vestrel-import does not read"},
         {{"c0_t0_i0.png", "c0_t0_i1.pcx", "c0_t0_i2.pcx"}, {"c0_t0_i0.png"}, {"2 PCX images not read"}, ""},
-        // The changes of a file that differs in no image say so; a whole
-        // export's index.json alone is a folder without images.
-        {{"index.json"}, {}, {}, "mod: no changes to apply: its index.json gives the changes of new.lec from old.lec", changes},
+        // The changes of a file that differs in no image are read, to be
+        // applied (they give the edited file); a whole export's index.json
+        // alone is a folder without images.
+        {{"index.json"}, {}, {}, "", changes},
         {{"index.json"}, {}, {}, "mod: no image to put back", R"({"source": "old.lec", "costumes": []})"},
     };
     for (const Case &c : cases) {
@@ -585,6 +586,41 @@ TEST(ImageFolder, TheFilesOfAZipAreHeldToTheSizesListed) {
         } else {
             ASSERT_EQ(contents.refusals.size(), 1u);
             EXPECT_EQ(contents.refusals[0], c.refusal);
+        }
+    }
+}
+
+// The refusals of another file's folder put in all the same are led by
+// their cause, and only the first five follow; an import of the folder's
+// own file, or one not put in all the same, keeps every line.
+TEST(ImageFolder, RefusalsOfAnotherFilesFolderAreSummarised) {
+    Document doc;
+    Error error;
+    ASSERT_TRUE(adopt(doc, two_costumes(), error)) << error.explained();
+    const std::vector<std::string> lines = {"a", "b", "c", "d", "e", "f", "g", "h"};
+    const struct {
+        bool other_file, another_source;
+        size_t lines;
+        const char *first;
+    } cases[] = {
+        {true, true, 7, "the images were exported from one.lec, not from two.lec (--other-file put them in): 8 refusals, the first 5:"},
+        {true, false, 8, "a"},
+        {false, true, 8, "a"},
+    };
+    for (const auto &c : cases) {
+        FolderContents contents;
+        contents.refusals = lines;
+        contents.source.file = "one.lec";
+        contents.source.identified = true;
+        contents.source.identity = c.another_source ? FileIdentity{3, std::string(64, 'a')} : file_identity(doc.file());
+        ImportOptions options;
+        options.other_file = c.other_file;
+        summarise_refusals(doc, options, contents);
+        ASSERT_EQ(contents.refusals.size(), c.lines);
+        EXPECT_EQ(contents.refusals.front(), c.first);
+        if (c.lines == 7) {
+            EXPECT_EQ(contents.refusals[5], "e");
+            EXPECT_EQ(contents.refusals.back(), "and 3 more");
         }
     }
 }

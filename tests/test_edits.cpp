@@ -181,6 +181,60 @@ TEST_F(EditsTest, ARefusalChangesNothingAndCountsAgainstTheFileAsEdited) {
     EXPECT_EQ(edits.replaced(), 1);
 }
 
+// A recolour is a step of its own, undone as any: the file saved is what
+// vestrel-import writes of the same palette_indices, with the images put
+// in after it matched against the new colours.
+TEST_F(EditsTest, ARecolourIsAStepThatSavesWhatAnImportWrites) {
+    Edits edits(original);
+    Error error;
+    const CostumeSurvey &was = original.costumes()[0];
+    std::vector<uint8_t> indices(was.color_map, was.color_map + was.colors);
+    indices[1] = 200;
+    ImportOptions options;
+    options.colours[0].has_indices = true;
+    options.colours[0].palette_indices = indices;
+    const auto import_of = [&](const std::vector<ImageSubmission> &images) {
+        ImportResult result;
+        std::vector<std::string> refusals;
+        EXPECT_TRUE(original.import(images, {}, options, result, refusals)) << (refusals.empty() ? "" : refusals[0]);
+        return result.file;
+    };
+
+    ASSERT_TRUE(edits.recolour(0, indices, error)) << error.explained();
+    EXPECT_EQ(saved(edits), import_of({}));
+    EXPECT_EQ(edits.document().costumes()[0].color_map[1], 200);
+    EXPECT_EQ(edits.document().costumes()[0].rgb[1].r, lecb::ramp_palette()[200].r);
+    EXPECT_EQ(import_summary(edits.summary()), "1 costume recoloured\n");
+    EXPECT_EQ(edits.last_costumes(), std::vector<int>{0});
+    ASSERT_TRUE(edits.replace(image(original, 1, 4, 3, diagonal), ImportOptions{}, error)) << error.explained();
+    EXPECT_EQ(saved(edits), import_of({image(original, 1, 4, 3, diagonal)}));
+    EXPECT_EQ(import_summary(edits.summary()).substr(0, 50), "1 image of 1 costume changed, 1 costume recoloured");
+
+    // Refused, changing nothing: a list of another length, a costume the
+    // file lacks.
+    const std::vector<uint8_t> before = saved(edits);
+    EXPECT_FALSE(edits.recolour(0, {1, 2, 3}, error));
+    EXPECT_EQ(error.explained(), "costume 0: \"palette_indices\" has 3 entries, and the costume has 16 colours");
+    EXPECT_FALSE(edits.recolour(7, indices, error));
+    EXPECT_EQ(error.explained(), "costume 7 is not in the file");
+    EXPECT_EQ(saved(edits), before);
+    EXPECT_EQ(edits.steps(), 2);
+
+    // Undone: the image, then the recolour; a recolour back to the
+    // colours as opened is none.
+    ASSERT_TRUE(edits.undo());
+    EXPECT_EQ(saved(edits), import_of({}));
+    ASSERT_TRUE(edits.undo());
+    EXPECT_FALSE(edits.changed());
+    EXPECT_EQ(edits.document().costumes()[0].color_map[1], was.color_map[1]);
+    ASSERT_TRUE(edits.recolour(0, indices, error));
+    indices[1] = was.color_map[1];
+    ASSERT_TRUE(edits.recolour(0, indices, error));
+    EXPECT_FALSE(edits.changed());
+    const LecFile &now = edits.document().file();
+    EXPECT_EQ(std::memcmp(now.bytes.get(), original.file().bytes.get(), now.size), 0);
+}
+
 class Quiet : public ExportLog {
 public:
     void failure(int, const std::string &message) override { failures += message + "\n"; }

@@ -722,6 +722,156 @@ TEST_F(Import, OffsetsComeFromTheIndexWhenItGivesThem) {
 
 }
 
+// --- Recolours: index.json's "palette_indices" put back. ---
+
+// The colours index.json gives costume s with entry `entry` naming palette
+// entry `index`: its palette_indices, and its color_map as the export
+// wrote it (the colours before).
+IndexColours recoloured_lists(const CostumeSurvey &s, int entry, uint8_t index) {
+    IndexColours lists;
+    lists.has_indices = lists.has_rgb = true;
+    for (int c = 0; c < s.colors; ++c) {
+        lists.palette_indices.push_back(c == entry ? index : s.color_map[c]);
+        lists.color_map.push_back(s.rgb[c]);
+    }
+    return lists;
+}
+
+// The survey s with its colours recoloured so, for pictures in them.
+CostumeSurvey recoloured_survey(CostumeSurvey s, int entry, uint8_t index) {
+    const lecb::Rgb rgb = test_palette()[index];
+    s.color_map[entry] = index;
+    s.rgb[entry] = RgbColor{rgb.r, rgb.g, rgb.b};
+    return s;
+}
+
+// A recolour writes the colour map's byte and no other, in both layouts
+// (the map starts 10 bytes into an MI2 block, 16 into a DOTT one); lists
+// as the file has them change nothing.
+TEST_F(Import, ARecolourWritesTheColourMapAlone) {
+    const struct {
+        int costume, entry;
+        uint8_t index;
+        size_t map_at;
+    } cases[] = {{0, 1, 200, 10}, {1, 31, 7, 16}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.costume);
+        ImportOptions options;
+        options.colours[c.costume] = recoloured_lists(surveys[size_t(c.costume)], c.entry, c.index);
+        const LecFile out = import_ok({}, {}, options);
+        const size_t block = lec.index.entries[size_t(c.costume)].costume_block;
+        EXPECT_EQ(differing(file, last.file), std::vector<size_t>{block + c.map_at + size_t(c.entry)});
+        EXPECT_EQ(survey(out)[size_t(c.costume)].color_map[c.entry], c.index);
+        EXPECT_EQ(last.recoloured, std::vector<int>{c.costume});
+        EXPECT_EQ(import_summary(last), "1 costume recoloured\n");
+    }
+    ImportOptions same;
+    for (int c = 0; c < 2; ++c) same.colours[c] = recoloured_lists(surveys[size_t(c)], 0, surveys[size_t(c)].color_map[0]);
+    import_ok({}, {}, same);
+    EXPECT_EQ(last.file, std::vector<uint8_t>(file.begin(), file.end()));
+    EXPECT_TRUE(last.recoloured.empty());
+}
+
+// A list that does not fit is refused, naming the costume and the entry:
+// as index.json is read (each entry a whole number from 0 to 255, never an
+// exception), or as the import holds it to the costume (its length, and
+// a color_map changed without its palette_indices).
+TEST_F(Import, AColourListThatDoesNotFitIsRefusedNamingCostumeAndEntry) {
+    const auto indices = [](const char *entry1, int count = 16, int number = 0) {
+        std::string list = "[0, " + std::string(entry1);
+        for (int c = 2; c < count; ++c) list += ", " + std::to_string(c == 9 ? 33 : c == 10 ? 40 : c);
+        return R"({"costumes": [{"number": )" + std::to_string(number) + R"(, "palette_indices": )" + list + "]}]}";
+    };
+    std::string colours = "[[0, 0, 0], [255, 0, 0]";
+    for (int c = 2; c < 16; ++c) colours += ", [1, 1, 1]";
+    const struct {
+        std::string index;
+        const char *refusal;
+    } cases[] = {
+        {indices("256"), R"(costume 0: "palette_indices" entry 1 is 256, outside 0 to 255)"},
+        {indices("-1"), R"(costume 0: "palette_indices" entry 1 is -1, outside 0 to 255)"},
+        {indices("0.5"), R"(costume 0: "palette_indices" entry 1 is 0.5, not a whole number (0 to 255))"},
+        {indices("1e400"), R"("palette_indices" is 1e400, a number out of range (line 1, column 52))"},
+        {indices("\"5\""), R"(costume 0: "palette_indices" entry 1 is a string, not a whole number (0 to 255))"},
+        {R"({"costumes": [{"number": 0, "palette_indices": 5}]})", R"(costume 0: "palette_indices" is 5, not a list)"},
+        {indices("1", 15), R"(index.json: costume 0: "palette_indices" has 15 entries, and the costume has 16 colours)"},
+        {indices("1", 32, 5), "index.json: costume 5 is not in the file (its costumes are 0 to 1)"},
+        {R"({"costumes": [{"number": 0, "color_map": )" + colours + "]}]}",
+         "index.json: costume 0: \"color_map\" entry 1 is #FF0000, and \"palette_indices\" entry 1 names palette entry "
+         "1, #111111: a costume is recoloured through \"palette_indices\", the room palette's entries of its "
+         "colours; edit that list"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.index);
+        ImportOptions options;
+        std::string reason;
+        if (!read_index_colours(c.index, options.colours, reason)) {
+            EXPECT_EQ(reason, c.refusal);
+            // The offsets' reader names a number too large as well, and
+            // throws nothing.
+            ImageOffsets offsets;
+            if (c.index.find("1e400") != std::string::npos) {
+                EXPECT_FALSE(read_image_offsets(c.index, offsets, reason));
+                EXPECT_EQ(reason, c.refusal);
+            }
+            continue;
+        }
+        const Outcome run = import(lec, {}, {}, options);
+        EXPECT_FALSE(run.ok);
+        EXPECT_EQ(run.refusal_text(), std::string(c.refusal) + "\n");
+    }
+}
+
+// With a recolour, the costume's images are matched against its new
+// colours; one still as exported, in the old colours (read by index or by
+// colour), is no change, and one repainted in the old colours is read
+// against those, so that the rest of a folder needs no change.
+TEST_F(Import, ARecolourAndImageEditsOfOneCostume) {
+    ImportOptions options;
+    options.colours[0] = recoloured_lists(surveys[0], 1, 200);
+    const CostumeSurvey now = recoloured_survey(surveys[0], 1, 200);
+    const auto rgba_png = [](const CostumeSurvey &s, const Picture &p) {
+        return write_png({p.width, p.height, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, rgba_of(s, p)});
+    };
+    // Image 0 (c0_t0_i1) uses entry 1; image 1 (c0_t0_i2) does not.
+    const Picture zero = decoded(lec, 0, 0, 1), one = decoded(lec, 0, 0, 2);
+    ASSERT_NE(std::find(zero.pixels.begin(), zero.pixels.end(), 1), zero.pixels.end());
+    Picture painted = one;
+    painted.pixels[5] = 1;  // in the new colour
+    const struct {
+        const char *what;
+        Bytes zero_png;
+    } cases[] = {
+        {"as exported", exported_png(surveys[0], zero)},
+        {"as exported, saved as RGB", rgba_png(surveys[0], zero)},
+        {"in the new colours", rgba_png(now, zero)},
+        {"its palette recoloured", exported_png(now, zero)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const LecFile out = import_ok({submit(0, 0, 1, c.zero_png), submit(0, 0, 2, rgba_png(now, painted))}, {}, options);
+        EXPECT_EQ(decoded(out, 0, 0, 1), zero);
+        EXPECT_EQ(decoded(out, 0, 0, 2), painted);
+        EXPECT_EQ(survey(out)[0].color_map[1], 200);
+        EXPECT_EQ(last.changed_names, std::vector<std::string>{"c0_t0_i2.png"});
+        EXPECT_EQ(import_summary(last).substr(0, 61), "1 image of 1 costume changed, 1 costume recoloured; costume 0");
+    }
+    // An image repainted in the old colours keeps the entries it is
+    // painted with.
+    Picture old_paint = zero;
+    old_paint.pixels[0] = 3;
+    const LecFile out = import_ok({submit(0, 0, 1, rgba_png(surveys[0], old_paint))}, {}, options);
+    EXPECT_EQ(decoded(out, 0, 0, 1), old_paint);
+    // A colour of neither is refused.
+    std::vector<uint8_t> rgba = rgba_of(now, one);
+    rgba[0] = 1, rgba[1] = 2, rgba[2] = 3;
+    const Outcome run =
+        import(lec, {submit(0, 0, 2, write_png({one.width, one.height, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, rgba}))},
+               {}, options);
+    EXPECT_EQ(run.refusal_text().rfind("c0_t0_i2.png: pixel (0, 0) is #010203, not one of the costume's colours", 0), 0u)
+        << run.refusal_text();
+}
+
 // The index's offsets at the ends of their ranges are read; one past, or
 // a document of another shape, is refused with its reason: the image and
 // the field, or the line of a syntax error.

@@ -217,9 +217,8 @@ bool Document::check_source(const ImportOptions &options, ImportResult &result,
             return false;
         }
     }
-    if (options.source.read && !options.source.identified) {
-        result.warnings.push_back("index.json does not say which file it was exported from (an older export): its "
-                                  "images are not checked to come from " + name_);
+    if (std::string warning = unchecked_source_warning(options.source, name_); !warning.empty()) {
+        result.warnings.push_back(std::move(warning));
     }
     return true;
 }
@@ -231,7 +230,12 @@ bool Document::import(const std::vector<ImageSubmission> &images, const ImageOff
         result = std::move(source);
         return false;
     }
-    if (!import_images(file_, images, offsets, options, result, refusals, limits_)) return false;
+    // A folder of another file lists that file's colours, which say
+    // nothing of this file's: its palette entries are taken, its RGB not
+    // held to them.
+    ImportOptions own = options;
+    own.check_color_map = !(options.source.identified && !(options.source.identity == file_identity(file_)));
+    if (!import_images(file_, images, offsets, own, result, refusals, limits_)) return false;
     result.warnings = std::move(source.warnings);
     return true;
 }

@@ -21,6 +21,33 @@ std::string lines_of(const std::vector<std::string> &lines) {
 
 Edits::Edits(const Document &original) : original_(&original) {}
 
+bool Edits::open_working_copy() {
+    if (working_.is_open()) return true;
+    const Document &original = *original_;
+    LecFile copy;
+    copy.bytes = copy_to_buffer(original.file().bytes.get(), original.file().size);
+    if (!copy.bytes) return false;
+    copy.size = original.file().size;
+    copy.index = original.file().index;
+    Document w(original.limits());
+    w.adopt(std::move(copy), original.name());
+    w.costumes_ = original.costumes();
+    working_ = std::move(w);
+    return true;
+}
+
+bool Edits::recolour(int n, const std::vector<uint8_t> &palette_indices, Error &error) {
+    if (n < 0 || n >= original_->costume_count()) {
+        return fail(error, "costume " + std::to_string(n) + " is not in the file");
+    }
+    ImportOptions options;
+    IndexColours &lists = options.colours[n];
+    lists.has_indices = true;
+    lists.palette_indices = palette_indices;
+    std::vector<std::string> warnings;
+    return put({}, {}, options, warnings, error);
+}
+
 bool Edits::replace(ImageSubmission image, const ImportOptions &options, Error &error) {
     std::vector<ImageSubmission> images;
     images.push_back(std::move(image));
@@ -44,6 +71,14 @@ std::pair<size_t, size_t> Edits::block_of(int n) const {
 void Edits::resurvey(int n) {
     Document &w = working_;
     w.decoded_number_ = -1;
+    // Its colours: the recolour's, or those of the file as opened.
+    CostumeSurvey &s = w.costumes_[size_t(n)];
+    const CostumeSurvey &opened = original_->costumes()[size_t(n)];
+    const auto recolour = recolours_.find(n);
+    for (int c = 0; c < s.colors; ++c) {
+        s.color_map[c] = recolour == recolours_.end() ? opened.color_map[c] : recolour->second.map[size_t(c)];
+        s.rgb[c] = recolour == recolours_.end() ? opened.rgb[c] : recolour->second.rgb[size_t(c)];
+    }
     const BlockLocation block = w.file_.index.entries[size_t(n)].costume_block;
     Costume costume;
     Error error;
@@ -61,8 +96,38 @@ bool Edits::put(std::vector<ImageSubmission> images, const ImageOffsets &offsets
     ImportResult source;
     if (!original.check_source(options, source, refusals)) return fail(error, lines_of(refusals));
     const int count = original.costume_count();
-    const std::map<int, std::vector<const ImageSubmission *>> by_costume = group_submissions(images, count, refusals);
+    std::map<int, std::vector<const ImageSubmission *>> by_costume = group_submissions(images, count, refusals);
+    // The recolours the options give: each costume whose palette entries
+    // they change, or give back as opened (its recolour then undone).
+    std::map<int, std::optional<Recolour>> recoloured;
+    for (const auto &[number, lists] : options.colours) {
+        if (!lists.has_indices && !(lists.has_rgb && options.check_color_map)) continue;
+        if (number >= count) {
+            refusals.push_back("index.json: costume " + std::to_string(number) + " is not in the file");
+            continue;
+        }
+        const CostumeSurvey &s = original.costumes()[size_t(number)];
+        if (!s.readable) {
+            refusals.push_back("costume " + std::to_string(number) + ": " + s.error);
+            continue;
+        }
+        Recolour recolour;
+        bool refused = false;
+        std::string reason;
+        const bool changes = find_recolour(number, lists, CostumeColourMap{s.colors, s.color_map, s.rgb},
+                                           palette_in_force(original.file(), number), options.check_color_map,
+                                           recolour, refused, reason);
+        if (refused) refusals.push_back(reason);
+        else if (changes) recoloured[number] = recolour;
+        else if (recolours_.count(number)) recoloured[number] = std::nullopt;
+    }
     if (!refusals.empty()) return fail(error, lines_of(refusals));
+    std::map<int, Recolour> recolours = recolours_;
+    for (const auto &[number, recolour] : recoloured) {
+        by_costume[number];  // imported anew, with the images it has
+        if (recolour) recolours[number] = *recolour;
+        else recolours.erase(number);
+    }
     ImageOffsets merged = offsets_;
     for (const auto &[slot, at] : offsets) merged[slot] = at;
     const Limits &limits = original.limits();
@@ -112,9 +177,15 @@ bool Edits::put(std::vector<ImageSubmission> images, const ImageOffsets &offsets
         ImportOutput output;
         output.out = &p.block;
         output.base = at;
+        const auto recolour = recolours.find(number);
+        const Recolour *new_colours = recolour == recolours.end() ? nullptr : &recolour->second;
         if (!import_costume(original.file(), number, list, original.costumes()[size_t(number)], merged, options,
-                            limits, *outline, output, p.edit.result, refusals, read_now ? &edited : nullptr)) {
+                            limits, *outline, output, p.edit.result, refusals, read_now ? &edited : nullptr,
+                            new_colours)) {
             continue;
+        }
+        if (new_colours) {
+            write_colour_map(at, original.costumes()[size_t(number)].mode, *new_colours, p.block, at, output.written);
         }
         for (const ByteRange &r : output.written) {
             if (r.first < at || r.second > at + length) {
@@ -134,17 +205,7 @@ bool Edits::put(std::vector<ImageSubmission> images, const ImageOffsets &offsets
     if (!refusals.empty()) return fail(error, lines_of(refusals));
 
     // Written into the working copy, made at the first replacement.
-    if (!working_.is_open()) {
-        LecFile copy;
-        copy.bytes = copy_to_buffer(original.file().bytes.get(), original.file().size);
-        if (!copy.bytes) return fail(error, ErrorCode::NoMemory);
-        copy.size = original.file().size;
-        copy.index = original.file().index;
-        Document w(limits);
-        w.adopt(std::move(copy), original.name());
-        w.costumes_ = original.costumes();
-        working_ = std::move(w);
-    }
+    if (!open_working_copy()) return fail(error, ErrorCode::NoMemory);
     uint8_t *bytes = working_.file_.bytes.get();
     Step step;
     for (const Pending &p : pending) {
@@ -161,8 +222,12 @@ bool Edits::put(std::vector<ImageSubmission> images, const ImageOffsets &offsets
         Error ea, eb;
         const bool read_was = decode_costume_indices(original.file().view(), block, was, ea, limits.pixel_cap);
         const bool read_is = decode_costume_indices(working_.file_.view(), block, is, eb, limits.pixel_cap);
+        const auto recolour = recolours.find(p.number);
         if (read_was != read_is) fault = "costume " + std::to_string(p.number) + " cannot be read in the new file";
-        else if (read_was) fault = check_costume(p.number, was, is, p.edit.slots);
+        else if (read_was) {
+            fault = check_costume(p.number, was, is, p.edit.slots,
+                                  recolour == recolours.end() ? nullptr : &recolour->second);
+        }
         if (!fault.empty()) break;
     }
     if (!fault.empty()) {
@@ -205,6 +270,11 @@ bool Edits::put(std::vector<ImageSubmission> images, const ImageOffsets &offsets
         step.offsets[slot] = before == offsets_.end() ? std::nullopt : std::optional(before->second);
         offsets_[slot] = at;
     }
+    for (const auto &[number, recolour] : recoloured) {
+        const auto before = recolours_.find(number);
+        step.recolours[number] = before == recolours_.end() ? std::nullopt : std::optional(before->second);
+    }
+    recolours_ = std::move(recolours);
     steps_.push_back(std::move(step));
     for (const int n : last_costumes_) resurvey(n);
     warnings = std::move(source.warnings);
@@ -238,6 +308,10 @@ bool Edits::undo() {
         if (at) offsets_[slot] = *at;
         else offsets_.erase(slot);
     }
+    for (const auto &[n, recolour] : step.recolours) {
+        if (recolour) recolours_[n] = *recolour;
+        else recolours_.erase(n);
+    }
     for (const int n : last_costumes_) resurvey(n);
     return true;
 }
@@ -251,6 +325,7 @@ ImportResult Edits::summary() const {
         all.costumes.insert(all.costumes.end(), r.costumes.begin(), r.costumes.end());
         all.shared.insert(all.shared.end(), r.shared.begin(), r.shared.end());
     }
+    for (const auto &[n, recolour] : recolours_) all.recoloured.push_back(n);
     return all;
 }
 
@@ -267,8 +342,8 @@ bool Edits::save(std::vector<uint8_t> &masked, Error &error) const {
         written.insert(written.end(), edit.written.begin(), edit.written.end());
         slots.insert(edit.slots.begin(), edit.slots.end());
     }
-    const std::string fault =
-        check_new_file(original_->file(), working_.file().view(), written, slots, original_->limits().pixel_cap);
+    const std::string fault = check_new_file(original_->file(), working_.file().view(), written, slots,
+                                             original_->limits().pixel_cap, recolours_);
     if (!fault.empty()) return fail(error, new_file_fault(fault));
     const LecFile &file = working_.file();
     try {

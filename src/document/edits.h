@@ -52,6 +52,17 @@ public:
     bool put_in(std::vector<ImageSubmission> images, const ImageOffsets &offsets, const ImportOptions &options,
                 std::vector<std::string> &warnings, Error &error);
 
+    // Recolours costume n: its colour map names the room palette's entries
+    // palette_indices (one for each of its colours, as index.json's
+    // "palette_indices" gives them), as one step that one undo takes back.
+    // Only the colour map's bytes change; the images keep their entries.
+    // Images put in later are matched against the new colours. False, with
+    // the reason, for a costume not in the file or not readable, or a list
+    // of another length.
+    bool recolour(int n, const std::vector<uint8_t> &palette_indices, Error &error);
+    // The costumes recoloured, with their new colour maps.
+    const std::map<int, Recolour> &recolours() const { return recolours_; }
+
     // Takes the last step back (repeatable back to the file as opened):
     // the costumes it changed get their bytes, images and survey entries
     // back. False when there is nothing to undo.
@@ -62,7 +73,7 @@ public:
 
     // The images replaced, one per slot.
     int replaced() const { return int(images_.size()); }
-    bool changed() const { return !images_.empty(); }
+    bool changed() const { return !images_.empty() || !recolours_.empty(); }
     // What the replacements changed, as vestrel-import says it
     // (import_summary): each changed costume's images and image space.
     ImportResult summary() const;
@@ -103,11 +114,13 @@ private:
         std::map<SlotKey, std::optional<ImageSubmission>> images;
         std::map<SlotKey, int> transparent;  // of the images before
         std::map<SlotKey, std::optional<std::pair<int16_t, int16_t>>> offsets;
+        std::map<int, std::optional<Recolour>> recolours;  // each costume's recolour before
     };
 
     bool put(std::vector<ImageSubmission> images, const ImageOffsets &offsets, const ImportOptions &options,
              std::vector<std::string> &warnings, Error &error);
     std::pair<size_t, size_t> block_of(int n) const;  // position and length
+    bool open_working_copy();  // false when memory runs out
     void resurvey(int n);
 
     const Document *original_;
@@ -116,6 +129,7 @@ private:
     std::map<SlotKey, int> transparent_;           // the transparent entry each was put in with
     ImageOffsets offsets_;                         // new offsets, from a folder's index.json
     std::map<int, CostumeEdit> costumes_;          // by costume
+    std::map<int, Recolour> recolours_;            // the costumes recoloured
     std::vector<Step> steps_;
     std::vector<int> last_costumes_;
 };

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/file_names.h"
+#include "lec/file_identity.h"
 
 uint64_t folder_file_limit(const std::string &name) {
     return name == "index.json" ? kMaxIndexJsonSize : kMaxFolderFileSize;
@@ -100,29 +101,37 @@ bool read_folder(const std::string &folder_name, const std::vector<std::string> 
         std::string reason;
         if (!files.read("index.json", kMaxIndexJsonSize, bytes, reason) ||
             !read_image_offsets(std::string(bytes.begin(), bytes.end()), outcome.offsets, reason) ||
-            !read_recorded_source(std::string(bytes.begin(), bytes.end()), outcome.source, reason)) {
+            !read_recorded_source(std::string(bytes.begin(), bytes.end()), outcome.source, reason) ||
+            !read_index_colours(std::string(bytes.begin(), bytes.end()), outcome.colours, reason)) {
             index_refusal = "index.json: " + reason;
         }
     }
+    outcome.source.folder = true;
     if (images.empty() && outcome.sheets.empty()) {
+        outcome.no_images = true;
+        // The changes of a file that differs from its original in no image
+        // (a recolour alone, or an edit undone) are applied all the same:
+        // they give the edited file.
+        if (index_refusal.empty() && !outcome.source.edited_file.empty()) return true;
         // A copy of the input would pass for an import that did nothing.
         std::string reason;
-        if (index_refusal.empty() && !outcome.source.edited_file.empty()) {
-            // The changes of a file that differs in no image: there is
-            // nothing to apply, which is not a folder put in wrongly.
-            reason = folder_name + ": no changes to apply: its index.json gives the changes of " +
-                     outcome.source.edited_file + " from " +
-                     (outcome.source.file.empty() ? std::string("its original") : outcome.source.file) +
-                     ", and no image of the two differs";
-        } else {
+        {
             reason = folder_name + ": no image to put back; looked for PNG images named as vestrel-export names them, " +
                      kImageNameTemplate + ".png";
             if (pcx_images > 0) {
                 reason += "; the folder holds " + pcx_text + ", which vestrel-import does not read (export with --format png)";
             }
         }
+        // index.json may recolour a costume without an image; whether it
+        // does, the import tells.
+        const bool recolours = index_refusal.empty() &&
+                               std::any_of(outcome.colours.begin(), outcome.colours.end(),
+                                           [](const auto &c) { return c.second.has_indices || c.second.has_rgb; });
+        if (recolours) {
+            outcome.unless_recoloured = std::move(reason);
+            return true;
+        }
         outcome.refusals.push_back(std::move(reason));
-        outcome.no_images = true;
         return false;
     }
     if (pcx_images > 0) outcome.warnings.push_back(pcx_text + " not read; vestrel-import reads the PNG images");
@@ -182,13 +191,34 @@ bool cut_folder_sheets(const Document &document, const ImportOptions &options, F
     return cut;
 }
 
+void summarise_refusals(const Document &document, const ImportOptions &options, FolderContents &contents) {
+    constexpr size_t kShown = 5;
+    std::vector<std::string> &lines = contents.refusals;
+    if (!options.other_file || lines.empty()) return;
+    const std::string cause = other_file_cause(contents.source, document.name(), file_identity(document.file()));
+    if (cause.empty()) return;
+    const size_t count = lines.size();
+    std::vector<std::string> summary{cause + " (--other-file put them in): " + std::to_string(count) +
+                                     (count == 1 ? " refusal" : " refusals") + (count > kShown ? ", the first " + std::to_string(kShown) + ":" : ":")};
+    for (size_t k = 0; k < count && k < kShown; ++k) summary.push_back(std::move(lines[k]));
+    if (count > kShown) summary.push_back("and " + std::to_string(count - kShown) + " more");
+    lines = std::move(summary);
+}
+
 bool import_folder(const Document &document, const std::string &folder_name, const std::vector<std::string> &names,
                    FolderFiles &files, ImportOptions options, FolderContents &contents, ImportResult &result) {
     result = ImportResult{};
     if (!read_folder(folder_name, names, files, contents)) return false;
     options.source = contents.source;
+    options.colours = contents.colours;
     if (!cut_folder_sheets(document, options, contents)) return false;
-    const bool imported = document.import(contents.images, contents.offsets, options, result, contents.refusals);
+    bool imported = document.import(contents.images, contents.offsets, options, result, contents.refusals);
+    if (imported && result.recoloured.empty() && !contents.unless_recoloured.empty()) {
+        result = ImportResult{};
+        contents.refusals.push_back(std::move(contents.unless_recoloured));
+        imported = false;
+    }
+    if (!imported) summarise_refusals(document, options, contents);
     for (std::string &line : result.warnings) contents.warnings.push_back(std::move(line));
     result.warnings.clear();
     return imported;

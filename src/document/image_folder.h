@@ -74,6 +74,7 @@ struct FolderContents {
     std::vector<SheetSubmission> sheets;
     ImageOffsets offsets;                 // from index.json
     RecordedSource source;                // the file index.json says they come from
+    IndexColourLists colours;             // the colours index.json gives each costume
     // To be said before anything else, one line each without "warning: ":
     // names that look meant as images but are not read, PCX images not
     // read, and then the import's own warnings (an index.json that names
@@ -82,9 +83,12 @@ struct FolderContents {
     // When the folder or its import is refused: one line each, naming the
     // image or index.json.
     std::vector<std::string> refusals;
-    // Refused because the folder holds no image to put back (its only
-    // refusal then says so).
+    // The folder holds no image to put back: refused so (its only refusal
+    // then says so), unless it is a folder of changes, or its index.json
+    // may recolour a costume, when unless_recoloured holds the refusal
+    // that an import recolouring nothing gets.
     bool no_images = false;
+    std::string unless_recoloured;
 };
 
 // Reads the folder whose files are names (no subfolders; folder_name for
@@ -99,9 +103,15 @@ bool read_folder(const std::string &folder_name, const std::vector<std::string> 
 // takes them. False when a sheet is refused (a line each in refusals).
 bool cut_folder_sheets(const Document &document, const ImportOptions &options, FolderContents &contents);
 
-// read_folder and cut_folder_sheets, then its images put into a copy of document, with their
-// offsets, checked to come from it by their source (options gives the
-// transparent entry and other_file). True when imported; the import's
+// The refusals of an import of another file's folder put in all the
+// same (other_file) are one cause, not a line for each of thousands of
+// images: the cause first, then the first few refusals and how many more.
+// Others stay as they are.
+void summarise_refusals(const Document &document, const ImportOptions &options, FolderContents &contents);
+
+// read_folder and cut_folder_sheets, then its images put into a copy of
+// document, with their offsets, checked to come from it by their source
+// (options gives the transparent entry and other_file). True when imported; the import's
 // warnings and refusals are added to the contents'.
 bool import_folder(const Document &document, const std::string &folder_name, const std::vector<std::string> &names,
                    FolderFiles &files, ImportOptions options, FolderContents &contents, ImportResult &result);

@@ -38,5 +38,6 @@ bool apply_folder(Edits &edits, const std::string &folder_name, const std::vecto
         for (const std::string &r : contents.refusals) reasons += (reasons.empty() ? "" : "\n") + r;
         return fail(error, reasons);
     }
+    options.colours = contents.colours;
     return edits.put_in(std::move(contents.images), contents.offsets, options, warnings, error);
 }

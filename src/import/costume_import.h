@@ -62,16 +62,21 @@ std::map<int, std::vector<const ImageSubmission *>> group_submissions(const std:
 
 // Imports list, the images of costume number of lec, whose survey entry
 // (for its colours) is survey, into output; what changed goes into result.
-// outline is storage for the costume's outline. False when anything of the
+// outline is storage for the costume's outline. A costume recoloured in
+// the same import (recolour) matches its images against its new colours,
+// but an image still in the colours it was exported with (not repainted
+// since) against those. False when anything of the
 // costume is refused (a line each in refusals); output may then hold part
 // of the costume's records.
 bool import_costume(const LecFile &lec, int number, const std::vector<const ImageSubmission *> &list,
                     const CostumeSurvey &survey, const ImageOffsets &offsets, const ImportOptions &options,
                     const Limits &limits, CostumeOutline &outline, ImportOutput &output, ImportResult &result,
-                    std::vector<std::string> &refusals, const EditedCostume *edited = nullptr);
+                    std::vector<std::string> &refusals, const EditedCostume *edited = nullptr,
+                    const Recolour *recolour = nullptr);
 
 // The check of costume k of a new file: was, the costume of the old file,
 // and is, of the new one, differ only in the changed slots, which hold
-// exactly their new images. What differs, as check_new_file says it;
-// empty when nothing does.
-std::string check_costume(int k, const Costume &was, const Costume &is, const ExpectedImages &changed);
+// exactly their new images, and its colour map is recolour's when given.
+// What differs, as check_new_file says it; empty when nothing does.
+std::string check_costume(int k, const Costume &was, const Costume &is, const ExpectedImages &changed,
+                          const Recolour *recolour = nullptr);

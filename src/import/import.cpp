@@ -63,12 +63,50 @@ void refuse(std::vector<std::string> &refusals, const std::string &name, const s
     refusals.push_back(name + ": " + reason);
 }
 
+constexpr const char *kIndexJson = "index.json";
+
+// The recolours options.colours gives the surveyed costumes (each one
+// whose palette_indices differ from its colour map); a list that does not
+// fit is refused, naming index.json, the costume and the entry.
+ExpectedColourMaps find_recolours(const LecFile &lec, const std::vector<CostumeSurvey> &surveys,
+                                  const ImportOptions &options, std::vector<std::string> &refusals) {
+    ExpectedColourMaps recolours;
+    for (const auto &[number, lists] : options.colours) {
+        if (number >= lec.index.count || !surveys[size_t(number)].selected) continue;
+        const CostumeSurvey &s = surveys[size_t(number)];
+        if (!s.readable) {
+            refusals.push_back(std::string(kIndexJson) + ": costume " + std::to_string(number) + ": " + s.error);
+            continue;
+        }
+        // The palette in force is read only for a costume whose entries
+        // change: those it keeps give their colours as the survey has them.
+        RoomPalette palette;
+        const bool changes = lists.has_indices && lists.palette_indices.size() == size_t(s.colors) &&
+                             !std::equal(s.color_map, s.color_map + s.colors, lists.palette_indices.begin());
+        if (changes) palette = palette_in_force(lec, number);
+        else for (int c = 0; c < s.colors; ++c) palette.entries[s.color_map[c]] = s.rgb[c];
+        Recolour recolour;
+        bool refused = false;
+        std::string reason;
+        if (find_recolour(number, lists, CostumeColourMap{s.colors, s.color_map, s.rgb}, palette,
+                          options.check_color_map, recolour, refused, reason)) {
+            recolours[number] = recolour;
+        } else if (refused) {
+            refusals.push_back(std::string(kIndexJson) + ": " + reason);
+        }
+    }
+    return recolours;
+}
+
 // --- The phases of one costume's import. ---
 
 // The costume the images go into, as the file has it.
 struct CostumeRead {
     Costume costume;
     CostumeColours colours;
+    // A recoloured costume's colours before the recolour, which images
+    // exported before it still have (count 0 when not recoloured).
+    CostumeColours before;
     // No picture can need more pixels than the block's bytes can paint
     // (255 in two bytes) nor than a costume may have: a larger one is
     // refused from its header, before its pixels take memory.
@@ -79,13 +117,17 @@ struct CostumeRead {
 // False, each image refused with the reason, when it cannot be read.
 bool read_costume(const ByteView &file, const CostumeEntry &entry, int number, const CostumeSurvey &s,
                   const std::vector<const ImageSubmission *> &list, const Limits &limits, CostumeOutline &outline,
-                  CostumeRead &read, std::vector<std::string> &refusals) {
+                  const Recolour *recolour, CostumeRead &read, std::vector<std::string> &refusals) {
     if (!s.readable) {
         for (const ImageSubmission *im : list) refuse(refusals, im->name, "costume " + std::to_string(number) + ": " + s.error);
         return false;
     }
     read.colours.count = s.colors;
     std::copy(s.rgb, s.rgb + s.colors, read.colours.rgb);
+    if (recolour) {
+        read.before = read.colours;
+        std::copy(recolour->rgb.begin(), recolour->rgb.begin() + s.colors, read.colours.rgb);
+    }
     Error error;
     if (!decode_costume_indices(file, entry.costume_block, read.costume, error, limits.pixel_cap) ||
         !outline_costume(file, entry.costume_block, outline, error, limits.pixel_cap)) {
@@ -150,6 +192,28 @@ std::unique_ptr<ImageChange> read_and_map(const ImageSubmission &im, int number,
         if (const auto t = edited->transparent.find(&im); t != edited->transparent.end()) transparent = t->second;
     }
     const PictureCorner corner = im.frame ? PictureCorner{im.frame->left, im.frame->top} : PictureCorner{};
+    if (read.before.count > 0) {
+        // Recoloured: an image as it was exported, in the old colours, is
+        // no change; one in the new colours is read against them, and one
+        // repainted in the old colours against those.
+        std::vector<uint8_t> old_indices;
+        std::string old_reason;
+        const bool old_fits =
+            map_to_costume_colours(picture, read.before, transparent, previous, old_indices, old_reason, corner);
+        const bool unchanged = old_fits && change->width == slot.width && change->height == slot.height &&
+                               std::memcmp(old_indices.data(), slot.pixels, old_indices.size()) == 0;
+        if (!unchanged) {
+            if (map_to_costume_colours(picture, read.colours, transparent, previous, change->indices, reason, corner)) {
+                return change;
+            }
+            if (!old_fits) {
+                refuse(refusals, im.name, reason);
+                return nullptr;
+            }
+        }
+        change->indices = std::move(old_indices);
+        return change;
+    }
     if (!map_to_costume_colours(picture, read.colours, transparent, previous, change->indices, reason, corner)) {
         refuse(refusals, im.name, reason);
         return nullptr;
@@ -322,11 +386,11 @@ std::map<int, std::vector<const ImageSubmission *>> group_submissions(const std:
 bool import_costume(const LecFile &lec, int number, const std::vector<const ImageSubmission *> &list,
                     const CostumeSurvey &survey, const ImageOffsets &offsets, const ImportOptions &options,
                     const Limits &limits, CostumeOutline &outline, ImportOutput &output, ImportResult &result,
-                    std::vector<std::string> &refusals, const EditedCostume *edited) {
+                    std::vector<std::string> &refusals, const EditedCostume *edited, const Recolour *recolour) {
     const ByteView file = lec.view();
     const CostumeEntry &entry = lec.index.entries[size_t(number)];
     CostumeRead read;
-    if (!read_costume(file, entry, number, survey, list, limits, outline, read, refusals)) return false;
+    if (!read_costume(file, entry, number, survey, list, limits, outline, recolour, read, refusals)) return false;
     const size_t refused_before = refusals.size();
     CostumeChanges changes;
     // The image files first, then the frames of a sheet, each checked
@@ -352,9 +416,12 @@ bool import_costume(const LecFile &lec, int number, const std::vector<const Imag
     return true;
 }
 
-std::string check_costume(int k, const Costume &a, const Costume &b, const ExpectedImages &changed) {
+std::string check_costume(int k, const Costume &a, const Costume &b, const ExpectedImages &changed,
+                          const Recolour *recolour) {
+    const uint8_t *map = recolour ? recolour->map.data() : a.color_map;
     if (a.mode != b.mode || a.color_count != b.color_count ||
-        std::memcmp(a.color_map, b.color_map, size_t(a.color_count)) != 0 ||
+        (recolour && recolour->count != a.color_count) ||
+        std::memcmp(map, b.color_map, size_t(a.color_count)) != 0 ||
         std::memcmp(a.table_offsets, b.table_offsets, sizeof a.table_offsets) != 0) {
         return "costume " + std::to_string(k) + "'s header changed";
     }
@@ -380,7 +447,7 @@ std::string check_costume(int k, const Costume &a, const Costume &b, const Expec
 }
 
 std::string check_new_file(const LecFile &old, const ByteView &after, std::vector<ByteRange> written,
-                           const ExpectedImages &changed, uint64_t pixel_cap) {
+                           const ExpectedImages &changed, uint64_t pixel_cap, const ExpectedColourMaps &recoloured) {
     const ByteView before = old.view();
     if (after.size != before.size) return "the file's size changed";
     std::sort(written.begin(), written.end());
@@ -409,7 +476,11 @@ std::string check_new_file(const LecFile &old, const ByteView &after, std::vecto
         const bool read_b = decode_costume_indices(after, n.costume_block, b, eb, pixel_cap);
         if (read_a != read_b) return "costume " + std::to_string(k) + " cannot be read in the new file";
         if (!read_a) continue;
-        if (std::string fault = check_costume(k, a, b, changed); !fault.empty()) return fault;
+        const auto recolour = recoloured.find(k);
+        if (std::string fault = check_costume(k, a, b, changed, recolour == recoloured.end() ? nullptr : &recolour->second);
+            !fault.empty()) {
+            return fault;
+        }
     }
     return "";
 }
@@ -424,27 +495,43 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
     const std::map<int, std::vector<const ImageSubmission *>> by_costume = group_submissions(images, count, refusals);
     std::vector<bool> selected(size_t(count), false);
     for (const auto &[c, list] : by_costume) selected[size_t(c)] = true;
+    for (const auto &[c, lists] : options.colours) {
+        if (!lists.has_indices && !(lists.has_rgb && options.check_color_map)) continue;
+        if (c >= count) {
+            refusals.push_back(std::string(kIndexJson) + ": costume " + std::to_string(c) + " is not in the file (" +
+                               costume_range(count) + ")");
+        } else {
+            selected[size_t(c)] = true;
+        }
+    }
     // The import measures each costume's image space from its own decode below.
     const std::vector<CostumeSurvey> surveys = survey_costumes(lec, selected, limits.pixel_cap, SpaceSurvey::Skip);
 
     std::vector<uint8_t> out(file.data, file.data + file.size);
     ImportOutput output;
     output.out = &out;
+    const ExpectedColourMaps recolours = find_recolours(lec, surveys, options, refusals);
+    for (const auto &[number, recolour] : recolours) {
+        const CostumeEntry &entry = lec.index.entries[size_t(number)];
+        write_colour_map(entry.costume_block, surveys[size_t(number)].mode, recolour, out, 0, output.written);
+        result.recoloured.push_back(number);
+    }
     std::unique_ptr<CostumeOutline> outline(new (std::nothrow) CostumeOutline);
     if (!outline) {
         refusals.push_back("not enough memory");
         return false;
     }
     for (const auto &[number, list] : by_costume) {
+        const auto recolour = recolours.find(number);
         import_costume(lec, number, list, surveys[size_t(number)], offsets, options, limits, *outline, output, result,
-                       refusals);
+                       refusals, nullptr, recolour == recolours.end() ? nullptr : &recolour->second);
     }
     if (!refusals.empty()) {
         result = ImportResult{};
         return false;
     }
     const std::string fault = check_new_file(lec, ByteView{out.data(), out.size()}, output.written,
-                                             output.changed_slots, limits.pixel_cap);
+                                             output.changed_slots, limits.pixel_cap, recolours);
     if (!fault.empty()) {
         result = ImportResult{};
         refusals.push_back(new_file_fault(fault));
@@ -461,9 +548,17 @@ std::string new_file_fault(const std::string &fault) {
 
 std::string import_summary(const ImportResult &result) {
     const int n = result.images_changed;
-    const size_t costumes = result.costumes.size();
-    std::string text = std::to_string(n) + (n == 1 ? " image" : " images") + " of " + std::to_string(costumes) +
-                       (costumes == 1 ? " costume" : " costumes") + " changed";
+    const size_t costumes = result.costumes.size(), recoloured = result.recoloured.size();
+    const std::string recolours =
+        std::to_string(recoloured) + (recoloured == 1 ? " costume" : " costumes") + " recoloured";
+    std::string text;
+    if (n > 0 || recoloured == 0) {
+        text = std::to_string(n) + (n == 1 ? " image" : " images") + " of " + std::to_string(costumes) +
+               (costumes == 1 ? " costume" : " costumes") + " changed";
+        if (recoloured > 0) text += ", " + recolours;
+    } else {
+        text = recolours;
+    }
     for (const ImportResult::CostumeSpace &c : result.costumes) {
         text += "; costume " + std::to_string(c.costume) + " uses " + std::to_string(c.used) + " of its " +
                 std::to_string(c.capacity) + " bytes of images";

@@ -21,6 +21,7 @@
 #include "core/defaults.h"
 #include "encoders/png_reader.h"
 #include "model/limits.h"
+#include "import/recolour.h"
 #include "import/record_layout.h"
 #include "import/source_check.h"
 #include "lec/costume.h"
@@ -56,6 +57,13 @@ struct ImportOptions {
     // (source_check.h), unless other_file says that it is meant.
     RecordedSource source;
     bool other_file = false;
+    // The colours index.json gives each costume: a costume whose
+    // "palette_indices" differ from its colour map is recoloured
+    // (import/recolour.h). check_color_map holds "color_map" to them; the
+    // colours of another file's folder (other_file) tell nothing of this
+    // file's, and are not held so.
+    IndexColourLists colours;
+    bool check_color_map = true;
 };
 
 struct ImportResult {
@@ -68,7 +76,8 @@ struct ImportResult {
         // encoded the shortest way, and may take (model/image_space.h).
         size_t used, capacity;
     };
-    std::vector<CostumeSpace> costumes;  // the costumes that changed, in order
+    std::vector<CostumeSpace> costumes;  // the costumes whose images changed, in order
+    std::vector<int> recoloured;         // the costumes recoloured, in order
     // Slots that changed with another because they share its record, as
     // "c1_t0_i2.png also changes c1_t1_i0 (the same image record)".
     std::vector<std::string> shared;
@@ -91,6 +100,8 @@ bool import_images(const LecFile &lec, const std::vector<ImageSubmission> &image
 
 // "3 images of 2 costumes changed; costume 5 uses 412 of its 460 bytes of
 // images", then a line for each shared record; each line with its line feed.
+// Recolours are counted after the images: "2 images of 1 costume changed,
+// 1 costume recoloured; ...", or "1 costume recoloured" alone.
 std::string import_summary(const ImportResult &result);
 
 // The check of a new file (unmasked) against the old one: the bytes
@@ -104,8 +115,11 @@ struct ExpectedImage {
     const uint8_t *pixels = nullptr;  // width x height indices, row by row
 };
 using ExpectedImages = std::map<std::tuple<int, int, int>, ExpectedImage>;
+// The new colour map of each recoloured costume; every other keeps its own.
+using ExpectedColourMaps = std::map<int, Recolour>;
 std::string check_new_file(const LecFile &old, const ByteView &new_file, std::vector<ByteRange> written,
-                           const ExpectedImages &changed, uint64_t pixel_cap = kCostumePixelCap);
+                           const ExpectedImages &changed, uint64_t pixel_cap = kCostumePixelCap,
+                           const ExpectedColourMaps &recoloured = {});
 
 // The refusal of a new file that failed its check (fault, as
 // check_new_file says it).

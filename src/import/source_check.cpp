@@ -55,6 +55,21 @@ std::string other_file_refusal(const RecordedSource &recorded, const std::string
            "), not from " + file + " (" + identity_text(identity) + "): " + kOtherFileHarm;
 }
 
+std::string other_file_cause(const RecordedSource &recorded, const std::string &file, const FileIdentity &identity) {
+    if (!recorded.identified || recorded.identity == identity) return {};
+    return "the images were exported from " + recorded_name(recorded) + ", not from " + file;
+}
+
+std::string unchecked_source_warning(const RecordedSource &recorded, const std::string &file) {
+    const std::string unchecked = ": its images are not checked to come from " + file;
+    if (recorded.read && !recorded.identified) {
+        return "index.json does not say which file it was exported from (an older export)" + unchecked;
+    }
+    // Without index.json images of any file go in wherever their colours fit.
+    if (recorded.folder && !recorded.read) return "the folder has no index.json, which says which file it was exported from" + unchecked;
+    return {};
+}
+
 std::string other_file_sentence(const RecordedSource &recorded, const std::string &file) {
     return "The images were exported from " + recorded_name(recorded) + ", not from " + file + ": " + kOtherFileHarm +
            ".";

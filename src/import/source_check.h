@@ -13,6 +13,9 @@
 
 // What an index.json says of its source.
 struct RecordedSource {
+    // The images come from a folder (a folder's import, not one image put
+    // in by hand), which should hold the exporter's index.json.
+    bool folder = false;
     bool read = false;  // an index.json was read (a folder may have none)
     std::string file;  // its name as the export was given it ("" when not said)
     // False for an index of an export made before identities were
@@ -38,3 +41,13 @@ std::string other_file_refusal(const RecordedSource &recorded, const std::string
 // The same refusal as the web page says it, where the sizes and hashes
 // tell a person nothing: the files by name, as a sentence.
 std::string other_file_sentence(const RecordedSource &recorded, const std::string &file);
+
+// The cause of the refusals of images of another file put in all the
+// same: "the images were exported from A, not from B". Empty when the
+// folder is not another file's.
+std::string other_file_cause(const RecordedSource &recorded, const std::string &file, const FileIdentity &identity);
+
+// The warning of a folder whose images cannot be checked to come from
+// file, when it is one: its index.json is missing, or records no identity
+// (an export made before identities were recorded). Empty when they can.
+std::string unchecked_source_warning(const RecordedSource &recorded, const std::string &file);

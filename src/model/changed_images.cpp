@@ -20,8 +20,11 @@ bool same_bytes(const ByteView &a, const ByteView &b) {
     return a.size == b.size && (a.size == 0 || std::memcmp(a.data, b.data, a.size) == 0);
 }
 
+bool same_colour_map(const CostumeSurvey &a, const CostumeSurvey &b) {
+    return std::equal(a.color_map, a.color_map + a.colors, b.color_map);
+}
+
 bool same_colours(const CostumeSurvey &a, const CostumeSurvey &b) {
-    if (a.mode != b.mode || a.colors != b.colors) return false;
     for (int c = 0; c < a.colors; ++c) {
         if (a.rgb[c].r != b.rgb[c].r || a.rgb[c].g != b.rgb[c].g || a.rgb[c].b != b.rgb[c].b) return false;
     }
@@ -66,7 +69,11 @@ bool keep_changed_images(const LecFile &original, const LecFile &edited, std::ve
                                    " (" + bad.error + ")" +
                                    (was.readable == s.readable ? ", and differs between " + both : std::string()));
         }
-        if (!same_colours(was, s)) {
+        // A recolour (other palette entries in the colour map) is carried,
+        // as index.json's palette_indices; other colours of the same
+        // entries (a room palette changed) or another layout are not.
+        const bool recoloured = was.mode == s.mode && was.colors == s.colors && !same_colour_map(was, s);
+        if (!recoloured && (was.mode != s.mode || was.colors != s.colors || !same_colours(was, s))) {
             return fail(error, costume + " has other colours or another layout in " + names.edited + " than in " +
                                    names.original + "; a folder of images carries no colours");
         }
@@ -90,7 +97,7 @@ bool keep_changed_images(const LecFile &original, const LecFile &edited, std::ve
                                                               new_costume.tables[e.table].slots[e.slot]);
                                       }),
                        s.images.end());
-        s.selected = !s.images.empty();
+        s.selected = !s.images.empty() || recoloured;
     }
     return true;
 }

@@ -4,10 +4,13 @@
 // A mod is shared as what it changes, not as the changed game file: the
 // folder holds the changed images under the names a whole export gives
 // them, and its index.json records the original's identity, so that
-// vestrel-import puts them into that file and no other. Only images can
-// be carried so: two files whose costumes differ in anything else (their
-// number, the images of a table, whether a slot holds one, the colours)
-// are not an original and its edit.
+// vestrel-import puts them into that file and no other. A costume
+// recoloured (its colour map naming other entries of the room palette) is
+// carried too, by the palette_indices its index.json entry gives, with
+// the images that differ, if any. Nothing else can be carried so: two
+// files whose costumes differ in anything else (their number, the images
+// of a table, whether a slot holds one, the layout, the number of colours
+// or the room palette's colours) are not an original and its edit.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +28,7 @@ struct ChangeFiles {
 
 // edited_costumes is a survey of edited; keeps in it only the images that
 // differ from original's (size, offsets or pixels), and selects only the
-// costumes that hold one. A costume neither file can decode is left out
+// costumes that hold one or are recoloured. A costume neither file can decode is left out
 // when its block is the same in both. False with the reason when the
 // files' costumes differ in more than their images' pictures (the
 // survey is then unchanged in meaning but for what was looked at).

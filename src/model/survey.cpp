@@ -148,3 +148,12 @@ std::vector<CostumeSurvey> survey_costumes(const LecFile &file, const std::vecto
     while (!run.done()) run.next(file);
     return run.take();
 }
+
+RoomPalette palette_in_force(const LecFile &file, int n) {
+    RoomPalette palette;
+    for (int k = 0; k <= n && k < file.index.count; ++k) {
+        Error error;
+        load_room_palette(file.view(), file.index.entries[size_t(k)].palette_block, palette, error);
+    }
+    return palette;
+}

@@ -13,6 +13,7 @@
 #include "core/rgb.h"
 #include "lec/costume.h"
 #include "lec/lecfile.h"
+#include "lec/palette.h"
 
 // One valid image of a costume and where it goes.
 struct ImageEntry {
@@ -132,3 +133,8 @@ private:
     int next_ = 0;
     std::unique_ptr<Workspace> work_;  // the outline, the decoded costume and the palette in force
 };
+
+// The palette costume n is painted with, as a survey gives its colours:
+// its room's, or for a room without one (or with a bad one) the last good
+// one before it in index order, black before any.
+RoomPalette palette_in_force(const LecFile &file, int n);

@@ -257,6 +257,29 @@ PY
 /usr/bin/python3 -c 'import json; i=json.load(open("moved/index.json"))["costumes"][0]["images"][0]; assert i["x"] == -40, i' ||
     fail "index.json's x offset was not taken"
 
+# 3b. A recolour: palette_indices changed in index.json changes the colour
+# map's byte and no other; the changes carry it without an image, and put
+# back give the recoloured file byte for byte. A folder without index.json
+# goes in with a warning.
+rm -rf recolour && cp -r pristine recolour
+/usr/bin/python3 - <<'PY'
+import json
+d = json.load(open("recolour/index.json"))
+d["costumes"][0]["palette_indices"][1] = 77 if d["costumes"][0]["palette_indices"][1] != 77 else 78
+json.dump(d, open("recolour/index.json", "w"))
+PY
+"$IMPORTER" "$DEMO" recolour -o recoloured.lec 2>summary.txt || fail "the recolour was refused: $(cat summary.txt)"
+grep -qxF "1 costume recoloured" summary.txt || fail "recolour summary: $(cat summary.txt)"
+[[ $(cmp -l "$DEMO" recoloured.lec | wc -l) == 1 ]] || fail "the recolour changed more than one byte"
+"$EXPORTER" --changes "$DEMO" recoloured.lec -o recolour-changes -q || fail "--changes of a recolour failed"
+[[ "$(cd recolour-changes && ls)" == index.json ]] || fail "the recolour's changes hold images: $(ls recolour-changes)"
+"$IMPORTER" "$DEMO" recolour-changes -o recolour-applied.lec -q || fail "the recolour's changes were refused"
+cmp recolour-applied.lec recoloured.lec || fail "the recolour's changes did not give the recoloured file"
+rm recolour/index.json
+"$IMPORTER" "$DEMO" recolour -o no-index.lec 2>err.txt || fail "a folder without index.json was refused: $(cat err.txt)"
+grep -qxF "vestrel-import: warning: the folder has no index.json, which says which file it was exported from: its images are not checked to come from $DEMO" err.txt ||
+    fail "no warning of the missing index.json: $(cat err.txt)"
+
 # 4. Refusals: status 1, the image named, nothing written.
 refused() {  # refused PATTERN ARGS...: status 1, PATTERN on standard error, no file written
     local pattern=$1 status=0
