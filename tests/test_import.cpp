@@ -1487,6 +1487,8 @@ TEST_F(ImportSheet, WhatCannotBeReadRightIsRefusedByName) {
          "c0_sheet.json: not a JSON document: line 1, column 12: syntax error while parsing value - unexpected ']'; "
          "expected '[', '{', or a literal"},
         {"no object", [](SheetEdit &e) { e.data = "x"; }, "c0_sheet.json: the document is a string, not an object"},
+        {"a number past a double", [](SheetEdit &e) { e.text = R"({"frames": {"c0_t0_i0": {"frame": {"x": 1e400}}}})"; },
+         "c0_sheet.json: \"x\" is 1e400, a number out of range ..."},
         {"nested too deep", [](SheetEdit &e) { e.text = std::string(100000, '['); },
          "c0_sheet.json: nested more than 16 levels deep, far more than vestrel-export writes"},
         {"frames as a list", [](SheetEdit &e) { e.data["frames"] = nlohmann::ordered_json::array(); },

@@ -7,8 +7,18 @@
 #include "core/file_names.h"
 #include "lec/file_identity.h"
 
+namespace {
+
+bool is_sheet_data(const std::string &name) {
+    int costume = 0;
+    return parse_sheet_file_name(name, true, costume);
+}
+
+}  // namespace
+
 uint64_t folder_file_limit(const std::string &name) {
-    return name == "index.json" ? kMaxIndexJsonSize : kMaxFolderFileSize;
+    if (name == "index.json") return kMaxIndexJsonSize;
+    return is_sheet_data(name) ? kMaxSheetDataSize : kMaxFolderFileSize;
 }
 
 std::string folder_file_too_large(const std::string &name, uint64_t size) {
@@ -16,6 +26,10 @@ std::string folder_file_too_large(const std::string &name, uint64_t size) {
     if (name == "index.json") {
         return text + "more than any index.json that vestrel-export writes (at most " +
                std::to_string(kMaxIndexJsonSize >> 20) + " MiB)";
+    }
+    if (is_sheet_data(name)) {
+        return text + "more than the frame data of any sheet that vestrel-export writes (at most " +
+               std::to_string(kMaxSheetDataSize >> 20) + " MiB)";
     }
     return text + "too large for an image of a costume";
 }
@@ -154,7 +168,7 @@ bool read_folder(const std::string &folder_name, const std::vector<std::string> 
         }
         const std::string data = sheet_data_file_name(sheet.costume);
         sheet.has_data = std::find(sheet_data.begin(), sheet_data.end(), data) != sheet_data.end();
-        if (sheet.has_data && !files.read(data, kMaxFolderFileSize, sheet.data, reason)) {
+        if (sheet.has_data && !files.read(data, folder_file_limit(data), sheet.data, reason)) {
             outcome.refusals.push_back(data + ": " + reason);
         }
     }

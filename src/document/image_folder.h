@@ -24,7 +24,8 @@ constexpr uint64_t kMaxFolderFileSize = uint64_t{256} << 20;
 // since its parsed tree would take many times its size in memory.
 constexpr uint64_t kMaxIndexJsonSize = uint64_t{64} << 20;
 // The most bytes of the file name that the import reads: kMaxIndexJsonSize
-// for index.json, kMaxFolderFileSize for an image.
+// for index.json, kMaxSheetDataSize for a sheet's frame data, kMaxFolderFileSize
+// for an image or a sheet.
 uint64_t folder_file_limit(const std::string &name);
 // The refusal of the file name, of size bytes, over its limit.
 std::string folder_file_too_large(const std::string &name, uint64_t size);
