@@ -56,17 +56,17 @@ const searchText = (c) => [c.palette, c.layout || "", c.error || "", c.valid_ima
 const stacked = () => getComputedStyle(document.documentElement).getPropertyValue("--stacked").trim() === "1";
 
 // The height of a row with the space under it, in pixels: style.css's
-// --row, which the font size sets.
+// --row, which the font size sets (a guess while the list is not shown).
 let rowPixels = 0;
 function rowHeight() {
   if (!rowPixels) {
     const probe = document.createElement("div");
     probe.style.cssText = "position: absolute; visibility: hidden; height: var(--row)";
-    V.ui.list.parentElement.append(probe);
-    rowPixels = probe.getBoundingClientRect().height || 64;
+    V.ui.list.append(probe);
+    rowPixels = probe.getBoundingClientRect().height;
     probe.remove();
   }
-  return rowPixels;
+  return rowPixels || 64;
 }
 
 // Costume n's row of the list: { li, thumb, what, drawnWith }, made the
