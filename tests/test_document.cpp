@@ -14,6 +14,7 @@
 #include "encoders/json_text.h"
 #include "encoders/png_reader.h"
 #include "export/thumbnail.h"
+#include "kept_files.h"
 #include "lec_builder.h"
 
 namespace {
@@ -169,25 +170,12 @@ TEST(Document, TheSurveyInStepsIsTheSurveyAtOnce) {
     EXPECT_NE(kept.r + kept.g + kept.b, 0);
 }
 
-// Three costumes of two rooms, the second room without a palette; two
-// tables of images with offsets, so that the sheet has rows and a
-// reference point inside its cell.
-lecb::Bytes three_costumes() {
-    lecb::CostumeSpec spec;
-    for (int c = 0; c < 16; ++c) spec.color_map[size_t(c)] = uint8_t(15 - c);
-    spec.images = {lecb::image_of(3, 2, -1, -2, [](int x, int) { return uint8_t(x); }),
-                   lecb::image_of(2, 4, 1, 0, [](int, int y) { return uint8_t(y + 1); })};
-    spec.tables = {{lecb::Slot::of(0), lecb::Slot::of(1)}, {}, {lecb::Slot::of(1)}};
-    return lecb::lec_file({lecb::Room{{lecb::clut(lecb::ramp_palette())}, {lecb::costume(spec)}},
-                           lecb::Room{{}, {lecb::costume(spec), lecb::costume(spec)}}});
-}
-
 // A survey made elsewhere (the page's worker, whose bytes the page's module
 // unpacks) is taken over a part at a time, in order; a part that is not
 // the next costumes of this file's index is refused and leaves what was
 // taken; a part alone is not a survey.
 TEST(Document, ASurveyHandedOverIsTakenInOrderAndMustBeThisFiles) {
-    const lecb::Bytes file = three_costumes();
+    const lecb::Bytes file = lecb::three_costumes_two_rooms();
     Document there;
     Error error;
     ASSERT_TRUE(adopt(there, file, error)) << error.explained();
@@ -234,7 +222,7 @@ TEST(Document, ASurveyHandedOverIsTakenInOrderAndMustBeThisFiles) {
 // A survey whose figures do not match the costume's block places no pixel:
 // the decode for the page and the export's both refuse the costume.
 TEST(Document, ASurveyThatDisagreesWithTheBlockIsNotUsed) {
-    const lecb::Bytes file = three_costumes();
+    const lecb::Bytes file = lecb::three_costumes_two_rooms();
     Document there;
     Error error;
     ASSERT_TRUE(adopt(there, file, error)) << error.explained();
@@ -274,35 +262,13 @@ TEST(Document, ASurveyThatDisagreesWithTheBlockIsNotUsed) {
     }
 }
 
-// Every file of a run, in order, in memory.
-class Files : public OutputWriter {
-public:
-    bool exists(const std::string &) const override { return false; }
-    bool prepare(Error &) override { return true; }
-    bool write(const std::string &name, const std::vector<uint8_t> &bytes, Error &) override {
-        written.emplace_back(name, bytes);
-        return true;
-    }
-    std::string where(const std::string &name) const override { return name; }
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> written;
-};
-
-class Lines : public ExportLog {
-public:
-    void failure(int costume, const std::string &message) override {
-        lines.push_back(std::to_string(costume) + ": " + message);
-    }
-    void summary(const std::string &line) override { lines.push_back(line); }
-    std::vector<std::string> lines;
-};
-
 // The page's Save all on several workers: each exports its share, one run
 // takes every costume's outcome in order and finishes. Their files, put
 // together in costume order, are one run's, byte for byte, and so are the
 // messages and the status; a costume the survey cannot place fails in
 // both alike.
 TEST(DocumentExport, RunsSharedAmongWorkersWriteWhatOneRunWrites) {
-    const lecb::Bytes file = three_costumes();
+    const lecb::Bytes file = lecb::three_costumes_two_rooms();
     Document doc;
     Error error;
     ASSERT_TRUE(adopt(doc, file, error)) << error.explained();
@@ -314,8 +280,8 @@ TEST(DocumentExport, RunsSharedAmongWorkersWriteWhatOneRunWrites) {
     ExportOptions options;
     options.sheet = options.gif = options.html = true;
 
-    Files one_files;
-    Lines one_lines;
+    FilesInOrder one_files;
+    LogLines one_lines;
     DocumentExport one(doc, options, "out", one_files, one_lines);
     ASSERT_TRUE(one.start());
     while (!one.done()) one.next();
@@ -323,15 +289,15 @@ TEST(DocumentExport, RunsSharedAmongWorkersWriteWhatOneRunWrites) {
     EXPECT_EQ(one_status, 1);
 
     for (int shares : {1, 2, 3, 4}) {
-        std::vector<Files> files(static_cast<size_t>(shares));
-        std::vector<Lines> lines(static_cast<size_t>(shares));
+        std::vector<FilesInOrder> files(static_cast<size_t>(shares));
+        std::vector<LogLines> lines(static_cast<size_t>(shares));
         std::vector<std::unique_ptr<DocumentExport>> runs;
         std::vector<Json> outcomes(3);
         std::vector<std::vector<std::pair<std::string, std::vector<uint8_t>>>> by_costume(3);
         std::vector<std::vector<std::string>> told(3);
         for (int share = 0; share < shares; ++share) {
-            Files &out = files[size_t(share)];
-            Lines &log = lines[size_t(share)];
+            FilesInOrder &out = files[size_t(share)];
+            LogLines &log = lines[size_t(share)];
             DocumentExport run(doc, options, "out", out, log);
             run.keep_share(share, shares);
             ASSERT_TRUE(run.start());
@@ -344,8 +310,8 @@ TEST(DocumentExport, RunsSharedAmongWorkersWriteWhatOneRunWrites) {
                 told[size_t(n)].assign(log.lines.begin() + long(said), log.lines.end());
             }
         }
-        Files last_files;
-        Lines last_lines;
+        FilesInOrder last_files;
+        LogLines last_lines;
         DocumentExport last(doc, options, "out", last_files, last_lines);
         ASSERT_TRUE(last.start());
         for (const Json &o : outcomes) ASSERT_TRUE(last.take_outcome(Json::parse(o.dump()), error)) << error.explained();
@@ -370,14 +336,14 @@ TEST(DocumentExport, RunsSharedAmongWorkersWriteWhatOneRunWrites) {
 }
 
 TEST(DocumentExport, AnOutcomeOfAnotherCostumeIsRefused) {
-    const lecb::Bytes file = three_costumes();
+    const lecb::Bytes file = lecb::three_costumes_two_rooms();
     Document doc;
     Error error;
     ASSERT_TRUE(adopt(doc, file, error)) << error.explained();
     ASSERT_TRUE(doc.survey({}, error));
     ExportOptions options;
-    Files out;
-    Lines log;
+    FilesInOrder out;
+    LogLines log;
     DocumentExport run(doc, options, "out", out, log);
     ASSERT_TRUE(run.start());
     run.next();

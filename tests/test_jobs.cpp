@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <random>
 #include <string>
 #include <utility>
@@ -19,6 +18,7 @@
 #include "document/edits.h"
 #include "document/jobs.h"
 #include "encoders/json_text.h"
+#include "kept_files.h"
 #include "lec_builder.h"
 
 namespace {
@@ -44,43 +44,10 @@ lecb::Bytes with_unreadable() {
     spec.images = {lecb::image_of(3, 2, -1, -2, [](int x, int) { return uint8_t(x); })};
     spec.tables = {{lecb::Slot::of(0)}};
     const lecb::Bytes good = lecb::costume(spec);
-    // Over the decoder's pixel cap: the survey cannot read it.
-    lecb::CostumeSpec huge = spec;
-    huge.images = {lecb::Image{}};
-    huge.images[0].width = huge.images[0].height = 65535;
-    huge.images[0].runs = lecb::Bytes{0x01};
-    const lecb::Bytes unreadable = lecb::costume(huge);
+    const lecb::Bytes unreadable = lecb::costume(lecb::over_pixel_cap(spec));
     return lecb::lec_file(
         {lecb::Room{{lecb::clut(lecb::ramp_palette())}, {good, unreadable, good}}});
 }
-
-// Every file of a run, in the order written, in memory; written from
-// several workers at once.
-class Files : public OutputWriter {
-public:
-    bool exists(const std::string &) const override { return false; }
-    bool prepare(Error &) override { return true; }
-    bool write(const std::string &name, const std::vector<uint8_t> &bytes, Error &) override {
-        const std::lock_guard<std::mutex> lock(mutex);
-        written.emplace_back(name, bytes);
-        return true;
-    }
-    std::map<std::string, std::vector<uint8_t>> by_name() const {
-        return std::map<std::string, std::vector<uint8_t>>(written.begin(), written.end());
-    }
-    std::mutex mutex;
-    std::string where(const std::string &name) const override { return name; }
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> written;
-};
-
-class Lines : public ExportLog {
-public:
-    void failure(int costume, const std::string &message) override {
-        lines.push_back(std::to_string(costume) + ": " + message);
-    }
-    void summary(const std::string &line) override { lines.push_back(line); }
-    std::vector<std::string> lines;
-};
 
 // A folder of its own with the test's files.
 class Jobs : public testing::Test {
@@ -110,60 +77,60 @@ TEST_F(Jobs, AJobStopsBeforeItsWorkWithTheReason) {
     const std::string not_in_file = "costume 5 is not in the file (its costumes are 0 to 1)";
     const struct {
         const char *what;
-        std::function<JobResult(Files &, Lines &)> job;
+        std::function<JobResult(FilesInOrder &, LogLines &)> job;
         JobStop stop;
         std::string file;
         std::string reason;
     } cases[] = {
         {"export of a file that is not there",
-         [&](Files &out, Lines &log) { return export_file(missing, {}, "out", out, log); }, JobStop::Open, missing,
+         [&](FilesInOrder &out, LogLines &log) { return export_file(missing, {}, "out", out, log); }, JobStop::Open, missing,
          "Cannot open LEC file"},
         {"export of a costume not in the file",
-         [&](Files &out, Lines &log) {
+         [&](FilesInOrder &out, LogLines &log) {
              ExportOptions options;
              options.costumes = past;
              return export_file(two, options, "out", out, log);
          },
          JobStop::Selection, "", not_in_file},
         {"listing of a file that is not there",
-         [&](Files &, Lines &log) {
+         [&](FilesInOrder &, LogLines &log) {
              std::string text;
              Json json;
              return list_file(missing, {}, false, log, text, json);
          },
          JobStop::Open, missing, "Cannot open LEC file"},
         {"listing of a costume not in the file",
-         [&](Files &, Lines &log) {
+         [&](FilesInOrder &, LogLines &log) {
              std::string text;
              Json json;
              return list_file(two, past, true, log, text, json);
          },
          JobStop::Selection, "", not_in_file},
         {"changes from an original that is not there",
-         [&](Files &out, Lines &log) { return export_changes(missing, two, {}, "out", out, log); }, JobStop::Open,
+         [&](FilesInOrder &out, LogLines &log) { return export_changes(missing, two, {}, "out", out, log); }, JobStop::Open,
          missing, "Cannot open LEC file"},
         {"changes to an edited file that is not there",
-         [&](Files &out, Lines &log) { return export_changes(two, missing, {}, "out", out, log); }, JobStop::Open,
+         [&](FilesInOrder &out, LogLines &log) { return export_changes(two, missing, {}, "out", out, log); }, JobStop::Open,
          missing, "Cannot open LEC file"},
         {"changes of a costume not in the file",
-         [&](Files &out, Lines &log) {
+         [&](FilesInOrder &out, LogLines &log) {
              ExportOptions options;
              options.costumes = past;
              return export_changes(two, path("edited.lec"), options, "out", out, log);
          },
          JobStop::Selection, "", not_in_file},
         {"changes between files of other costumes",
-         [&](Files &out, Lines &log) { return export_changes(two, unreadable, {}, "out", out, log); },
+         [&](FilesInOrder &out, LogLines &log) { return export_changes(two, unreadable, {}, "out", out, log); },
          JobStop::Changes, "", ""},
         {"import into a file that is not there",
-         [&](Files &, Lines &) {
+         [&](FilesInOrder &, LogLines &) {
              FolderContents contents;
              ImportResult result;
              return import_folder_files(missing, path("."), "sprites", {}, contents, result);
          },
          JobStop::Open, missing, "Cannot open LEC file"},
         {"import of a folder that is none",
-         [&](Files &, Lines &) {
+         [&](FilesInOrder &, LogLines &) {
              FolderContents contents;
              ImportResult result;
              return import_folder_files(two, path("none"), "sprites", {}, contents, result);
@@ -171,8 +138,8 @@ TEST_F(Jobs, AJobStopsBeforeItsWorkWithTheReason) {
          JobStop::Folder, "", "not a folder"},
     };
     for (const auto &c : cases) {
-        Files out;
-        Lines log;
+        FilesInOrder out;
+        LogLines log;
         const JobResult r = c.job(out, log);
         EXPECT_EQ(r.stop, c.stop) << c.what;
         EXPECT_EQ(r.status, 1) << c.what;
@@ -197,8 +164,8 @@ TEST_F(Jobs, AnExportIsTheDocumentsRunWithItsWorkers) {
     ASSERT_TRUE(doc.survey({}, error, SpaceSurvey::Skip));
     ExportOptions options;
     options.sheet = options.gif = true;
-    Files direct;
-    Lines direct_log;
+    FilesInOrder direct;
+    LogLines direct_log;
     DocumentExport run(doc, options, "out", direct, direct_log);
     ASSERT_TRUE(run.start());
     while (!run.done()) run.next();
@@ -207,8 +174,8 @@ TEST_F(Jobs, AnExportIsTheDocumentsRunWithItsWorkers) {
 
     for (int jobs : {1, 2}) {
         options.jobs = jobs;
-        Files out;
-        Lines log;
+        FilesInOrder out;
+        LogLines log;
         long last = 0;
         const JobResult r = export_file(path("unreadable.lec"), options, "out", out, log, [&](long n) { last = n; });
         EXPECT_EQ(r.stop, JobStop::None) << jobs;
@@ -234,7 +201,7 @@ TEST_F(Jobs, AListingIsTheDocumentsInTheFormAskedFor) {
     ASSERT_TRUE(doc.open(path("unreadable.lec"), error)) << error.explained();
     ASSERT_TRUE(doc.survey({}, error));
     for (const bool as_json : {false, true}) {
-        Lines log;
+        LogLines log;
         std::string text;
         Json json;
         const JobResult r = list_file(path("unreadable.lec"), {}, as_json, log, text, json);
@@ -248,7 +215,7 @@ TEST_F(Jobs, AListingIsTheDocumentsInTheFormAskedFor) {
             EXPECT_TRUE(json.is_null());
         }
     }
-    Lines log;
+    LogLines log;
     std::string text;
     Json json;
     EXPECT_EQ(list_file(path("two.lec"), {}, false, log, text, json).status, 0);
@@ -262,7 +229,7 @@ TEST_F(Jobs, AListingIsTheDocumentsInTheFormAskedFor) {
 TEST_F(Jobs, ChangesExportedGoBackIntoTheOriginal) {
     const fs::path changes = folder / "changes";
     FolderWriter out(utf8_string(changes));
-    Lines log;
+    LogLines log;
     const JobResult r = export_changes(path("two.lec"), path("edited.lec"), {}, utf8_string(changes), out, log);
     ASSERT_EQ(r.stop, JobStop::None) << r.error.explained();
     EXPECT_EQ(r.status, 0);
@@ -273,8 +240,8 @@ TEST_F(Jobs, ChangesExportedGoBackIntoTheOriginal) {
     Error error;
     ASSERT_TRUE(original.open(path("two.lec"), error) && edited.open(path("edited.lec"), error));
     ASSERT_EQ(take_changes(original, edited, {}).stop, JobStop::None);
-    Files kept;
-    Lines kept_log;
+    FilesInOrder kept;
+    LogLines kept_log;
     EXPECT_EQ(export_changes(edited, original, {}, utf8_string(changes), kept, kept_log), 0);
     ASSERT_EQ(kept.written.size(), 2u);
     for (const auto &[name, bytes] : kept.written) {
@@ -302,7 +269,7 @@ TEST_F(Jobs, ChangesExportedGoBackIntoTheOriginal) {
 TEST_F(Jobs, ChangesAppliedToEditsAreOneStep) {
     const fs::path changes = folder / "changes";
     FolderWriter out(utf8_string(changes));
-    Lines log;
+    LogLines log;
     ASSERT_EQ(export_changes(path("two.lec"), path("edited.lec"), {}, utf8_string(changes), out, log).status, 0);
     class Listed : public FolderFiles {
     public:

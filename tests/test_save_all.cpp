@@ -14,6 +14,7 @@
 
 #include "document/document.h"
 #include "encoders/json_text.h"
+#include "kept_files.h"
 #include "lec_builder.h"
 #include "save_all.h"
 
@@ -109,19 +110,6 @@ TEST(SaveAllMerge, PartsTakenInAnyOrderGoOnInCostumeOrder) {
     EXPECT_TRUE(again.release().empty());
 }
 
-// Every file of a run, in order, in memory.
-class Files : public OutputWriter {
-public:
-    bool exists(const std::string &) const override { return false; }
-    bool prepare(Error &) override { return true; }
-    bool write(const std::string &name, const std::vector<uint8_t> &bytes, Error &) override {
-        written.emplace_back(name, bytes);
-        return true;
-    }
-    std::string where(const std::string &name) const override { return name; }
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> written;
-};
-
 class Failures : public ExportLog {
 public:
     void failure(int costume, const std::string &message) override {
@@ -139,12 +127,7 @@ lecb::Bytes five_costumes() {
     spec.images = {lecb::image_of(3, 2, -1, -2, [](int x, int) { return uint8_t(x); })};
     spec.tables = {{lecb::Slot::of(0)}};
     const lecb::Bytes good = lecb::costume(spec);
-    // Over the decoder's pixel cap: the survey cannot read it.
-    lecb::CostumeSpec huge = spec;
-    huge.images = {lecb::Image{}};
-    huge.images[0].width = huge.images[0].height = 65535;
-    huge.images[0].runs = lecb::Bytes{0x01};
-    const lecb::Bytes unreadable = lecb::costume(huge);
+    const lecb::Bytes unreadable = lecb::costume(lecb::over_pixel_cap(spec));
     // Images so far apart that its sheet is refused: a failure the run tells.
     lecb::CostumeSpec apart = spec;
     apart.images = {lecb::image_of(1, 1, -32768, -32768, [](int, int) { return uint8_t(1); }),
@@ -172,7 +155,7 @@ TEST(SaveAllMerge, TheWorkersFilesAndFailuresAreOneRuns) {
     options.sheet = options.gif = options.html = true;
     options.quiet = true;
 
-    Files one_files;
+    FilesInOrder one_files;
     Failures one_failures;
     DocumentExport one(doc, options, ".", one_files, one_failures);
     ASSERT_TRUE(one.start());
@@ -189,7 +172,7 @@ TEST(SaveAllMerge, TheWorkersFilesAndFailuresAreOneRuns) {
     };
     std::vector<Part> parts;
     for (int share = 0; share < plan.workers; ++share) {
-        Files out;
+        FilesInOrder out;
         Failures log;
         DocumentExport run(doc, options, ".", out, log);
         run.keep_share(share, plan.workers);
@@ -213,7 +196,7 @@ TEST(SaveAllMerge, TheWorkersFilesAndFailuresAreOneRuns) {
     }
     ASSERT_TRUE(merge.whole());
 
-    Files last_files;
+    FilesInOrder last_files;
     Failures last_failures;
     DocumentExport last(doc, options, ".", last_files, last_failures);
     ASSERT_TRUE(last.start());

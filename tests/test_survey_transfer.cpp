@@ -15,18 +15,6 @@
 
 namespace {
 
-// Three costumes of two rooms, the second room without a palette; two
-// tables of images with offsets below 0, so that signed fields travel.
-lecb::Bytes three_costumes() {
-    lecb::CostumeSpec spec;
-    for (int c = 0; c < 16; ++c) spec.color_map[size_t(c)] = uint8_t(15 - c);
-    spec.images = {lecb::image_of(3, 2, -1, -2, [](int x, int) { return uint8_t(x); }),
-                   lecb::image_of(2, 4, 1, 0, [](int, int y) { return uint8_t(y + 1); })};
-    spec.tables = {{lecb::Slot::of(0), lecb::Slot::of(1)}, {}, {lecb::Slot::of(1)}};
-    return lecb::lec_file({lecb::Room{{lecb::clut(lecb::ramp_palette())}, {lecb::costume(spec)}},
-                           lecb::Room{{}, {lecb::costume(spec), lecb::costume(spec)}}});
-}
-
 bool adopt(Document &doc, const lecb::Bytes &file, Error &error) {
     ByteBuffer buffer(static_cast<uint8_t *>(std::malloc(file.size())));
     if (!buffer) return fail(error, ErrorCode::NoMemory);
@@ -49,7 +37,7 @@ protected:
         ASSERT_TRUE(there.survey({}, error));
         ASSERT_TRUE(adopt(here, file, error)) << error.explained();
     }
-    const lecb::Bytes file = three_costumes();
+    const lecb::Bytes file = lecb::three_costumes_two_rooms();
     Document there, here;
 };
 

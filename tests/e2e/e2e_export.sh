@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # shellcheck disable=SC2086,SC2206  # a point is "x y", split into two arguments on purpose
 # F10, F11 and F12 in a real window: each writes its PCX files into the
-# working directory before its alert opens, the alert closes with Enter
-# and gives back the picture it covered, and the files hold the image.
+# working directory before its alert opens, the alert closes with Enter or
+# a click on its OK button and gives back the picture it covered, and the
+# files hold the image.
 #   e2e_export.sh VESTREL E2E_FIXTURE
 set -euo pipefail
 VESTREL=$1
@@ -28,14 +29,41 @@ shot_stable "$WORK/shown.png"
 alert_open() { shot "$WORK/now.png" && (($(differing_pixels "$WORK/shown.png" "$WORK/now.png") > 500)); }
 alert_closed() { shot "$WORK/now.png" && (($(differing_pixels "$WORK/shown.png" "$WORK/now.png") == 0)); }
 
-# export KEY FILES...: presses KEY, waits for the alert, checks that the
-# directory holds exactly FILES, closes the alert with Enter and waits for
-# the picture to come back. A key lost in the instant the viewer empties
-# its keyboard buffer is pressed again (a second Enter on the viewer does
-# nothing).
+# click_ok: clicks the OK button of the open alert ($WORK/now.png). The
+# alert is the part of the screen that differs from the picture it covers
+# (the pointer, placed at the middle of the screen before the key, lies
+# inside it); its one button sits centred, 14 pixels above its lower edge.
+# The button is let go once it shows pressed, as a hand's click lasts: the
+# alert looks at the button's state from time to time, not at each event.
+click_ok() {
+    local w h x y
+    read -r w h x y < <(compare "$WORK/shown.png" "$WORK/now.png" -compose src -highlight-color white \
+        -lowlight-color black png:- 2>/dev/null | convert - -trim -format '%w %h %X %Y\n' info:)
+    cp "$WORK/now.png" "$WORK/before.png"
+    changed() { shot "$WORK/now.png" && (($(differing_pixels "$WORK/before.png" "$WORK/now.png") > 0)); }
+    xdotool mousemove --window "$WINDOW" $((x + w / 2)) $((y + h - 14))
+    wait_until "the pointer on the OK button" changed
+    cp "$WORK/now.png" "$WORK/before.png"
+    xdotool mousedown 1
+    wait_until "the OK button pressed" changed
+    xdotool mouseup 1
+}
+
+# export KEY [--click] FILES...: presses KEY, waits for the alert, checks
+# that the directory holds exactly FILES, closes the alert with Enter (or
+# with a click on OK) and waits for the picture to come back. A key lost in
+# the instant the viewer empties its keyboard buffer is pressed again (a
+# second Enter on the viewer does nothing).
 export_with() {
-    local key=$1
+    local key=$1 close=(key --clearmodifiers Return)
     shift
+    if [[ "$1" == --click ]]; then
+        close=()
+        shift
+        # Two moves, so that the viewer sees the pointer move to the middle.
+        xdotool mousemove --window "$WINDOW" 300 220
+        xdotool mousemove --window "$WINDOW" 320 240
+    fi
     rm -f "$OUT"/*
     local deadline=$((SECONDS + E2E_TIMEOUT)) resend=$((SECONDS + E2E_TIMEOUT / 3))
     xdotool key --clearmodifiers "$key"
@@ -54,12 +82,13 @@ export_with() {
     [[ "$got" == "$want" ]] || fail "after $key the directory holds [$got], expected [$want]"
     deadline=$((SECONDS + E2E_TIMEOUT))
     resend=$((SECONDS + E2E_TIMEOUT / 3))
-    xdotool key --clearmodifiers Return
+    close_alert() { if ((${#close[@]})); then xdotool "${close[@]}"; else click_ok; fi; }
+    close_alert
     until alert_closed; do
         kill -0 "$VIEWER_PID" 2>/dev/null || fail "the viewer ended in the alert of $key"
         ((SECONDS < deadline)) || fail "the alert of $key did not close, or left the screen changed"
         if ((SECONDS >= resend)); then
-            xdotool key --clearmodifiers Return
+            close_alert
             resend=$deadline
         fi
         sleep 0.1
@@ -80,7 +109,7 @@ export_with F10 c1_t0_i0.pcx
 # transparency).
 check_pcx c1_t0_i0.pcx 40 30  5 5 $RED  20 15 $MAGENTA  39 29 $RED
 
-export_with F11 c1_t0_i0.pcx c1_t0_i2.pcx
+export_with F11 --click c1_t0_i0.pcx c1_t0_i2.pcx
 check_pcx c1_t0_i2.pcx 40 30  20 15 $GREEN
 
 export_with F12 c1_t0_i0.pcx c1_t0_i2.pcx c1_t1_i0.pcx

@@ -95,6 +95,13 @@ Image one_byte_runs(Image image) {
     return image;
 }
 
+CostumeSpec over_pixel_cap(CostumeSpec spec) {
+    spec.images = {Image{}};
+    spec.images[0].width = spec.images[0].height = 65535;
+    spec.images[0].runs = Bytes{0x01};
+    return spec;
+}
+
 Bytes encode_runs(const Image &img, int colors) {
     const int shift = colors == 32 ? 3 : 4;
     const unsigned inline_max = colors == 32 ? 7 : 15;
@@ -207,6 +214,15 @@ Bytes mask(Bytes b) {
 }
 
 Bytes lec_file(const std::vector<Room> &rooms) { return mask(lec_unmasked(rooms)); }
+
+Bytes three_costumes_two_rooms() {
+    CostumeSpec spec;
+    for (int c = 0; c < 16; ++c) spec.color_map[size_t(c)] = uint8_t(15 - c);
+    spec.images = {image_of(3, 2, -1, -2, [](int x, int) { return uint8_t(x); }),
+                   image_of(2, 4, 1, 0, [](int, int y) { return uint8_t(y + 1); })};
+    spec.tables = {{Slot::of(0), Slot::of(1)}, {}, {Slot::of(1)}};
+    return lec_file({Room{{clut(ramp_palette())}, {costume(spec)}}, Room{{}, {costume(spec), costume(spec)}}});
+}
 
 Bytes size_wraps_to_earlier_room() {
     Bytes f = lec_unmasked({Room{{block("RMHD", Bytes(6, 0x11))}, {}}, Room{{}, {block("SCRP", Bytes{1, 2})}}});

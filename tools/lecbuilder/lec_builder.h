@@ -84,6 +84,16 @@ Image image_of(uint16_t w, uint16_t h, int16_t x, int16_t y, const std::function
 // has room in its record.
 Image one_byte_runs(Image image);
 
+// spec with its images replaced by one of 65535 x 65535 pixels: over the
+// decoder's pixel cap, so that nothing can read the costume's pictures.
+CostumeSpec over_pixel_cap(CostumeSpec spec);
+
+// Three costumes of two rooms, the second room without a palette; two
+// tables of images with offsets below 0 (so that signed fields travel and
+// a sheet has rows and a reference point inside its cell), one empty table
+// between them.
+Bytes three_costumes_two_rooms();
+
 // Run-length data of an image in column order, at 16 or 32 colours.
 Bytes encode_runs(const Image &img, int colors);
 // A whole COST block.

@@ -109,6 +109,11 @@ int main(int argc, char **argv) {
         return 1;
     }
     set_display_switch_mode(SWITCH_PAUSE);
+    // The pointer is for the confirmation box alone: its OK button answers
+    // a click as well as Enter, Space and Escape. The box shows the pointer
+    // while it is open and takes it away with itself; the viewer's own
+    // screen never draws it. Without a mouse the box answers the keys.
+    install_mouse();
     install_close_handlers();
     clear_bitmap(screen);
     // Text is drawn without a background: every text call passes -1.
