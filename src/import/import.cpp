@@ -603,7 +603,7 @@ bool parse_json_document(const std::string &text, Json &doc, std::string &reason
         return false;
     } catch (const Json::out_of_range &) {
         // Not a parse error to the parser, which throws it as another kind.
-        reason = number_out_of_range(json_text);
+        reason = number_out_of_range(text);
         return false;
     }
     return true;
