@@ -168,6 +168,44 @@ TEST(SourceIdentity, AnImportIntoAnotherFileIsRefusedUnlessMeant) {
     EXPECT_NE(result.warnings[0].find("does not say which file it was exported from"), std::string::npos);
 }
 
+TEST(SourceIdentity, AKnownIdentityStandsForTheBytesUntilAnotherFileOpens) {
+    const lecb::Bytes bytes = file_of({walker(1)});
+    const FileIdentity own{bytes.size(), sha256_hex(bytes.data(), bytes.size())};
+    Document doc = open(bytes, "game.lec");
+    EXPECT_EQ(doc.identity(), own);
+    // Refused: what cannot be this file's identity.
+    for (const FileIdentity &bad : {FileIdentity{bytes.size() + 1, own.sha256}, FileIdentity{bytes.size(), "12ab"},
+                                    FileIdentity{bytes.size(), std::string(64, 'A')}}) {
+        EXPECT_FALSE(doc.know_identity(bad)) << bad.size << " " << bad.sha256;
+        EXPECT_EQ(doc.identity(), own);
+    }
+    // Known, it is what the check of a folder's source compares: the
+    // file's own export is then taken for another file's.
+    const FileIdentity told{bytes.size(), std::string(64, 'b')};
+    ASSERT_TRUE(doc.know_identity(told));
+    EXPECT_EQ(doc.identity(), told);
+    const Submission exported = submission_of(export_of(doc));
+    ImportOptions options;
+    options.source = exported.source;
+    ImportResult result;
+    std::vector<std::string> refusals;
+    EXPECT_FALSE(doc.import(exported.images, exported.offsets, options, result, refusals));
+    EXPECT_TRUE(result.other_file_refused);
+    // Opening the file again forgets it.
+    doc = open(bytes, "game.lec");
+    EXPECT_EQ(doc.identity(), own);
+}
+
+// keep_changes_from in steps, as the web page runs it.
+bool keep_changes_in_steps(Document &edited, const Document &original, const ChangeFiles &names, Error &error) {
+    ChangedImagesRun run;
+    if (!edited.keep_changes_begin(original, run, names, error)) return false;
+    while (!run.done()) {
+        if (!run.next(error)) return false;
+    }
+    return run.steps() == run.total();
+}
+
 TEST(Changes, HoldTheImagesThatDifferAndPutTheEditedFileBack) {
     const lecb::Bytes original_bytes = file_of({walker(1), single(0), single(0)});
     const Document original = open(original_bytes, "original.lec");
@@ -193,6 +231,11 @@ TEST(Changes, HoldTheImagesThatDifferAndPutTheEditedFileBack) {
     std::vector<std::string> names;
     for (const auto &[name, bytes] : changes.files) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"c0_t0_i1.png", "c1_t0_i0.png", "c2_t0_i0.png", "index.json"}));
+    // In steps, the same changes.
+    Document stepped = open(edited_bytes, "edited.lec");
+    ASSERT_TRUE(stepped.survey({}, error, SpaceSurvey::Skip));
+    ASSERT_TRUE(keep_changes_in_steps(stepped, original, ChangeFiles{}, error)) << error.explained();
+    EXPECT_EQ(export_of(stepped, &original).files, changes.files);
     const Json index = Json::parse(text_of(changes.files.at("index.json")));
     EXPECT_EQ(index["source"], "original.lec");
     EXPECT_EQ(index["source_identity"]["sha256"], sha256_hex(original_bytes.data(), original_bytes.size()));
@@ -234,7 +277,17 @@ TEST(Changes, AreRefusedBetweenFilesOfAnotherStructure) {
         Error error;
         ASSERT_TRUE(edited.survey({}, error, SpaceSurvey::Skip));
         EXPECT_FALSE(edited.keep_changes_from(original, error)) << c.message;
-        EXPECT_EQ(error.explained().rfind(c.message, 0), 0u) << error.explained();
+        const std::string at_once = error.explained();
+        EXPECT_EQ(at_once.rfind(c.message, 0), 0u) << at_once;
+        // In steps, the same refusal, the colours' in the words given.
+        Document again = open(file_of(c.edited), "edited.lec");
+        ASSERT_TRUE(again.survey({}, error, SpaceSurvey::Skip));
+        Error in_steps;
+        EXPECT_FALSE(keep_changes_in_steps(again, original, ChangeFiles{"", "", "a zip carries none"}, in_steps));
+        const std::string clause = "; a folder of images carries no colours";
+        const bool colours = at_once.size() > clause.size() && at_once.ends_with(clause);
+        EXPECT_EQ(in_steps.explained(),
+                  colours ? at_once.substr(0, at_once.size() - clause.size()) + "; a zip carries none" : at_once);
     }
 }
 

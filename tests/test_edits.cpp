@@ -150,6 +150,29 @@ TEST_F(EditsTest, EachReplacementSavesWhatOneImportOfAllOfThemWrites) {
     EXPECT_EQ(error.explained(), "no image was replaced");
 }
 
+TEST_F(EditsTest, AWorkingCopyMadeInPartsIsTheFileAndItsSurvey) {
+    Edits edits(original);
+    Error error;
+    // A few bytes a part: the file's parts, then its survey's.
+    bool made = false;
+    int parts = 0;
+    while (!made) {
+        ASSERT_TRUE(edits.prepare(7, made, error)) << error.explained();
+        if (!made) EXPECT_EQ(&edits.document(), &original);  // the file as opened until the copy is whole
+        ASSERT_LT(++parts, 100000);
+    }
+    EXPECT_GT(parts, int(masked.size() / 7));
+    EXPECT_NE(&edits.document(), &original);
+    EXPECT_EQ(edits.document().file().size, original.file().size);
+    EXPECT_EQ(std::memcmp(edits.document().file().bytes.get(), original.file().bytes.get(), masked.size()), 0);
+    EXPECT_EQ(edits.document().costumes().size(), original.costumes().size());
+    // Made again, nothing changes; a replacement writes into it as into one made at once.
+    ASSERT_TRUE(edits.prepare(7, made, error));
+    EXPECT_TRUE(made);
+    ASSERT_TRUE(edits.replace(image(original, 1, 6, 6, stripes), ImportOptions{}, error)) << error.explained();
+    EXPECT_EQ(saved(edits), imported(original, {image(original, 1, 6, 6, stripes)}));
+}
+
 TEST_F(EditsTest, ARefusalChangesNothingAndCountsAgainstTheFileAsEdited) {
     Edits edits(original);
     Error error;

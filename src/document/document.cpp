@@ -56,10 +56,23 @@ void Document::adopt(LecFile file, std::string name) {
 void Document::close() {
     file_ = LecFile{};
     name_.clear();
+    identity_.reset();
     costumes_.clear();
     survey_run_.reset();
     decoded_.release_pixels();
     decoded_number_ = -1;
+}
+
+FileIdentity Document::identity() const { return identity_ ? *identity_ : file_identity(file_); }
+
+bool Document::know_identity(const FileIdentity &identity) {
+    const std::string &hex = identity.sha256;
+    if (identity.size != file_.size || hex.size() != 64 ||
+        !std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); })) {
+        return false;
+    }
+    identity_ = identity;
+    return true;
 }
 
 bool Document::survey(const CostumeRanges &ranges, Error &error, SpaceSurvey space) {
@@ -71,12 +84,12 @@ bool Document::survey(const CostumeRanges &ranges, Error &error, SpaceSurvey spa
     return true;
 }
 
-bool Document::survey_begin(const CostumeRanges &ranges, Error &error) {
+bool Document::survey_begin(const CostumeRanges &ranges, Error &error, SpaceSurvey space) {
     costumes_.clear();
     survey_run_.reset();
     std::vector<bool> selected;
     if (!select_costumes(ranges, costume_count(), selected, error)) return false;
-    survey_run_ = std::make_unique<SurveyRun>(file_, std::move(selected), limits_.pixel_cap);
+    survey_run_ = std::make_unique<SurveyRun>(file_, std::move(selected), limits_.pixel_cap, space);
     return true;
 }
 
@@ -209,7 +222,7 @@ bool Document::thumbnail(uint32_t size, std::vector<uint8_t> &png, Error &error)
 bool Document::check_source(const ImportOptions &options, ImportResult &result,
                             std::vector<std::string> &refusals) const {
     if (options.source.identified) {
-        if (const std::string refusal = other_file_refusal(options.source, name_, file_identity(file_));
+        if (const std::string refusal = other_file_refusal(options.source, name_, identity());
             !refusal.empty() && !options.other_file) {
             result = ImportResult{};
             result.other_file_refused = true;
@@ -243,6 +256,12 @@ bool Document::import(const std::vector<ImageSubmission> &images, const ImageOff
 bool Document::keep_changes_from(const Document &original, Error &error) {
     return keep_changed_images(original.file(), file_, costumes_, ChangeFiles{original.name(), name_}, error,
                                limits_.pixel_cap);
+}
+
+bool Document::keep_changes_begin(const Document &original, ChangedImagesRun &run, ChangeFiles names, Error &error) {
+    names.original = original.name();
+    names.edited = name_;
+    return run.begin(original.file(), file_, costumes_, std::move(names), error, limits_.pixel_cap);
 }
 
 std::string Document::listing_text() const { return ::listing_text(costumes_); }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,10 +32,12 @@
 #include "encoders/json_type.h"
 #include "export/export_options.h"
 #include "export/export_run.h"
+#include "model/changed_images.h"
 #include "model/limits.h"
 #include "model/survey.h"
 #include "import/import.h"
 #include "lec/costume.h"
+#include "lec/file_identity.h"
 #include "lec/lecfile.h"
 
 // Inclusive ranges of costume numbers, as "0,3,10-12" names them; none
@@ -67,6 +70,16 @@ public:
     const LecFile &file() const { return file_; }
     const Limits &limits() const { return limits_; }
     int costume_count() const { return file_.index.count; }
+    // Which file it is (lec/file_identity.h), as an import checks a
+    // folder's source against it: the one know_identity() gave, or taken
+    // from the bytes, which reads the whole file.
+    FileIdentity identity() const;
+    // The identity of these very bytes, taken where they were read
+    // already (the web page's worker, which reads the same file): identity()
+    // then gives it at once. False when it cannot be this file's (another
+    // size, not 64 lower-case hexadecimal digits). Opening another file
+    // forgets it.
+    bool know_identity(const FileIdentity &identity);
 
     // --- The survey: what each selected costume holds, read before
     // anything is written. ---
@@ -82,8 +95,9 @@ public:
     // responsive on a large file (the web page, with its progress and
     // Cancel): survey_begin() selects as survey() does, each survey_next()
     // surveys one costume and is false once all are, the survey then in
-    // costumes(). Until then costumes() is empty. It measures the image space.
-    bool survey_begin(const CostumeRanges &ranges, Error &error);
+    // costumes(). Until then costumes() is empty.
+    // space as for survey().
+    bool survey_begin(const CostumeRanges &ranges, Error &error, SpaceSurvey space = SpaceSurvey::Measure);
     bool survey_next();
     // The survey of this file made elsewhere, by another instance of this
     // code (the web page's worker, whose bytes web/src/survey_transfer.h
@@ -157,6 +171,12 @@ public:
     // that an export writes the changes alone. False, with the reason,
     // when the two files' costumes differ in more than their pictures.
     bool keep_changes_from(const Document &original, Error &error);
+    // The same in steps, for a caller that must stay responsive on a large
+    // file (the web page): run.next() until run.done(), as
+    // ChangedImagesRun says. names gives the messages' words (the two
+    // files' names are this document's and original's). Both documents
+    // must outlive the run and stay as they are meanwhile.
+    bool keep_changes_begin(const Document &original, ChangedImagesRun &run, ChangeFiles names, Error &error);
 
     // --- Listing: the surveyed costumes, as --list prints them. ---
     std::string listing_text() const;
@@ -173,6 +193,7 @@ private:
 
     LecFile file_;
     std::string name_;
+    std::optional<FileIdentity> identity_;  // known from elsewhere
     Limits limits_;
     std::vector<CostumeSurvey> costumes_;
     std::unique_ptr<SurveyRun> survey_run_;  // a survey in steps, until done

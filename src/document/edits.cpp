@@ -1,6 +1,8 @@
 #include "document/edits.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <set>
@@ -21,18 +23,40 @@ std::string lines_of(const std::vector<std::string> &lines) {
 
 Edits::Edits(const Document &original) : original_(&original) {}
 
-bool Edits::open_working_copy() {
-    if (working_.is_open()) return true;
+bool Edits::prepare(size_t bytes, bool &made, Error &error) {
+    made = working_.is_open();
+    if (made) return true;
     const Document &original = *original_;
+    const LecFile &file = original.file();
+    if (!copy_.bytes) {
+        // malloc(0) may give none, which would read as a lack of memory.
+        copy_.bytes.reset(static_cast<uint8_t *>(std::malloc(file.size ? file.size : 1)));
+        if (!copy_.bytes) return fail(error, ErrorCode::NoMemory);
+        copy_.costumes.reserve(original.costumes().size());
+    }
+    if (copy_.copied < file.size) {
+        const size_t n = std::min(bytes, file.size - copy_.copied);
+        std::memcpy(copy_.bytes.get() + copy_.copied, file.bytes.get() + copy_.copied, n);
+        copy_.copied += n;
+        if (copy_.copied < file.size) return true;
+        bytes -= n;
+    }
+    // The survey: its entries counted by their size.
+    const std::vector<CostumeSurvey> &costumes = original.costumes();
+    for (size_t room = bytes / sizeof(CostumeSurvey) + 1; room > 0 && copy_.costumes.size() < costumes.size(); --room) {
+        copy_.costumes.push_back(costumes[copy_.costumes.size()]);
+    }
+    if (copy_.costumes.size() < costumes.size()) return true;
     LecFile copy;
-    copy.bytes = copy_to_buffer(original.file().bytes.get(), original.file().size);
-    if (!copy.bytes) return false;
-    copy.size = original.file().size;
-    copy.index = original.file().index;
+    copy.bytes = std::move(copy_.bytes);
+    copy.size = file.size;
+    copy.index = file.index;
     Document w(original.limits());
     w.adopt(std::move(copy), original.name());
-    w.costumes_ = original.costumes();
+    w.costumes_ = std::move(copy_.costumes);
     working_ = std::move(w);
+    copy_ = Copy{};
+    made = true;
     return true;
 }
 
@@ -204,8 +228,10 @@ bool Edits::put(std::vector<ImageSubmission> images, const ImageOffsets &offsets
     }
     if (!refusals.empty()) return fail(error, lines_of(refusals));
 
-    // Written into the working copy, made at the first replacement.
-    if (!open_working_copy()) return fail(error, ErrorCode::NoMemory);
+    // Written into the working copy, made at the first replacement (what
+    // prepare() has not made yet).
+    bool made = false;
+    if (!prepare(SIZE_MAX, made, error)) return false;
     uint8_t *bytes = working_.file_.bytes.get();
     Step step;
     for (const Pending &p : pending) {

@@ -63,6 +63,14 @@ public:
     // The costumes recoloured, with their new colour maps.
     const std::map<int, Recolour> &recolours() const { return recolours_; }
 
+    // Makes the working copy, which the first replacement needs, a part
+    // at a time: about bytes of the file (and then of its survey) a call,
+    // so that a caller that must stay responsive on a large file (the web
+    // page) spreads it over its tasks. True once it is made; false, with
+    // the reason, when there is no memory for it. A replacement makes what
+    // is left of it at once.
+    bool prepare(size_t bytes, bool &made, Error &error);
+
     // Takes the last step back (repeatable back to the file as opened):
     // the costumes it changed get their bytes, images and survey entries
     // back. False when there is nothing to undo.
@@ -120,10 +128,17 @@ private:
     bool put(std::vector<ImageSubmission> images, const ImageOffsets &offsets, const ImportOptions &options,
              std::vector<std::string> &warnings, Error &error);
     std::pair<size_t, size_t> block_of(int n) const;  // position and length
-    bool open_working_copy();  // false when memory runs out
     void resurvey(int n);
 
+    // The working copy as prepare() makes it, until whole.
+    struct Copy {
+        ByteBuffer bytes;
+        size_t copied = 0;                   // of the file's bytes
+        std::vector<CostumeSurvey> costumes;  // of its survey, copied so far
+    };
+
     const Document *original_;
+    Copy copy_;
     Document working_;                             // the file as edited; open from the first replacement
     std::map<SlotKey, ImageSubmission> images_;    // the images replaced, by slot
     std::map<SlotKey, int> transparent_;           // the transparent entry each was put in with

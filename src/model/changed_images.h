@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,12 @@
 #include "model/survey.h"
 #include "lec/lecfile.h"
 
-// The names of the two files, for messages.
+// The names of the two files, for messages, and why colours that differ
+// cannot be carried over, in the words of the front end (the programs
+// write a folder of images; the web page, a zip of changes).
 struct ChangeFiles {
     std::string original, edited;
+    std::string no_colours = "a folder of images carries no colours";
 };
 
 // edited_costumes is a survey of edited; keeps in it only the images that
@@ -34,3 +38,35 @@ struct ChangeFiles {
 // survey is then unchanged in meaning but for what was looked at).
 bool keep_changed_images(const LecFile &original, const LecFile &edited, std::vector<CostumeSurvey> &edited_costumes,
                          const ChangeFiles &names, Error &error, uint64_t pixel_cap = kCostumePixelCap);
+
+// The same a costume at a time, for a caller that must stay responsive on
+// a large file (the web page): begin() (false as keep_changed_images is
+// for files of other costume counts), then next() until done(); a next()
+// that returns false ends it with the reason. The original is surveyed
+// first, a costume a step, then each costume compared. The files, the
+// survey must outlive the run.
+class ChangedImagesRun {
+public:
+    ChangedImagesRun();
+    ChangedImagesRun(ChangedImagesRun &&);
+    ChangedImagesRun &operator=(ChangedImagesRun &&);
+    ~ChangedImagesRun();
+
+    bool begin(const LecFile &original, const LecFile &edited, std::vector<CostumeSurvey> &edited_costumes,
+               ChangeFiles names, Error &error, uint64_t pixel_cap = kCostumePixelCap);
+    bool next(Error &error);
+    bool done() const { return work_ == nullptr || compared_ >= edited_costumes_->size(); }
+    // The steps taken and to take in all.
+    size_t steps() const;
+    size_t total() const { return work_ ? 2 * edited_costumes_->size() : 0; }
+
+private:
+    struct Work;
+    const LecFile *original_ = nullptr;
+    const LecFile *edited_ = nullptr;
+    std::vector<CostumeSurvey> *edited_costumes_ = nullptr;
+    ChangeFiles names_;
+    uint64_t pixel_cap_ = kCostumePixelCap;
+    std::unique_ptr<Work> work_;  // the original's survey and the two costumes decoded
+    size_t compared_ = 0;
+};

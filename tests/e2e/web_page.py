@@ -528,6 +528,11 @@ FILTERS = [
 ]
 
 
+# The rows of the list in the page: [costume, aria-posinset, aria-setsize].
+ROW_PLACES = """return Array.from(document.querySelectorAll('#list [role=option]')).map((li) =>
+  [Number(li.dataset.costume), Number(li.getAttribute('aria-posinset')), Number(li.getAttribute('aria-setsize'))]);"""
+
+
 def check_filter(driver, index):
     """Every word of the filter must hold; a filter that leaves nothing
     says how to see everything again."""
@@ -537,8 +542,12 @@ def check_filter(driver, index):
         want = [c["number"] for c in index["costumes"] if keep(c)]
         box.send_keys(Keys.CONTROL, "a")
         box.send_keys(words)
-        shown_now = lambda d: [n for n, li in enumerate(d.find_elements(By.CSS_SELECTOR, "#list li")) if li.is_displayed()]
-        wait_for(driver, f"the filter {words!r} shows {shown_now(driver)}, not {want}", lambda d: shown_now(d) == want)
+        # The rows in the page are the costumes shown (a short list lies
+        # whole in the view), each with its place among them.
+        shown_now = lambda d: d.execute_script(ROW_PLACES)
+        places = [[n, k + 1, len(want)] for k, n in enumerate(want)]
+        wait_for(driver, f"the filter {words!r} shows {shown_now(driver)} (costume, place, of), not {places}",
+                 lambda d: shown_now(d) == places)
         count = driver.find_element(By.ID, "filter-count").text
         if not count.startswith(f"{len(want)} of {total} costumes") or (not want and "Empty the filter" not in count):
             raise Failure(f"the filter {words!r} counts {count!r}")
@@ -791,17 +800,46 @@ def check_open_big(driver, big):
     wait_for(driver, "the large file did not open", lambda d: d.find_element(By.ID, "file-name").text == "in big.lec")
 
 
-# Each row of the list: its costume's name and figures, as text.
-ROW_TEXTS = "return Array.from(document.querySelectorAll('#list [role=option] .what')).map((w) => w.textContent)"
+# Each row of the list: its costume's name and figures, as text, the list
+# scrolled from top to bottom (it lays out only the rows near the view);
+# and the most rows it held in the page at once.
+ROW_TEXTS = """
+const done = arguments[arguments.length - 1];
+(async () => {
+  const list = document.getElementById('list'), texts = new Map();
+  let most = 0;
+  for (let top = 0; ; top += list.clientHeight) {
+    list.scrollTop = top;
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    const rows = list.querySelectorAll('[role=option]');
+    most = Math.max(most, rows.length);
+    for (const li of rows) texts.set(Number(li.dataset.costume), li.querySelector('.what').textContent);
+    if (top + list.clientHeight >= list.scrollHeight) break;
+  }
+  list.scrollTop = 0;
+  return [[...texts.keys()].sort((a, b) => a - b).map((n) => texts.get(n)), most];
+})().then(done, (e) => done(String(e)));"""
 
 
 def check_listing(driver, index, name):
     """The list of the file open, whose survey the page's worker made:
     a row per costume of vestrel-export's index.json, with its image
-    bytes and its number of images."""
-    rows = driver.execute_script(ROW_TEXTS)
+    bytes and its number of images, of which only those near the view are
+    in the page; End in it selects the last and keeps the focus on it."""
+    rows, most = driver.execute_async_script(ROW_TEXTS)
     if len(rows) != len(index["costumes"]):
         raise Failure(f"{name}: the list has {len(rows)} rows, vestrel-export {len(index['costumes'])} costumes")
+    if most >= len(rows) // 2:
+        raise Failure(f"{name}: the list held {most} of its {len(rows)} rows in the page at once, not those in view")
+    last = max(c["number"] for c in index["costumes"] if c.get("images"))
+    driver.find_element(By.CSS_SELECTOR, "#list [aria-selected=true]").click()
+    ActionChains(driver).send_keys(Keys.END).perform()
+    wait_for(driver, f"{name}: End in the list did not select costume {last} with the focus on its row, in view",
+             lambda d: selection(d)[0] == last and active(d) == "option true" and d.execute_script(
+                 "const li = document.activeElement, list = document.getElementById('list'); "
+                 "const r = li.getBoundingClientRect(), v = list.getBoundingClientRect(); "
+                 "return r.top >= v.top - 1 && r.bottom <= v.bottom + 1 && "
+                 f"li.getAttribute('aria-posinset') === '{last + 1}' && li.dataset.costume === '{last}'"))
     for row, c in zip(rows, index["costumes"]):
         room = c.get("image_bytes")
         want = f"Costume {c['number']}" + (f" · {room['used']}/{room['capacity']} image bytes" if room else "")
@@ -1380,7 +1418,9 @@ def check_changes(driver, folder, downloads, exporter, importer, demo):
     files, byte for byte; that zip applied to the demo gives, saved, the
     edited file byte for byte; the zip applied to another file, a file of
     other costumes compared, and zips that are none or hold unsafe names
-    are refused with the programs' messages, leaving the file as it was."""
+    are refused with the programs' messages, leaving the file as it was; a
+    file of other colours, with the page's own words for what a zip of
+    changes holds."""
     native = export_native(exporter, folder, demo.name, "changes-native", [])
     colour = "rgb(%d,%d,%d)" % tuple(json.loads(native["index.json"])["costumes"][0]["color_map"][3])
     edit = folder / "changes-edit"
@@ -1412,6 +1452,25 @@ def check_changes(driver, folder, downloads, exporter, importer, demo):
     if not_comparable not in changes_said(driver)[1]:
         raise Failure(f"comparing a file of other costumes says {changes_said(driver)[1]!r}, vestrel-export "
                       f"{not_comparable!r}")
+    # A file of other colours (a room's colour table changed): the page
+    # says in its own words what vestrel-export says of its folder.
+    data = bytearray(b ^ 0xA7 for b in demo.read_bytes())
+    clut = data.find(b"CLUT")
+    for k in range(clut + 8, clut + struct.unpack(">I", data[clut + 4:clut + 8])[0]):
+        data[k] ^= 0xFF
+    recoloured = folder / "recoloured.lec"
+    recoloured.write_bytes(bytes(b ^ 0xA7 for b in data))
+    run = subprocess.run([exporter, "--changes", demo.name, recoloured.name, "-o", "changes-recoloured"], cwd=folder,
+                         capture_output=True, text=True, timeout=120)
+    cli_words, page_words = "; a folder of images carries no colours", "; a zip of changes holds only the images, not their colours"
+    other_colours = run.stderr.strip().removeprefix("vestrel-export: ").removesuffix("; nothing written")
+    if run.returncode != 1 or not other_colours.endswith(cli_words):
+        raise Failure(f"vestrel-export --changes of a file of other colours says {run.stderr!r} (status {run.returncode})")
+    driver.find_element(By.ID, "compare-file").send_keys(str(recoloured))
+    wait_for(driver, "a file of other colours was compared", lambda d: "colours" in changes_said(d)[1])
+    want = f"Not compared: {other_colours.removesuffix(cli_words)}{page_words}."
+    if changes_said(driver)[1] != want:
+        raise Failure(f"comparing a file of other colours says {changes_said(driver)[1]!r}, not {want!r}")
     driver.find_element(By.ID, "compare-file").send_keys(str(edited))
     wait_for(driver, "the edited file was not compared", lambda d: d.find_element(By.ID, "compare-view").is_displayed())
     figures = [f.get_attribute("data-image") for f in driver.find_elements(By.CSS_SELECTOR, "#compare-list figure")]

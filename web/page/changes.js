@@ -16,6 +16,9 @@ const ui = {
 };
 const vw = () => V.vw;
 
+// The time the module compares between two frames of the page.
+const kCompareSliceMs = 40;
+
 // The size at which each image of the comparison is drawn, and the
 // largest a side of its canvas may be.
 const kZoom = 4;
@@ -95,8 +98,21 @@ async function compare(file) {
     showError(`Not compared: ${file.name}: ${V.failure(vw()._vw_no_memory()).message}.`);
     return;
   }
-  // The module takes the bytes over, also when it refuses them.
-  if (!V.withString(file.name, (n) => vw()._vw_compare(data, file.size, n))) {
+  // The module takes the bytes over, also when it refuses them. It
+  // compares in steps of kCompareSliceMs, between which the page draws
+  // the progress and answers.
+  const steps = V.withString(file.name, (n) => vw()._vw_compare_begin(data, file.size, n));
+  let done = steps < 0 ? -2 : 0;
+  try {
+    while (done >= 0) {
+      V.showProgress(steps ? done / steps : 1, `Comparing ${name} with ${file.name}…`, false);
+      await V.nextFrame();
+      done = vw()._vw_compare_step(kCompareSliceMs);
+    }
+  } finally {
+    V.showProgress(null);
+  }
+  if (done !== -1) {
     const error = V.failure(vw()._vw_error());
     // The loader's failure is the file's; any other, the two files'.
     showError(`Not compared: ${error.code === "Other" ? "" : `${file.name}: `}${error.message}.`);
@@ -323,6 +339,7 @@ async function applyChanges(file) {
     if (!at) return refused(V.failure(vw()._vw_no_memory()).message);
     V.withString(path.slice(root.length), (n) => vw()._vw_apply_file(n, at, data.length));
   }
+  if (!(await V.prepareEdits())) return refused(V.lastError());
   const { c, t, i } = V.state;
   const ok = V.withString(file.name, (n) => vw()._vw_apply(n, V.transparentIndex(), ui.otherFile.checked ? 1 : 0));
   const said = JSON.parse(V.text(vw()._vw_applied()));

@@ -117,9 +117,9 @@ async function openSteps(file, job) {
     V.vw._vw_open_cancel();
     return openFailed(file, result.failed, "");
   }
-  // The survey taken over, the listing and the rows of the list, a part
-  // at a time.
-  const costumes = [], rows = [];
+  // The survey taken over and listed, a part at a time (the list lays
+  // out only the rows in view: list.js).
+  const costumes = [];
   for (const part of result.survey) {
     const first = costumes.length;
     V.showProgress(first / count, `Listing the costumes of ${file.name}: ${first} of ${count}`, true);
@@ -129,17 +129,16 @@ async function openSteps(file, job) {
       return openCancelled(file);
     }
     if (!V.takeSurvey(V.vw, part)) return openFailed(file, V.lastError(), "");
-    for (const c of JSON.parse(V.text(V.vw._vw_opening_costumes(first, kListingPart)))) {
-      costumes.push(c);
-      rows.push(V.listRow(c));
-    }
+    costumes.push(...JSON.parse(V.text(V.vw._vw_opening_costumes(first, kListingPart))));
   }
   const total = JSON.parse(V.text(V.vw._vw_opening_total()));
-  if (!V.vw._vw_open_finish()) return openFailed(file, V.lastError(), "");
+  if (!V.withString(result.sha256, (sha256) => V.vw._vw_open_identity(sha256)) || !V.vw._vw_open_finish()) {
+    return openFailed(file, V.lastError(), "");
+  }
   V.stopAnimation();
   V.state.file = file;  // read again by the workers of Save all
   V.state.survey = { file, parts: result.survey };  // and their survey
-  showFile(file.name, { costumes, total }, rows);
+  showFile(file.name, { costumes, total });
 }
 
 function openCancelled(file) {
@@ -202,7 +201,7 @@ function openFailed(file, message, what) {
 // A file opens at its first costume with the filter empty: the address
 // brings an image back only for the first file opened after the page
 // loads (a link or a reload), not for the files opened after it.
-function showFile(name, listing, rows) {
+function showFile(name, listing) {
   const first = !V.state.opened;
   V.state.opened = true;
   V.state.name = name;
@@ -217,7 +216,7 @@ function showFile(name, listing, rows) {
   V.showEditError("");
   V.ui.fileName.textContent = `in ${name}`;
   V.ui.filter.value = "";
-  V.buildList(rows);
+  V.buildList();
   for (const part of V.ui.main.children) part.hidden = part.id === "no-file" || part.id === "key-hint";
   const t = listing.total;
   V.showStatus(`${name}: ${V.plural(t.costumes, "costume", "costumes")}, ` +

@@ -17,6 +17,10 @@ async function replaceImage(file) {
   V.setSaving(true);
   try {
     const bytes = new Uint8Array(await file.arrayBuffer());
+    if (!(await prepareEdits())) {
+      V.showEditError(`${file.name} was not put in: ${V.lastError()}`);
+      return;
+    }
     const data = V.vw._vw_alloc(bytes.length);
     if (!data) {
       V.showEditError(`${file.name} was not put in: ${V.failure(V.vw._vw_no_memory()).message}`);
@@ -48,6 +52,19 @@ async function replaceImage(file) {
     V.restoreFocus(had, false);
   }
 }
+// The module's working copy of the file, which the first replacement
+// writes into, made a part at a time between the page's tasks (a large
+// file's copy would hold the page): false when there was no memory for it
+// (V.lastError says so).
+async function prepareEdits() {
+  const kSliceMs = 30;
+  for (;;) {
+    const made = V.vw._vw_edits_prepare(kSliceMs);
+    if (made) return made > 0;
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  }
+}
+
 // The module put images into the file (a replacement, changes applied,
 // or one undone): the page lists and shows anew only the costumes that
 // changed, and shows image (c, t, i) (or the first), marked as changed.
@@ -62,16 +79,9 @@ function showReplaced(c, t, i) {
     V.state.costumes[n] = JSON.parse(V.text(V.vw._vw_costume_row(n)));
     V.state.details.delete(n);
     V.state.failed.delete(n);
-    const old = V.state.rows[n], row = V.listRow(V.state.costumes[n]);
-    if (old) {
-      V.thumbs.unobserve(old.thumb);
-      old.li.replaceWith(row.li);
-    }
-    V.state.rows[n] = row;
-    if (row.thumb.dataset.costume) V.thumbs.observe(row.thumb);
+    V.refreshRow(n);
     if (n === V.state.c) V.state.pixels.clear();
   }
-  V.applyFilter();
   const at = V.state.c;
   V.state.c = V.state.t = V.state.i = -1;
   if (!V.selectCostume(c, t, i) && !V.selectCostume(at)) V.selectFirst();
@@ -100,4 +110,4 @@ V.ui.saveLec.addEventListener("click", () => {
 // The zip's name and the folder that holds its files: as vestrel-export
 // names a file's folder.
 
-Object.assign(V, { showReplaced, replaceImage });
+Object.assign(V, { prepareEdits, showReplaced, replaceImage });

@@ -44,9 +44,7 @@ function transparencyChanged() {
   if (V.state.c < 0) return;
   V.state.pixels.clear();
   V.show(true);
-  V.state.costumes.forEach((c, n) => {
-    if (V.hasImages(n) && V.state.rows[n].thumb.firstChild) V.thumbs.observe(V.state.rows[n].thumb);
-  });
+  V.redrawThumbs();
 }
 V.ui.transparent.addEventListener("change", transparencyChanged);
 

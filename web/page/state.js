@@ -36,7 +36,7 @@ const state = {
   name: "",
   file: null,         // the file open, as the browser gave it
   costumes: [],       // the listing: one entry per costume
-  rows: [],           // each costume's list item
+  rows: [],           // costume -> its list item, made when first laid out (list.js)
   details: new Map(), // costume -> what vw_costume said of it
   failed: new Map(),  // costume -> the message of its failed decode
   pixels: new Map(),  // "t/i" of the selected costume -> canvas of that image

@@ -79,7 +79,7 @@ function showCostumeError(n) {
 // Only the costumes the filter shows count.
 function moveCostume(step) {
   for (let n = V.state.c + step; n >= 0 && n < V.state.costumes.length; n += step) {
-    if (!V.state.rows[n].li.hidden && selectCostume(n)) return true;
+    if (V.isShown(n) && selectCostume(n)) return true;
   }
   return false;
 }

@@ -125,11 +125,13 @@ function startWorker(job, onProgress) {
 // The page's workers: each its own module, into which it reads the file
 // given (the page's module keeps serving the page). Given { open }, it
 // surveys the file, its progress sent every 50 ms, and sends the survey
-// packed in parts (vw_opening_survey). Given a share of Save all, it opens the
-// file with the survey the page gave, runs the exporter over its
-// costumes and sends each costume's files, failures and outcome; the
-// first worker then takes { finish } (every costume's outcome, in order)
-// and sends index.json and index.html. Its last message has last set.
+// packed in parts (vw_opening_survey) and the file's SHA-256 (which the
+// page's module then never reads the whole file for). Given a share of
+// Save all, it opens the file with the survey the page gave, runs the
+// exporter over its costumes and sends each costume's files, failures
+// and outcome; the first worker then takes { finish } (every costume's
+// outcome, in order) and sends index.json and index.html. Its last
+// message has last set.
 function pageWorker() {
   const messages = [];
   let waiting = null;
@@ -183,14 +185,15 @@ function pageWorker() {
           }
         }
         // The survey in parts of job.part costumes, which the page takes
-        // over and lists one at a time.
+        // over and lists one at a time, and the file's SHA-256.
         const survey = [];
         for (let first = 0; first < count; first += job.part) {
           vw._vw_opening_survey(first, job.part);
           survey.push(takeBytes());
         }
+        const sha256 = vw.UTF8ToString(vw._vw_opening_sha256());
         vw._vw_open_cancel();
-        return last({ survey }, survey.map((part) => part.buffer));
+        return last({ survey, sha256 }, survey.map((part) => part.buffer));
       }
       return V.saveAllShare(vw, job, data, name, { last, nextMessage, message });
     } catch (e) {

@@ -4,7 +4,7 @@
 // applies one.
 //
 // The comparison, its export and the folder's import are the programs'
-// own jobs (document/jobs.h: take_changes, export_changes, apply_folder);
+// own jobs (document/jobs.h: take_changes, here in steps; export_changes, apply_folder);
 // the page only moves bytes and shows what comes back. Texts and bytes cross as in vestrel_web.cpp.
 #include <emscripten/emscripten.h>
 
@@ -18,9 +18,9 @@
 #include "document/document.h"
 #include "document/image_folder.h"
 #include "document/jobs.h"
+#include "model/changed_images.h"
 #include "encoders/json_text.h"
 #include "import/source_check.h"
-#include "lec/file_identity.h"
 #include "page_state.h"
 #include "save_all.h"
 
@@ -76,8 +76,21 @@ const ImageEntry *entry_of(const CostumeSurvey &s, int table, int slot) {
 
 }  // namespace
 
+// The edited file while it is compared in steps (vw_compare_begin), and
+// the comparison's run once its survey is whole.
+Document comparing;
+ChangedImagesRun comparing_run;
+bool comparing_survey = false;  // the edited file is being surveyed, the first part
+
+// Why an edited file of other colours cannot be compared, in the page's
+// words: the page saves the changes as a zip.
+const char *const kNoColoursInZip = "a zip of changes holds only the images, not their colours";
+
 void drop_comparison() {
     compared = Document{};
+    comparing_run = ChangedImagesRun{};
+    comparing = Document{};
+    comparing_survey = false;
     change_files.clear();
 }
 
@@ -85,20 +98,61 @@ extern "C" {
 
 // Compares the edited file whose size bytes are at data (from vw_alloc;
 // taken over), named name, with the open file, as vestrel-export --changes
-// OPEN EDITED does. 0 when the edited file cannot be opened or the two are
-// not a file and its edit: vw_error says why, in the program's words.
-EMSCRIPTEN_KEEPALIVE int vw_compare(uint8_t *data, double size, const char *name) {
+// OPEN EDITED does (document/jobs.h, take_changes: the edited file
+// surveyed without its image space, then its survey kept to the images
+// that differ), in steps that keep the page responsive: the number of
+// steps vw_compare_step goes through, or -1 when the edited file cannot be
+// opened (vw_error says why, in the loader's words). Only the colours'
+// refusal is worded for the page (kNoColoursInZip).
+EMSCRIPTEN_KEEPALIVE double vw_compare_begin(uint8_t *data, double size, const char *name) {
     Error &error = module_error();
     error = Error{};
     drop_comparison();
-    Document edited;
-    if (!edited.adopt(ByteBuffer(data), size_t(size), name, error)) return 0;
-    if (JobResult r = take_changes(open_document(), edited, {}); r.stop != JobStop::None) {
-        error = std::move(r.error);
-        return 0;
+    if (!comparing.adopt(ByteBuffer(data), size_t(size), name, error) ||
+        !comparing.survey_begin({}, error, SpaceSurvey::Skip)) {
+        comparing = Document{};
+        return -1;
     }
-    compared = std::move(edited);
-    return 1;
+    comparing_survey = true;
+    // The survey of the edited file, then the original's and the
+    // comparison, a costume a step each.
+    return 3.0 * comparing.costume_count();
+}
+
+// Compares for about budget_ms milliseconds (one step at least): the
+// steps taken so far; -1 once compared (vw_compared tells what differs);
+// -2 when the two are not a file and its edit (vw_error says why, and the
+// comparison is dropped).
+EMSCRIPTEN_KEEPALIVE double vw_compare_step(double budget_ms) {
+    Error &error = module_error();
+    if (!comparing.is_open()) {
+        fail(error, "no comparison under way");
+        return -2;
+    }
+    const double until = emscripten_get_now() + budget_ms;
+    for (;;) {
+        if (comparing_survey) {
+            if (!comparing.survey_next()) {
+                comparing_survey = false;
+                if (!comparing.keep_changes_begin(open_document(), comparing_run, ChangeFiles{{}, {}, kNoColoursInZip},
+                                                  error)) {
+                    drop_comparison();
+                    return -2;
+                }
+            }
+        } else if (comparing_run.done()) {
+            comparing_run = ChangedImagesRun{};
+            compared = std::move(comparing);
+            comparing = Document{};
+            return -1;
+        } else if (!comparing_run.next(error)) {
+            drop_comparison();
+            return -2;
+        }
+        if (emscripten_get_now() >= until) {
+            return comparing_survey ? comparing.surveyed() : comparing.costume_count() + double(comparing_run.steps());
+        }
+    }
 }
 
 // The images that differ, costume by costume:
@@ -231,7 +285,7 @@ EMSCRIPTEN_KEEPALIVE int vw_apply(const char *folder_name, int transparent, int 
         // read, its images put in refused), that alone is said.
         const Document &opened = open_original();
         if (contents.refusals.empty() && !options.other_file &&
-            !other_file_refusal(contents.source, opened.name(), file_identity(opened.file())).empty()) {
+            !other_file_refusal(contents.source, opened.name(), opened.identity()).empty()) {
             applied["other_file"] = true;
             error = Error{};
             fail(error, other_file_sentence(contents.source, opened.name()));

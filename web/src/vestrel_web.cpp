@@ -28,6 +28,7 @@
 #include "encoders/json_text.h"
 #include "export/compose.h"
 #include "export/listing.h"
+#include "lec/file_identity.h"
 #include "page_state.h"
 #include "save_all.h"
 #include "survey_transfer.h"
@@ -312,6 +313,23 @@ EMSCRIPTEN_KEEPALIVE int vw_opening_survey(int first, int count) {
     return hand_out("", pack_survey(opening.costumes(), size_t(std::max(first, 0)), size_t(std::max(count, 0))));
 }
 
+// The SHA-256 of the file being opened, as its identity gives it (64
+// hexadecimal digits): taken by the worker, which reads the whole file
+// anyway, so that the page's module never hashes it (vw_open_identity).
+EMSCRIPTEN_KEEPALIVE const char *vw_opening_sha256() { return hand_out(file_identity(opening.file()).sha256); }
+
+// The file being opened is the one whose SHA-256 the worker gave (from
+// vw_opening_sha256 of the same file): its check of a folder's source
+// then reads nothing. 0 when it cannot be (vw_error), the file then
+// dropped.
+EMSCRIPTEN_KEEPALIVE int vw_open_identity(const char *sha256) {
+    if (!opening.know_identity(FileIdentity{opening.file().size, sha256 ? sha256 : ""})) {
+        opening = Document{};
+        return fail(last_error, "the file's SHA-256 handed over is not one");
+    }
+    return 1;
+}
+
 // As vw_open_begin, without starting a survey: the number of costumes, or
 // -1 after a failure (vw_error says why; nothing is left opening).
 EMSCRIPTEN_KEEPALIVE double vw_open_load(uint8_t *data, double size, const char *name) {
@@ -530,6 +548,23 @@ EMSCRIPTEN_KEEPALIVE int vw_replace_image(int n, int table, int slot, uint8_t *d
     page_run.reset();
     drop_comparison();
     return 1;
+}
+
+// Makes the working copy that the first replacement writes into (the
+// file's bytes and survey, Edits::prepare) for about budget_ms
+// milliseconds: 1 once made, 0 while not yet, -1 when there is no memory
+// for it (vw_error). The page calls it between its frames before it
+// replaces an image or applies changes, so that the copy of a large file
+// never holds the page.
+EMSCRIPTEN_KEEPALIVE int vw_edits_prepare(double budget_ms) {
+    constexpr size_t kPart = size_t(4) << 20;  // bytes a step
+    const double until = emscripten_get_now() + budget_ms;
+    for (;;) {
+        bool made = false;
+        if (!page_edits.prepare(kPart, made, last_error)) return -1;
+        if (made) return 1;
+        if (emscripten_get_now() >= until) return 0;
+    }
 }
 
 // Takes the last replacement (or the last changes applied) back: 0 when
