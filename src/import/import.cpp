@@ -506,6 +506,11 @@ bool read_image_offsets(const std::string &json_text, ImageOffsets &offsets, std
         reason = "not a JSON document: " + text_position(json_text, e.byte) +
                  (words == std::string::npos ? std::string() : what.substr(words));
         return false;
+    } catch (const Json::exception &) {
+        // A number too large to read (1e400): refused, never an exception
+        // out of the import.
+        reason = "a number in it is too large to read";
+        return false;
     }
     const auto costumes = doc.is_object() ? doc.find("costumes") : doc.end();
     if (!doc.is_object() || costumes == doc.end() || !costumes->is_array()) {
