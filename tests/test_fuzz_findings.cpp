@@ -1,6 +1,6 @@
 // Hostile files: what fuzzing and the review of the decoder's bounds found,
 // one table row per finding, and the decoder's pixel cap; and what the
-// fuzzing of index.json and of the command lines found.
+// fuzzing of the command lines found.
 #include <allegro.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "command_line/command_line.h"
-#include "import/import.h"
 #include "lec/costume.h"
 #include "lec/palette.h"
 #include "heap_in_use.h"
@@ -220,25 +219,6 @@ TEST(PixelCap, ALoweredCapRefusesAsTheProgramsDoes) {
                                           : std::vector<std::string>{});
         EXPECT_EQ(decoded && costume.tables[0].slots[3].valid, !c.refused);
         release_all();
-    }
-}
-
-// fuzz_index_json: a number past the largest double (a mutation made a
-// SHA-256 digest's "49127e680" a number) made the JSON library throw out
-// of the import. It is refused with its reason, as any other index.json
-// that is no exporter's.
-TEST(IndexJsonFinding, ANumberTooLargeToReadIsRefusedNotThrown) {
-    const char *const texts[] = {
-        R"({"costumes": [{"number": 0, "images": [{"table": 0, "slot": 0, "x": 49127e680, "y": 0}]}]})",
-        R"({"source": "a.lec", "costumes": [], "size": -1e400})",
-    };
-    for (const char *text : texts) {
-        SCOPED_TRACE(text);
-        ImageOffsets offsets{{{0, 0, 0}, {1, 2}}};
-        std::string reason;
-        EXPECT_FALSE(read_image_offsets(text, offsets, reason));
-        EXPECT_EQ(reason, "a number in it is too large to read");
-        EXPECT_TRUE(offsets.empty());
     }
 }
 

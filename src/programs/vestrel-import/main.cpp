@@ -5,7 +5,8 @@
 //
 // Reads the images of FOLDER named as vestrel-export names them
 // (c<costume>_t<table>_i<slot>.png) and, when FOLDER holds the exporter's
-// index.json, the images' offsets from it; writes NEW.lec whole, masked
+// index.json, the images' offsets from it, and the costumes' sprite sheets
+// (c<costume>_sheet.png with its frame data) as the images of their frames; writes NEW.lec whole, masked
 // like its input, or nothing. It never writes FILE.lec. Status 0 when
 // NEW.lec is written, 1 when anything is refused (each refusal on standard
 // error, naming its image), 2 for a usage error. A folder with no image
