@@ -1,7 +1,6 @@
 #include "folder_check.h"
 
 #include <algorithm>
-#include <tuple>
 
 #include "core/file_names.h"
 #include "fuzz_support.h"
@@ -16,19 +15,14 @@ void note_lines(const std::vector<std::string> &lines) {
     }
 }
 
-// What read_folder took is what the folder holds under its image names.
+// What read_folder took under an image's name is the first file of that
+// name. (A sheet's frames are images too, cut from the sheet and named by
+// it.)
 void check_read(const std::vector<FolderFile> &files, const FolderContents &contents) {
-    for (size_t k = 0; k < contents.images.size(); ++k) {
-        const ImageSubmission &image = contents.images[k];
+    for (const ImageSubmission &image : contents.images) {
         int costume = 0, table = 0, slot = 0;
-        if (!parse_image_file_name(image.name, "png", costume, table, slot) || costume != image.costume ||
-            table != image.table || slot != image.slot) {
-            __builtin_trap();
-        }
-        if (k > 0) {
-            const ImageSubmission &before = contents.images[k - 1];
-            if (std::tie(before.costume, before.table, before.slot) > std::tie(costume, table, slot)) __builtin_trap();
-        }
+        if (!parse_image_file_name(image.name, "png", costume, table, slot)) continue;
+        if (costume != image.costume || table != image.table || slot != image.slot) __builtin_trap();
         const auto first = std::find_if(files.begin(), files.end(), [&](const FolderFile &f) { return f.name == image.name; });
         if (first == files.end()) __builtin_trap();
         if (first->readable && image.png != first->bytes) __builtin_trap();
@@ -53,7 +47,7 @@ void import_and_check(const Document &document, const std::vector<uint8_t> &mask
     check_read(files, contents);
     if (!imported) {
         if (contents.refusals.empty() || !result.file.empty()) __builtin_trap();
-        if (contents.no_images != contents.images.empty()) __builtin_trap();
+        if (contents.no_images && !contents.images.empty()) __builtin_trap();
         return;
     }
     if (!contents.refusals.empty() || contents.images.empty() || result.file.size() != masked.size()) __builtin_trap();
@@ -88,6 +82,10 @@ void import_and_check(const Document &document, const std::vector<uint8_t> &mask
     // Nothing changed: the new file is the old one, the same folder would
     // do the same again.
     if (result.images_changed == 0) return;
+    // A sheet's data lays out the frames of the file it was exported from:
+    // once the import moved or resized an image, the same sheet is no
+    // longer one of the new file, and is refused there as it should be.
+    if (!contents.sheets.empty()) return;
     // The same folder again is accepted, and changes nothing unless an
     // image gave way to another of its record: that unchanged copy of the
     // old image differs from the new file. Its index.json names the old

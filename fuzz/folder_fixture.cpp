@@ -109,7 +109,7 @@ bool MemoryFolder::read(const std::string &name, uint64_t max_size, std::vector<
             return false;
         }
         if (f.bytes.size() > max_size) {
-            reason = folder_file_too_large(f.bytes.size());
+            reason = folder_file_too_large(name, f.bytes.size());
             return false;
         }
         bytes = f.bytes;
