@@ -2,8 +2,8 @@
 //
 // The input is the text of an index.json. It goes into a folder that is
 // otherwise what vestrel-export writes of the importer's fixture file
-// (folder_fixture.h: the first PNG image of each costume, unchanged, and
-// the sheets with their sheet data), and the folder is put into that file as vestrel-import and
+// (folder_fixture.h: the first PNG image of each costume, unchanged; no
+// sheets, which fuzz_folder's seeds hold), and the folder is put into that file as vestrel-import and
 // the page's "Apply changes" do: read_folder reads the offsets, the
 // source's name and identity and the name of an edited file (and whatever
 // else the importer comes to read of index.json), then the document's import
@@ -29,7 +29,7 @@ namespace {
 struct Fixture {
     Document document = fixture_document();
     std::vector<uint8_t> masked = lecb::mask(import_fixture_file());
-    std::vector<FolderFile> files = fixture_export(true);
+    std::vector<FolderFile> files = fixture_export(false);
     size_t index_at = 0;  // index.json among the files
 };
 
