@@ -18,8 +18,6 @@
 // fails there must be a reason and no file, and the importer's check of
 // its own new file must not be what failed: that is a fault of the
 // encoder or the layout. A slot the file has not must be refused.
-#include <zlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +31,7 @@
 #include "fuzz_support.h"
 #include "import/import.h"
 #include "import_fixture.h"
+#include "png_crcs.h"
 #include "lec/costume.h"
 #include "lec/lecfile.h"
 
@@ -72,24 +71,6 @@ const Fixture &fixture() {
         return x;
     }();
     return *f;
-}
-
-uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-// Sets the CRC of each whole chunk after the signature.
-void fix_crcs(std::vector<uint8_t> &png) {
-    size_t pos = 8;
-    while (pos + 12 <= png.size()) {
-        const uint32_t length = be32(&png[pos]);
-        if (length > png.size() - pos - 12) break;
-        const uLong crc = crc32(0, &png[pos + 4], uInt(length + 4));
-        uint8_t *at = &png[pos + 8 + length];
-        at[0] = uint8_t(crc >> 24);
-        at[1] = uint8_t(crc >> 16);
-        at[2] = uint8_t(crc >> 8);
-        at[3] = uint8_t(crc);
-        pos += size_t(length) + 12;
-    }
 }
 
 // The slot holds the picture: its size, the offsets asked for, and each
@@ -138,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     ImageSubmission image;
     image.png.assign(data + kImportChoiceBytes, data + size);
-    fix_crcs(image.png);
+    fix_png_crcs(image.png);
     std::vector<ImageSubmission> images;
     std::vector<size_t> chosen{first};
     if ((choices & kImportNextSlotToo) && f.slots.size() > 1) chosen.push_back((first + 1) % f.slots.size());

@@ -8,6 +8,12 @@
 //   <directory>/import  two bytes of choices, then a PNG picture of a slot of
 //                       the importer's fixture file (fuzz_import,
 //                       import_fixture.h)
+//   <directory>/index_json    index.json texts of an export of that file
+//                             (fuzz_index_json)
+//   <directory>/folder        folders of changes to that file, framed as
+//                             folder_fixture.h says (fuzz_folder)
+//   <directory>/command_line  the programs' command lines, framed as
+//                             command_line_fixture.h says (fuzz_command_line)
 //
 //   write_fuzz_seeds <directory>
 #include <png.h>
@@ -15,13 +21,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "command_line_fixture.h"
 #include "core/file_names.h"
+#include "encoders/json_text.h"
 #include "export/compose.h"
 #include "model/survey.h"
 #include "encoders/png_writer.h"
+#include "folder_fixture.h"
 #include "import_fixture.h"
 #include "lec/costume.h"
 #include "lec/lecfile.h"
@@ -237,6 +248,142 @@ std::vector<std::pair<std::string, Bytes>> import_seeds() {
     return seeds;
 }
 
+
+// --- The folders' seeds. ---
+
+const FolderFile &file_named(const std::vector<FolderFile> &files, const std::string &name) {
+    for (const FolderFile &f : files) {
+        if (f.name == name) return f;
+    }
+    std::abort();
+}
+
+// index.json of the fixture's export with sheets, and texts made from it:
+// offsets moved, no identity (an older export), another file's identity,
+// the index of a folder of changes, and documents of no such shape.
+std::vector<std::pair<std::string, Bytes>> index_json_seeds(const std::vector<FolderFile> &exported) {
+    const Bytes &real = file_named(exported, "index.json").bytes;
+    const Json index = Json::parse(real.begin(), real.end());
+    auto text = [](const Json &j) {
+        const std::string t = json_text(j);
+        return Bytes(t.begin(), t.end());
+    };
+    std::vector<std::pair<std::string, Bytes>> seeds{{"exported", real}};
+    Json moved = index;
+    for (Json &costume : moved["costumes"]) {
+        Json &image = costume["images"].at(0);
+        image["x"] = image["x"].get<int>() + kImportOffsetDx;
+        image["y"] = image["y"].get<int>() + kImportOffsetDy;
+    }
+    seeds.emplace_back("offsets_moved", text(moved));
+    Json older = index;
+    older.erase("source_identity");
+    seeds.emplace_back("no_identity", text(older));
+    Json other = index;
+    other["source_identity"]["size"] = other["source_identity"]["size"].get<long>() + 1;
+    seeds.emplace_back("other_file", text(other));
+    Json changes = index;
+    changes["edited"] = Json{{"file", "edited.lec"}, {"size", 1234}, {"sha256", std::string(64, 'a')}};
+    seeds.emplace_back("changes", text(changes));
+    const std::pair<const char *, const char *> odd[] = {
+        {"empty_object", "{}"}, {"array", "[]"}, {"costumes_a_number", "{\"costumes\": 3}"}, {"not_json", "not json"}};
+    for (const auto &[name, t] : odd) seeds.emplace_back(name, Bytes(t, t + std::strlen(t)));
+    return seeds;
+}
+
+// Folders of changes to the fixture file: its whole export with and
+// without sheets; edited pictures of the importer's seeds under their
+// slots' names (one pixel changed, a column wider) with index.json; the
+// same beside misnamed images, a PCX image, an unreadable image, a name
+// twice and an image of a costume the file has not; an index.json with
+// moved offsets; images without index.json; and folders with no image.
+std::vector<std::pair<std::string, Bytes>> folder_seeds(const std::vector<FolderFile> &with_sheets,
+                                                        const std::vector<FolderFile> &plain,
+                                                        const std::vector<std::pair<std::string, Bytes>> &pictures,
+                                                        const std::vector<std::pair<std::string, Bytes>> &indexes) {
+    // The importer's seed pictures of one kind, under their slots' names.
+    auto edited = [&](const std::string &what) {
+        std::vector<FolderFile> files;
+        const std::string tail = "_" + what;
+        for (const auto &[name, framed] : pictures) {
+            if (name.size() <= tail.size() || name.compare(name.size() - tail.size(), tail.size(), tail) != 0) continue;
+            files.push_back({name.substr(0, name.size() - tail.size()) + ".png",
+                             Bytes(framed.begin() + long(kImportChoiceBytes), framed.end()), true});
+        }
+        if (files.empty()) std::abort();
+        return files;
+    };
+    const FolderFile index = file_named(plain, "index.json");
+    std::vector<std::pair<std::string, Bytes>> seeds{{"export_with_sheets", frame_folder(with_sheets)},
+                                                     {"export", frame_folder(plain)}};
+    std::vector<FolderFile> one_pixel = edited("one_pixel");
+    one_pixel.push_back(index);
+    seeds.emplace_back("one_pixel_each", frame_folder(one_pixel));
+    std::vector<FolderFile> wider = edited("wider_new_offsets");
+    wider.resize(3);
+    wider.push_back(index);
+    seeds.emplace_back("wider", frame_folder(wider));
+
+    std::vector<FolderFile> mixed{one_pixel[0], one_pixel[1], index};
+    const Bytes &png = one_pixel[2].bytes;
+    mixed.push_back({"C0_T0_I1.PNG", png, true});
+    mixed.push_back({"c0_t1_i1 (copy).png", png, true});
+    mixed.push_back({"c0_t0_i0.pcx", Bytes{10, 5, 1, 8}, true});
+    mixed.push_back({one_pixel[3].name, {}, false});
+    mixed.push_back({one_pixel[0].name, png, true});
+    mixed.push_back({"c9_t0_i0.png", png, true});
+    mixed.push_back({"notes.txt", Bytes{'h', 'i'}, true});
+    seeds.emplace_back("mixed_names", frame_folder(mixed));
+
+    std::vector<FolderFile> moved = plain;
+    for (FolderFile &f : moved) {
+        if (f.name == "index.json") f.bytes = indexes.at(1).second;
+    }
+    seeds.emplace_back("offsets_moved", frame_folder(moved));
+    std::vector<FolderFile> no_index = edited("one_pixel");
+    seeds.emplace_back("no_index", frame_folder(no_index));
+    seeds.emplace_back("index_alone", frame_folder({index, {"notes.txt", Bytes{'h', 'i'}, true}}));
+    seeds.emplace_back("pcx_alone", frame_folder({{"c0_t0_i0.pcx", Bytes{10, 5, 1, 8}, true}, index}));
+    return seeds;
+}
+
+// Command lines of the programs as their documentation and tests give
+// them, and usage errors, help and version.
+std::vector<std::pair<std::string, Bytes>> command_line_seeds() {
+    using P = CommandLineProgram;
+    const std::vector<std::tuple<std::string, P, std::vector<std::string>>> lines = {
+        {"export_plain", P::Export, {"game.lec"}},
+        {"export_everything", P::Export, {"-o", "out", "-c", "0,3,10-12", "-s", "-g", "--fps", "12", "-t", "5", "--html",
+                                          "-j", "2", "-q", "--force", "game.lec"}},
+        {"export_pcx", P::Export, {"--format", "pcx", "-t", "none", "-o", "pcx", "a.lec", "b.lec"}},
+        {"export_list_json", P::Export, {"--list", "--json", "game.lec"}},
+        {"export_changes", P::Export, {"--changes", "original.lec", "edited.lec", "-o", "mod"}},
+        {"export_changes_sheet", P::Export, {"--changes", "original.lec", "--sheet", "edited.lec"}},
+        {"export_bad_fps", P::Export, {"--fps", "08", "--fps=0", "game.lec"}},
+        {"export_json_alone", P::Export, {"--json", "game.lec"}},
+        {"export_pcx_transparent", P::Export, {"-f", "pcx", "-t", "3", "game.lec"}},
+        {"export_missing_value", P::Export, {"game.lec", "-o"}},
+        {"export_unknown", P::Export, {"--colour", "game.lec"}},
+        {"export_help", P::Export, {"--fps", "x", "--help"}},
+        {"export_version", P::Export, {"-V"}},
+        {"export_completion", P::Export, {"--bash-completion"}},
+        {"export_dash_words", P::Export, {"-o=out", "--", "-game.lec", "--sheet"}},
+        {"import_plain", P::Import, {"game.lec", "changes", "-o", "new.lec"}},
+        {"import_dry_run", P::Import, {"--dry-run", "-t", "none", "--other-file", "game.lec", "changes"}},
+        {"import_everything", P::Import, {"-n", "-q", "--force", "-t", "31", "game.lec", "changes", "--output=new.lec"}},
+        {"import_no_output", P::Import, {"game.lec", "changes"}},
+        {"import_one_word", P::Import, {"game.lec", "-o", "new.lec"}},
+        {"import_bad_transparent", P::Import, {"-t", "32", "game.lec", "changes", "-o", "new.lec"}},
+        {"thumbnailer_plain", P::Thumbnailer, {"game.lec", "game.png"}},
+        {"thumbnailer_size", P::Thumbnailer, {"-s", "256", "game.lec", "game.png"}},
+        {"thumbnailer_bad_size", P::Thumbnailer, {"--size", "0", "game.lec", "game.png"}},
+        {"thumbnailer_help", P::Thumbnailer, {"-h"}},
+    };
+    std::vector<std::pair<std::string, Bytes>> seeds;
+    for (const auto &[name, program, arguments] : lines) seeds.emplace_back(name, frame_command_line(program, arguments));
+    return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -340,8 +487,16 @@ int main(int argc, char **argv) {
             ++failed;
         }
     };
-    for (const char *sub : {"lec", "viewer", "export", "import"}) mkdir((dir + "/" + sub).c_str(), 0777);
-    for (const auto &[name, bytes] : import_seeds()) put("import", name, bytes);
+    for (const char *sub : {"lec", "viewer", "export", "import", "index_json", "folder", "command_line"}) {
+        mkdir((dir + "/" + sub).c_str(), 0777);
+    }
+    const auto pictures = import_seeds();
+    for (const auto &[name, bytes] : pictures) put("import", name, bytes);
+    const std::vector<FolderFile> with_sheets = fixture_export(true), plain = fixture_export(false);
+    const auto indexes = index_json_seeds(with_sheets);
+    for (const auto &[name, bytes] : indexes) put("index_json", name, bytes);
+    for (const auto &[name, bytes] : folder_seeds(with_sheets, plain, pictures, indexes)) put("folder", name, bytes);
+    for (const auto &[name, bytes] : command_line_seeds()) put("command_line", name, bytes);
     for (const auto &[name, bytes] : seeds) {
         put("lec", name + ".lec", bytes);
         // The viewer's framing: the keys, then their count.

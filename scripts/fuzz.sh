@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the five libFuzzer targets with clang (ASan + UBSan), writes their
+# Builds the eight libFuzzer targets with clang (ASan + UBSan), writes their
 # seed corpora, runs each target once over its seeds and then fuzzes it for
 # FUZZ_TIME seconds, JOBS targets at a time. Fails on any finding (crash,
 # sanitizer report, broken invariant, hang, oversized allocation); the
@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_TIME:-60}
 build=build-fuzz
 jobs=${JOBS:-2}
-targets=(fuzz_load fuzz_decode fuzz_viewer fuzz_export fuzz_import)
+targets=(fuzz_load fuzz_decode fuzz_viewer fuzz_export fuzz_import fuzz_index_json fuzz_folder fuzz_command_line)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" >/dev/null
@@ -28,7 +28,8 @@ rm -rf "$seeds"
 mkdir -p "$seeds" "$build/findings"
 "$build/write_fuzz_seeds" "$seeds"
 # Each target's seeds, in the framing it reads (fuzz/write_seeds.cpp).
-declare -A seed_dir=([fuzz_load]=lec [fuzz_decode]=lec [fuzz_viewer]=viewer [fuzz_export]=export [fuzz_import]=import)
+declare -A seed_dir=([fuzz_load]=lec [fuzz_decode]=lec [fuzz_viewer]=viewer [fuzz_export]=export [fuzz_import]=import
+  [fuzz_index_json]=index_json [fuzz_folder]=folder [fuzz_command_line]=command_line)
 
 # Limits that turn a hang or a runaway allocation into a finding. The
 # targets lower the decoder's pixel cap to 64 Ki pixels (fuzz_support.h):

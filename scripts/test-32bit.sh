@@ -24,14 +24,15 @@ grep -E 'tests passed|tests failed' build-i386/ctest.log
 # The 32-bit programs run through the tree's emulator (the preset's).
 emulator=$(sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=//p' build-i386/CMakeCache.txt)
 seeds=build-fuzz/fuzz-seeds
-declare -A seed_dir=([load]=lec [decode]=lec [viewer]=viewer [export]=export [import]=import)
+declare -A seed_dir=([load]=lec [decode]=lec [viewer]=viewer [export]=export [import]=import [index_json]=index_json
+  [folder]=folder [command_line]=command_line)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A hang in the 32-bit build is what this step exists to catch: each input
 # is bounded (replay_main.cpp); a bound of 20 s leaves room for the
 # sanitizers on a busy machine, where the slowest input takes well under 1 s.
 # One replay, "TARGET:BITS", its answers in build-i386/replay_TARGET.BITS;
-# the ten run JOBS at a time.
+# the sixteen run JOBS at a time.
 replay() {
   local target=${1%:*} bits=${1#*:}
   local inputs=("$seeds/${seed_dir[$target]}")
@@ -40,7 +41,7 @@ replay() {
   [[ $bits == 32 ]] && run=($emulator build-i386/fuzz/replay_$target)
   "${run[@]}" --seconds 20 "${inputs[@]}" >"build-i386/replay_$target.$bits" 2>"build-i386/replay_$target.$bits.err"
 }
-targets=(load decode viewer export import)
+targets=(load decode viewer export import index_json folder command_line)
 replays=()
 for target in "${targets[@]}"; do replays+=("$target:64" "$target:32"); done
 each_at_once "$jobs" replay "${replays[@]}"

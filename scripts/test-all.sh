@@ -5,7 +5,7 @@
 #   1. the unit tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (preset asan; -fno-sanitize-recover=all, leaks detected; the end-to-end
 #      tests, which drive a real X display, are left out there);
-#   2. each of the five fuzz targets over its seed corpus and then briefly:
+#   2. each of the eight fuzz targets over its seed corpus and then briefly:
 #      FUZZ_TIME=30 seconds each (scripts/fuzz.sh, preset fuzz; `make fuzz
 #      FUZZ_TIME=N` runs them longer);
 #   3. the 32-bit tree (preset i386, under qemu-user with UBSan): every unit

@@ -1,5 +1,6 @@
 // Hostile files: what fuzzing and the review of the decoder's bounds found,
-// one table row per finding, and the decoder's pixel cap.
+// one table row per finding, and the decoder's pixel cap; and what the
+// fuzzing of the command lines found.
 #include <allegro.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line/command_line.h"
 #include "lec/costume.h"
 #include "lec/palette.h"
 #include "heap_in_use.h"
@@ -217,6 +219,44 @@ TEST(PixelCap, ALoweredCapRefusesAsTheProgramsDoes) {
                                           : std::vector<std::string>{});
         EXPECT_EQ(decoded && costume.tables[0].slots[3].valid, !c.refused);
         release_all();
+    }
+}
+
+// fuzz_command_line: the parser read "--output=", nothing after the '=', as
+// the option without its value and took the next argument for it, so that
+// "--output= --force" named the output --force and dropped the flag. It is
+// the empty value, as -o "" gives it; past "--" it is a word.
+TEST(CommandLineFinding, NothingAfterTheEqualsSignIsTheEmptyValue) {
+    Program program{"prog", "", {{"-o", "--output", "FILE", "where"}, force_option("replace"), help_option()}};
+    struct Case {
+        std::vector<std::string> args;
+        const char *output;  // nullptr: not given
+        bool force;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {{"a.lec", "--output=", "--force"}, "", true, {"a.lec"}},
+        {{"--output=", "a.lec"}, "", false, {"a.lec"}},
+        {{"a.lec", "--output="}, "", false, {"a.lec"}},
+        {{"--output=x", "--output=", "a.lec"}, "", false, {"a.lec"}},
+        {{"--", "--output=", "--force"}, nullptr, false, {"--output=", "--force"}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "prog");
+        std::vector<char *> argv;
+        for (std::string &a : args) argv.push_back(a.data());
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        CommandLine line;
+        int status = -1;
+        testing::internal::CaptureStderr();
+        const bool go = read_command_line(program, int(argv.size()), argv.data(), line, status);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ASSERT_TRUE(go);
+        EXPECT_EQ(line.given("--output"), c.output != nullptr);
+        if (c.output) EXPECT_EQ(line.values.at("--output"), c.output);
+        EXPECT_EQ(line.flag("--force"), c.force);
+        EXPECT_EQ(line.words, c.words);
     }
 }
 

@@ -178,6 +178,26 @@ bool read_command_line(const Program &program, int argc, char **argv, CommandLin
         }
     }
     app.add_option("words", line.words);
+    // CLI11 reads "--output=", nothing after the '=', as the option without
+    // its value and takes the next argument for it: "--output= --force"
+    // wrote a file named --force. Given as two arguments it is the empty
+    // value, as -o "" gives it. Past "--" every argument is a word.
+    std::vector<std::string> arguments(argv, argv + argc);
+    for (size_t k = 1; k < arguments.size() && arguments[k] != "--"; ++k) {
+        const std::string &a = arguments[k];
+        if (a.size() < 2 || a.back() != '=') continue;
+        const std::string name = a.substr(0, a.size() - 1);
+        const bool takes_value = std::any_of(program.options.begin(), program.options.end(),
+                                             [&](const OptionSpec &o) { return o.value && name == o.long_name; });
+        if (!takes_value) continue;
+        arguments[k] = name;
+        arguments.insert(arguments.begin() + long(k) + 1, std::string());
+        ++k;
+    }
+    std::vector<char *> args;
+    for (std::string &a : arguments) args.push_back(a.data());
+    argc = int(args.size());
+    argv = args.data();
     status = kUsageStatus;
     try {
         app.parse(argc, argv);

@@ -87,7 +87,11 @@ struct SurveyRun::Workspace {
     // 100 KiB: kept off the stack, and not zeroed (outline_costume fills
     // every part that take_images reads).
     std::unique_ptr<CostumeOutline> outline{new CostumeOutline};
-    Costume costume;        // decoded for its image space (Measure); its store kept from one to the next
+    // Decoded for its image space (Measure); its store kept from one to
+    // the next. Made at the first: its 16 tables of 256 slots are cleared
+    // when made, which a survey that skips the space (every export's)
+    // paid for nothing.
+    std::unique_ptr<Costume> costume;
     RoomPalette colours{};  // the palette in force: black until a room has one
 };
 
@@ -126,11 +130,12 @@ void SurveyRun::next(const LecFile &file) {
         return;
     }
     if (space_ == SpaceSurvey::Measure) {
-        if (!decode_costume_indices(bytes, entry.costume_block, work_->costume, error, pixel_cap_)) {
+        if (!work_->costume) work_->costume = std::make_unique<Costume>();
+        if (!decode_costume_indices(bytes, entry.costume_block, *work_->costume, error, pixel_cap_)) {
             s.error = error.explained();
             return;
         }
-        measure_image_space(s, bytes, entry.costume_block, work_->costume);
+        measure_image_space(s, bytes, entry.costume_block, *work_->costume);
     }
     s.readable = true;
     s.mode = outline.mode;

@@ -12,53 +12,25 @@
 #include <string>
 #include <vector>
 
-#include "command_line/command_line.h"
 #include "core/defaults.h"
 #include "core/error.h"
 #include "core/platform.h"
 #include "core/whole_file.h"
 #include "document/jobs.h"
-
-namespace {
-
-Program make_program() {
-    Program p{"vestrel-thumbnailer", "", {}};
-    p.options = {
-        {"-s", "--size", "SIZE",
-         with_range("the picture's longer side in pixels, {min} to {max} (default: {default})", kThumbnailSize),
-         decimal_in(kThumbnailSize.min, kThumbnailSize.max),
-         with_range("invalid size '{}' (pixels, {min} to {max})", kThumbnailSize)},
-        help_option(),
-        version_option(),
-    };
-    p.usage = std::string("Usage: vestrel-thumbnailer [-s SIZE] FILE.lec OUTPUT.png\n") +
-              "Writes the first image of the first costume with images of a LEC file as a PNG\n"
-              "picture for file managers, colour-map entry 0 transparent.\n"
-              "\n" +
-              options_help(p.options) +
-              "\n"
-              "Exit status: 0 when OUTPUT.png is written, 1 when the file gives no picture\n"
-              "(nothing is written), 2 for a usage error.\n";
-    return p;
-}
-
-}  // namespace
+#include "options.h"
 
 int main(int argc, char **argv) {
-    const Program program = make_program();
-    CommandLine line;
-    if (int status; !read_command_line(program, argc, argv, line, status)) return status;
-    if (line.words.size() != 2) return usage_error(program, "give the LEC file and the PNG file to write");
-    const uint32_t size =
-        uint32_t(line.given("--size") ? std::stoi(line.values.at("--size")) : kThumbnailSize.fallback);
+    ThumbnailerOptions o;
+    if (int status; !parse_thumbnailer_options(argc, argv, o, status)) return status;
+    const Program &program = thumbnailer_program();
     std::vector<uint8_t> png;
     Error error;
-    if (!file_thumbnail(line.words[0], size, png, error)) {
-        write_text(stderr, std::string(program.name) + ": " + line.words[0] + ": " + error.explained() + "\n");
+    if (!file_thumbnail(o.lec, o.size, png, error)) {
+        write_text(stderr, std::string(program.name) + ": " + o.lec + ": " + error.explained() + "\n");
         return 1;
     }
     // The writer's message names the picture's file itself.
-    if (!write_file_whole(line.words[1], png, error)) {
+    if (!write_file_whole(o.output, png, error)) {
         write_text(stderr, std::string(program.name) + ": " + error.explained() + "\n");
         return 1;
     }
