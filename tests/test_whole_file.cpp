@@ -146,37 +146,39 @@ TEST_F(WholeFileTest, AFailureLeavesNothingAndSaysWhy) {
 // Windows replaces no file that another program holds open (here a handle
 // of this program's own, opened without sharing, as an image viewer may):
 // the message says that the file is in use, and the file keeps its bytes.
-// A read-only file is refused as well, with the same "access denied" from
-// the system, and is not said to be in use.
+// A folder in the file's place is refused with the same "access denied"
+// from the system, and is not said to be in use.
 TEST_F(WholeFileTest, AFileHeldOpenIsSaidToBeInUse) {
     const std::string path = dir + "\\c0_t0_i0.png";
-    std::ofstream(fs_path(path), std::ios::binary) << "old file";
     const std::wstring wide_path = fs_path(path).wstring();
     struct Case {
         const char *what;
-        bool held;
+        bool held;  // else a folder of that name
         std::string reason;
     };
     const Case cases[] = {
         {"held open", true, "replacing the file failed: the file is in use by another program"},
-        {"read-only", false, std::string("renaming into place failed: ") + std::strerror(EACCES)},
+        {"a folder in its place", false, std::string("renaming into place failed: ") + std::strerror(EACCES)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         HANDLE held = INVALID_HANDLE_VALUE;
         if (c.held) {
+            std::ofstream(fs_path(path), std::ios::binary) << "old file";
             held = CreateFileW(wide_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             ASSERT_NE(held, INVALID_HANDLE_VALUE);
         } else {
-            ASSERT_TRUE(SetFileAttributesW(wide_path.c_str(), FILE_ATTRIBUTE_READONLY));
+            ASSERT_TRUE(fs::create_directory(fs_path(path)));
         }
         Error error;
         EXPECT_FALSE(write_file_whole(path, std::string("new file"), error));
         EXPECT_EQ(error.detail, "cannot write " + path + ": " + c.reason);
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-        SetFileAttributesW(wide_path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        EXPECT_EQ(read(path), "old file");
+        if (c.held) {
+            EXPECT_EQ(read(path), "old file");
+        }
         EXPECT_EQ(names(), std::vector<std::string>{"c0_t0_i0.png"}) << "no temporary file is left";
+        fs::remove_all(fs_path(path));
     }
 }
 
