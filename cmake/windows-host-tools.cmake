@@ -17,7 +17,9 @@ ExternalProject_Add(windows_host_tools
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${VESTREL_HOST_TOOLS}
   PREFIX ${CMAKE_BINARY_DIR}/host-ep
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVESTREL_BENCH=OFF -DVESTREL_E2E=OFF
+  # The native trees' build type (-O2): at -O3 GCC 12 warns falsely
+  # (-Wrestrict) in vestrel-export's main.cpp.
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DVESTREL_BENCH=OFF -DVESTREL_E2E=OFF
              -DVESTREL_WINDOWS_COMPILE_CHECK=OFF
   # $(MAKE): the outer make's jobs are shared, not added to.
   BUILD_COMMAND $(MAKE) vestrel-export vestrel-import demo

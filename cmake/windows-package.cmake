@@ -30,7 +30,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/windows-host-tools.cmake)
 # (cmake/windows-readme.cmake); the installer's build makes it.
 set(VESTREL_WINDOWS_README ${CMAKE_BINARY_DIR}/windows-files/README.txt)
 add_custom_command(OUTPUT ${VESTREL_WINDOWS_README}
-  COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/dist/windows/README.txt.in -DOUT=${VESTREL_WINDOWS_README}
+  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${PROJECT_SOURCE_DIR}/dist/windows/README.txt.in -DOUT=${VESTREL_WINDOWS_README}
           -DVERSION=${PROJECT_VERSION} -DEXPORT=${VESTREL_HOST_TOOLS}/vestrel-export
           -DIMPORT=${VESTREL_HOST_TOOLS}/vestrel-import -P ${CMAKE_CURRENT_LIST_DIR}/windows-readme.cmake
   DEPENDS ${PROJECT_SOURCE_DIR}/dist/windows/README.txt.in ${CMAKE_CURRENT_LIST_DIR}/windows-readme.cmake

@@ -1,6 +1,6 @@
 # Writes the Windows packages' README.txt from dist/windows/README.txt.in,
 # run at build time with -P (cmake/windows-package.cmake):
-#   IN, OUT           the template and the README to write (CRLF line ends)
+#   TEMPLATE, OUT     the template and the README to write (CRLF line ends)
 #   VERSION           the project's version, for @PROJECT_VERSION@
 #   EXPORT, IMPORT    the build machine's vestrel-export and vestrel-import
 #                     (cmake/windows-host-tools.cmake)
@@ -9,7 +9,7 @@
 # @VESTREL_EXPORT_HELP@ and @VESTREL_IMPORT_HELP@ are what --help prints,
 # its lines indented by four spaces. The Windows program prints the same for --help
 # and /? (windows_tests.sh compares them).
-foreach(var IN OUT VERSION EXPORT IMPORT)
+foreach(var TEMPLATE OUT VERSION EXPORT IMPORT)
   if(NOT ${var})
     message(FATAL_ERROR "windows-readme.cmake: ${var} is not set")
   endif()
@@ -30,6 +30,11 @@ endfunction()
 help_of(${EXPORT} VESTREL_EXPORT_HELP)
 help_of(${IMPORT} VESTREL_IMPORT_HELP)
 set(PROJECT_VERSION ${VERSION})
-# Written under another name and renamed when whole.
-configure_file(${IN} ${OUT}.part @ONLY NEWLINE_STYLE CRLF)
+# Windows' line ends for every line, the quoted help's too (configure_file's
+# NEWLINE_STYLE turns only the template's own); written under another name
+# and renamed when whole.
+file(READ ${TEMPLATE} text)
+string(CONFIGURE "${text}" text @ONLY)
+string(REGEX REPLACE "\r?\n" "\r\n" text "${text}")
+file(WRITE ${OUT}.part "${text}")
 file(RENAME ${OUT}.part ${OUT})
