@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # shellcheck disable=SC2154  # version, WINTREE, DEMO: set by windows_tests.sh, which sources this
-# Part 4 of windows_tests.sh, sourced by it after the viewer's part: the
+# Step 4 of windows_tests.sh, sourced by it after the viewer's part: the
 # installer, vestrel-<version>-win64.msi of the Windows tree, in the same
 # Wine prefix and X server, with its helpers (check, expect_picture, the
 # Linux viewer's picture of the demo's first costume, $WORK/linux0.png).
