@@ -20,6 +20,7 @@ add_custom_command(OUTPUT ${VESTREL_WINDOWS_MSI}
           -P ${CMAKE_CURRENT_LIST_DIR}/windows-msi.cmake
   DEPENDS vestrel vestrel-export vestrel-import ${installer}/vestrel.wxs ${VESTREL_WEB_PAGE}
           ${PROJECT_SOURCE_DIR}/dist/windows/vestrel.ico ${CMAKE_CURRENT_LIST_DIR}/windows-msi.cmake
-          ${CMAKE_BINARY_DIR}/windows-files/README.txt
+          ${VESTREL_WINDOWS_README} ${VESTREL_HOST_DEMO}
   COMMENT "Writing ${VESTREL_WINDOWS_PACKAGE}.msi")
 add_custom_target(msi ALL DEPENDS ${VESTREL_WINDOWS_MSI})
+add_dependencies(msi windows_host_tools)

@@ -2,7 +2,7 @@
 # windows`, the workflow preset windows): the installer
 # (cmake/windows-installer.cmake) and CPack's ZIP of the same files, what
 # the install rules install in the windows preset's tree: the three
-# programs, the web page, a README for Windows users and the licence texts
+# programs, the web page, the demo file, a README for Windows users and the licence texts
 # of everything linked in, the texts with Windows' line ends. Included
 # last from the root CMakeLists.txt.
 
@@ -23,9 +23,22 @@ function(vestrel_crlf_file source name)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
 endfunction()
 
-configure_file(${PROJECT_SOURCE_DIR}/dist/windows/README.txt.in ${CMAKE_BINARY_DIR}/windows-files/README.txt @ONLY
-               NEWLINE_STYLE CRLF)
-install(FILES ${CMAKE_BINARY_DIR}/windows-files/README.txt DESTINATION .)
+# The build machine's make_demo and command-line programs: the demo file
+# and the help that the README quotes.
+include(${CMAKE_CURRENT_LIST_DIR}/windows-host-tools.cmake)
+# The README for Windows users, with each command-line program's --help
+# (cmake/windows-readme.cmake); the installer's build makes it.
+set(VESTREL_WINDOWS_README ${CMAKE_BINARY_DIR}/windows-files/README.txt)
+add_custom_command(OUTPUT ${VESTREL_WINDOWS_README}
+  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${PROJECT_SOURCE_DIR}/dist/windows/README.txt.in -DOUT=${VESTREL_WINDOWS_README}
+          -DVERSION=${PROJECT_VERSION} -DEXPORT=${VESTREL_HOST_TOOLS}/vestrel-export
+          -DIMPORT=${VESTREL_HOST_TOOLS}/vestrel-import -P ${CMAKE_CURRENT_LIST_DIR}/windows-readme.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/dist/windows/README.txt.in ${CMAKE_CURRENT_LIST_DIR}/windows-readme.cmake
+          ${VESTREL_HOST_TOOLS}/vestrel-export ${VESTREL_HOST_TOOLS}/vestrel-import
+  COMMENT "Writing README.txt with the programs' help")
+install(FILES ${VESTREL_WINDOWS_README} DESTINATION .)
+# The demo file, for a new user to open first (the README names it).
+install(FILES ${VESTREL_HOST_DEMO} DESTINATION .)
 # The web page, one HTML file that runs in the browser without a server
 # (make web builds it; the installer gives it a Start menu entry).
 set(VESTREL_WEB_PAGE ${PROJECT_SOURCE_DIR}/build-web/vestrel.html CACHE FILEPATH

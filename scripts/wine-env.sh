@@ -21,8 +21,9 @@
 #
 # Wine as these machines have it (Debian's wine 8) needs three things set
 # in the prefix:
-# - a virtual desktop: without one, a program using Allegro hangs when it
-#   ends, every time. The programs then draw inside one X window, the
+# - a virtual desktop (docs/windows.md has what was measured without
+#   one: a hang on exit, once every time, is not seen since the fourth
+#   Allegro patch). The programs then draw inside one X window, the
 #   desktop ("Default - Wine desktop"), which is the window to send keys to
 #   and to take pictures of; their own windows and message boxes are not
 #   X windows (wine_dismiss_message_box finds a box by the picture).

@@ -1,6 +1,7 @@
 // Files written whole or not at all, through the platform layer: a new
 // file, a file replaced in one step (a plain rename cannot replace on
-// Windows), a name outside ASCII, and a failure that leaves nothing.
+// Windows), a name outside ASCII, and a failure that leaves nothing; on
+// Windows, a file that another program holds open, said to be in use.
 //
 // On Linux also what a power loss would show: the data flushed to the disk
 // before the rename and the folder after it, and a failed flush or a full
@@ -26,6 +27,11 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #endif
 
 #include "core/error.h"
@@ -149,6 +155,49 @@ TEST_F(WholeFileTest, AFailureLeavesNothingAndSaysWhy) {
                                 ": creating the temporary file failed: " + std::strerror(ENOENT));
     EXPECT_TRUE(names().empty());
 }
+
+#ifdef _WIN32
+
+// Windows replaces no file that another program holds open (here a handle
+// of this program's own, opened without sharing, as an image viewer may):
+// the message says that the file is in use, and the file keeps its bytes.
+// A folder in the file's place is refused with the same "access denied"
+// from the system, and is not said to be in use.
+TEST_F(WholeFileTest, AFileHeldOpenIsSaidToBeInUse) {
+    const std::string path = dir + "\\c0_t0_i0.png";
+    const std::wstring wide_path = fs_path(path).wstring();
+    struct Case {
+        const char *what;
+        bool held;  // else a folder of that name
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"held open", true, "replacing the file failed: the file is in use by another program"},
+        {"a folder in its place", false, std::string("renaming into place failed: ") + std::strerror(EACCES)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.held) {
+            std::ofstream(fs_path(path), std::ios::binary) << "old file";
+            held = CreateFileW(wide_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        } else {
+            ASSERT_TRUE(fs::create_directory(fs_path(path)));
+        }
+        Error error;
+        EXPECT_FALSE(write_file_whole(path, std::string("new file"), error));
+        EXPECT_EQ(error.detail, "cannot write " + path + ": " + c.reason);
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        if (c.held) {
+            EXPECT_EQ(read(path), "old file");
+        }
+        EXPECT_EQ(names(), std::vector<std::string>{"c0_t0_i0.png"}) << "no temporary file is left";
+        fs::remove_all(fs_path(path));
+    }
+}
+
+#endif
 
 // A run cut short leaves its temporary file; the next write of that name
 // removes it, and nothing else, whether the folder is listed for the one

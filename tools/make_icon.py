@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Draws the programs' icon, dist/windows/vestrel.ico: a little walking
 figure over the crosshair that the viewer puts on a costume's reference
-point, as 16-pixel pixel art scaled to 16, 32 and 48 pixels (32-bit
-colour with alpha, in the ICO's BMP form, which every Windows reads).
+point, as 16-pixel pixel art scaled to 16, 32, 48 and 256 pixels, in
+32-bit colour with alpha: the small sizes in the ICO's BMP form, which
+every Windows reads, the 256-pixel one (Explorer's large icons and
+high-dpi screens) as a PNG image inside the ICO, the form Windows
+expects for that size.
 
     tools/make_icon.py dist/windows/vestrel.ico
 
 The icon is checked in; run this again after changing the drawing."""
 import struct
 import sys
+import zlib
 
 # One letter per pixel: . clear, b the tile, c the crosshair, and the
 # figure: h hair, s skin, t shirt, p trousers, k shoes.
@@ -42,15 +46,25 @@ COLOURS = {  # RGBA
 }
 
 
-def image(size):
+# The sizes in the icon, and the first one stored as PNG.
+SIZES = [16, 32, 48, 256]
+PNG_FROM = 256
+
+
+def pixel(size, x, y):
+    """The RGBA colour at (x, y) of the drawing scaled to size."""
+    scale = size // len(ART)
+    return COLOURS[ART[y // scale][x // scale]]
+
+
+def bmp_image(size):
     """The BMP form of one ICO image: a header, the pixels bottom-up in
     BGRA, then an AND mask (all zero: the alpha says what is clear)."""
-    scale = size // len(ART)
     rows = []
     for y in reversed(range(size)):
         row = b""
         for x in range(size):
-            r, g, b, a = COLOURS[ART[y // scale][x // scale]]
+            r, g, b, a = pixel(size, x, y)
             row += bytes((b, g, r, a))
         rows.append(row)
     mask_row = ((size + 31) // 32) * 4
@@ -58,16 +72,28 @@ def image(size):
     return header + b"".join(rows) + bytes(mask_row * size)
 
 
+def png_image(size):
+    """A PNG file of the drawing at size: 8-bit RGBA, rows top-down, each
+    with filter byte 0."""
+    raw = b"".join(b"\0" + b"".join(bytes(pixel(size, x, y)) for x in range(size)) for y in range(size))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def main():
     for y, line in enumerate(ART):
         if len(line) != 16:
             raise SystemExit(f"row {y} is {len(line)} wide")
-    sizes = [16, 32, 48]
-    images = [image(s) for s in sizes]
-    out = struct.pack("<HHH", 0, 1, len(sizes))
-    offset = 6 + 16 * len(sizes)
-    for size, data in zip(sizes, images):
-        out += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(data), offset)
+    images = [png_image(s) if s >= PNG_FROM else bmp_image(s) for s in SIZES]
+    out = struct.pack("<HHH", 0, 1, len(SIZES))
+    offset = 6 + 16 * len(SIZES)
+    for size, data in zip(SIZES, images):
+        # A size of 256 is written as 0 in the directory's byte.
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
         offset += len(data)
     out += b"".join(images)
     with open(sys.argv[1], "wb") as f:

@@ -54,8 +54,15 @@ inline constexpr int kUniqueSuffixLength = 6;
 FILE *create_unique_file(const std::string &prefix, std::string &name);
 
 // Renames from over to, replacing a file of that name in one step.
-// False with errno set.
+// False with errno set: kFileInUse when another program holds the file
+// at to open (Windows).
 bool replace_file(const std::string &from, const std::string &to);
+
+// replace_file's errno value for a file that another program holds open:
+// Windows cannot replace such a file (POSIX systems can, and never give
+// it). No system's errno value, so no system has words for it: the
+// writer's message (whole_file.h) gives them.
+constexpr int kFileInUse = -1;
 
 // Writes what the system still holds in memory of an open file out to the
 // disk itself, and returns when the disk has it (the stream's own buffer

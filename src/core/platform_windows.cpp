@@ -114,11 +114,30 @@ FILE *create_unique_file(const std::string &prefix, std::string &name) {
 // the disk. Windows has no flush for a folder (flush_folder_of below); NTFS
 // keeps the rename in its journal, and this flag is how a program asks for
 // the move to be written out before it goes on.
+//
+// A file that another program holds open without sharing its deletion
+// (an image viewer, an editor, a game) cannot be replaced: the move fails
+// with a sharing violation or, as Windows most often says it, with
+// "access denied", which a read-only file or a folder's permissions give
+// as well. Opening the file for deletion, as the move would, tells them
+// apart: a sharing violation there means the file is in use.
 bool replace_file(const std::string &from, const std::string &to) {
-    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const std::wstring target = wide(to);
+    if (MoveFileExW(wide(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return true;
     }
-    errno = errno_of(GetLastError());
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) {
+        const HANDLE probe = CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (probe != INVALID_HANDLE_VALUE) {
+            CloseHandle(probe);
+        } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+            errno = kFileInUse;
+            return false;
+        }
+    }
+    errno = errno_of(error);
     return false;
 }
 

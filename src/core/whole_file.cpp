@@ -87,6 +87,11 @@ std::string cannot_write(const std::string &path, const std::string &reason) {
 }
 
 std::string write_failure(const std::string &path, WriteStep step, int errnum) {
+    // Windows replaces no file that another program holds open; the user
+    // closes it there and writes again.
+    if (step == WriteStep::Rename && errnum == kFileInUse) {
+        return cannot_write(path, "replacing the file failed: the file is in use by another program");
+    }
     return cannot_write(path, std::string(step_text(step)) + ": " + system_reason(errnum));
 }
 

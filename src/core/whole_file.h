@@ -42,7 +42,10 @@ enum class WriteStep : uint8_t {
 // REASON", the path with the system's separators (platform.h).
 std::string cannot_write(const std::string &path, const std::string &reason);
 // cannot_write with the step that failed and the system's reason for
-// errnum: "cannot write PATH: renaming into place failed: Is a directory".
+// errnum: "cannot write PATH: renaming into place failed: Is a directory";
+// for a rename that met a file in use (kFileInUse, Windows): "cannot
+// write PATH: replacing the file failed: the file is in use by another
+// program".
 std::string write_failure(const std::string &path, WriteStep step, int errnum);
 
 // The temporary files that runs cut short left in a folder: a run that is

@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # shellcheck disable=SC2154  # version, WINTREE, DEMO: set by windows_tests.sh, which sources this
-# Part 4 of windows_tests.sh, sourced by it after the viewer's part: the
+# Step 4 of windows_tests.sh, sourced by it after the viewer's part: the
 # installer, vestrel-<version>-win64.msi of the Windows tree, in the same
 # Wine prefix and X server, with its helpers (check, expect_picture, the
 # Linux viewer's picture of the demo's first costume, $WORK/linux0.png).
@@ -10,9 +10,11 @@
 #      entries of the viewer and the page; the .lec file type in HKCU
 #      (Software\Classes, which Windows merges into HKCR for the user;
 #      Wine 8 does not, so it is read where it was written);
+#      with demo.lec, the Linux build's demo file, and a README.txt that
+#      names it and quotes each command-line program's /? help;
 #   2. the file type's open command, as the registry holds it with the
-#      demo for %1, starts the viewer, whose window shows the first
-#      costume as the Linux viewer does;
+#      installed demo.lec for %1, starts the viewer, whose window shows the
+#      first costume as the Linux viewer does;
 #   3. msiexec /x /qn leaves nothing behind: every file and folder of the
 #      prefix is as before the install (but for Windows Installer's own
 #      folders, which every Windows has, left empty), and the registry
@@ -72,6 +74,24 @@ installed_files() {
     diff -r "$STAGE" "$install_dir" || { echo "  the installed files are not the staged ones"; return 1; }
 }
 check "the installed files are the staged ones, byte for byte" installed_files
+# The demo file, to try the programs on, and the README that names it and
+# quotes the help that each command-line program prints for /?.
+demo_and_readme() {
+    cmp "$install_dir/demo.lec" "$DEMO" || { echo "  demo.lec is not the Linux build's demo file"; return 1; }
+    grep -qF 'open demo.lec' "$install_dir/README.txt" || { echo "  README.txt does not name demo.lec"; return 1; }
+    local program
+    for program in vestrel-export vestrel-import; do
+        timeout "$WINE_TIMEOUT" wine "$install_dir/$program.exe" '/?' >"$WORK/$program.help" || return 1
+        python3 - "$install_dir/README.txt" "$WORK/$program.help" <<'PY' || { echo "  README.txt lacks $program's help"; return 1; }
+import sys
+readme = open(sys.argv[1], "rb").read()
+lines = open(sys.argv[2], "rb").read().decode().rstrip("\n").split("\n")
+quoted = "\r\n".join("    " + line if line else "" for line in lines)
+sys.exit(0 if ("\r\n" + quoted + "\r\n").encode() in readme else 1)
+PY
+    done
+}
+check "demo.lec, and the README that names it and holds the programs' help" demo_and_readme
 
 # A shortcut names its target's path (Explorer's .lnk format keeps it as
 # text).
@@ -115,11 +135,12 @@ installed_registry() {
 check "the registry on disk holds the install's keys" installed_registry
 
 # A double-click on a LEC file runs the type's open command with the file
-# for %1: the command as the registry holds it, on the demo.
+# for %1: the command as the registry holds it, on the demo file installed
+# beside the programs.
 open_with_file_type() {
-    local command line
+    local command line demo="$install_win\\demo.lec"
     command=$(class_default 'Vestrel.LecFile\shell\open\command') || return 1
-    line=${command//%1/$(winepath -w "$DEMO")}
+    line=${command//%1/"$demo"}
     [[ $line =~ ^\"([^\"]+)\"\ \"([^\"]+)\"$ ]] || { echo "  cannot read the command '$line'"; return 1; }
     wine_start "$WORK" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
     wine_find_desktop

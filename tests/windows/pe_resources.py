@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
 """Reads the resources of a Windows program (.exe, PE32+) and checks
-what Explorer shows of it: an icon, a version resource whose numbers and
-strings are the project's version, and a manifest that declares dpiAware
-and longPathAware. Prints what is wrong and ends with status 1, or
-prints the version and ends with 0.
+what Explorer shows of it: an icon in 16, 32, 48 and 256 pixels (the
+256-pixel image as PNG, the form Windows expects for that size), a
+version resource whose numbers and strings are the project's version and
+that has a copyright line, and a manifest that declares dpiAware and
+longPathAware. Prints what is wrong and ends with status 1, or prints the
+version and ends with 0.
 
     pe_resources.py PROGRAM.exe VERSION"""
+import re
 import struct
 import sys
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+ICON_SIZES = [16, 32, 48, 256]
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
 def resources(data):
-    """{type: [bytes of each resource of that type]}."""
+    """{type: {id: bytes of that resource}} (the first language of each)."""
     pe = struct.unpack_from("<I", data, 0x3C)[0]
     if data[pe:pe + 4] != b"PE\0\0":
         raise SystemExit("not a PE file")
@@ -40,20 +45,57 @@ def resources(data):
 
     found = {}
     for kind, level2 in entries(0):
-        for _, level3 in entries(level2 & 0x7FFFFFFF):
+        for ident, level3 in entries(level2 & 0x7FFFFFFF):
             for _, leaf in entries(level3 & 0x7FFFFFFF):
                 rva, size = struct.unpack_from("<II", data, base + leaf)
-                found.setdefault(kind, []).append(data[rva - delta:rva - delta + size])
+                found.setdefault(kind, {}).setdefault(ident, data[rva - delta:rva - delta + size])
     return found
+
+
+def first(found, kind):
+    """The bytes of the first resource of a type, or empty ones."""
+    return next(iter(found.get(kind, {}).values()), b"")
+
+
+def icon_faults(found):
+    """What is wrong with the icon: its group's sizes, and each image
+    there and in the form of its size."""
+    group = first(found, RT_GROUP_ICON)
+    if len(group) < 6 or not found.get(RT_ICON):
+        return ["no icon"]
+    count = struct.unpack_from("<H", group, 4)[0]
+    sizes, wrong = [], []
+    for k in range(count):
+        width, height, _, _, _, _, _, ident = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * k)
+        size = width or 256  # 0 stands for 256
+        sizes.append(size)
+        image = found[RT_ICON].get(ident, b"")
+        if size != (height or 256) or not image:
+            wrong.append(f"the icon's {size}-pixel image is missing or not square")
+        elif image.startswith(PNG_SIGNATURE) != (size == 256):
+            wrong.append(f"the icon's {size}-pixel image is {'BMP, not PNG' if size == 256 else 'PNG, not BMP'}")
+    if sorted(sizes) != ICON_SIZES:
+        wrong.append(f"the icon's sizes are {sorted(sizes)}, not {ICON_SIZES}")
+    return wrong
+
+
+def version_string(info, name):
+    """A value of the version resource's string table, or None."""
+    pair = (name + "\0").encode("utf-16-le")
+    at = info.find(pair)
+    if at < 0:
+        return None
+    # The value follows its key, aligned on 4 bytes.
+    value_at = (at + len(pair) + 3) & ~3
+    return info[value_at:].decode("utf-16-le", "replace").split("\0")[0]
 
 
 def main():
     program, version = sys.argv[1], sys.argv[2]
     found = resources(open(program, "rb").read())
     wrong = []
-    if not found.get(RT_GROUP_ICON) or not found.get(RT_ICON):
-        wrong.append("no icon")
-    info = (found.get(RT_VERSION) or [b""])[0]
+    wrong.extend(icon_faults(found))
+    info = first(found, RT_VERSION)
     fixed = info.find(struct.pack("<I", 0xFEEF04BD))
     numbers = (version.split(".") + ["0"] * 4)[:4]
     want = tuple(int(n) for n in numbers)
@@ -65,21 +107,20 @@ def main():
         if got != want:
             wrong.append(f"file version {got}, not {want}")
         for name in ("FileVersion", "ProductVersion"):
-            pair = (name + "\0").encode("utf-16-le")
-            at = info.find(pair)
-            # The value follows its key, aligned on 4 bytes.
-            value_at = (at + len(pair) + 3) & ~3
-            value = info[value_at:].decode("utf-16-le", "replace").split("\0")[0] if at >= 0 else None
+            value = version_string(info, name)
             if value != version:
                 wrong.append(f"{name} is {value!r}, not {version!r}")
-    manifest = (found.get(RT_MANIFEST) or [b""])[0].decode("utf-8", "replace")
+        line = version_string(info, "LegalCopyright")
+        if not re.fullmatch(r"Copyright \(C\) \d{4}(-\d{4})? \S.*", line or ""):
+            wrong.append(f"LegalCopyright is {line!r}, not a copyright line")
+    manifest = first(found, RT_MANIFEST).decode("utf-8", "replace")
     for setting in ("<dpiAware", "<longPathAware", "<activeCodePage"):
         if setting not in manifest:
             wrong.append(f"the manifest has no {setting}>")
     for line in wrong:
         print(f"{program}: {line}")
     if not wrong:
-        print(f"{program}: icon, version {version}, manifest")
+        print(f"{program}: icon, version {version}, copyright, manifest")
     return 1 if wrong else 0
 
 

@@ -17,6 +17,8 @@
 #      and manifest;
 #   2c. vestrel-import.exe puts edited images back as the Linux build does,
 #      byte for byte, and refuses what it refuses with the same words;
+#   2d. an image that another program holds open (hold_file.exe) is named
+#      as in use and kept, with status 1;
 #   3. vestrel.exe opens the demo in a window whose picture is the Linux
 #      viewer's, pixel for pixel, before and after Page Down and Right; F10
 #      writes the Linux viewer's PCX file of that image, byte for byte, in
@@ -205,9 +207,42 @@ check "a colour outside the costume, refused as on Linux" import_both refused 1
 
 version=$(sed -n 's/^#define VESTREL_VERSION "\(.*\)"$/\1/p' "$WINTREE/generated/version.h")
 for exe in "$EXPORT_WIN" "$VIEWER_WIN" "$IMPORT_WIN"; do
-    check "$(basename "$exe"): icon, version $version, manifest" python3 "$repo/tests/windows/pe_resources.py" "$exe" "$version"
+    check "$(basename "$exe"): icon, version $version, copyright, manifest" \
+        python3 "$repo/tests/windows/pe_resources.py" "$exe" "$version"
 done
 cd "$repo"
+
+# --- 2d. A file that another program holds open. ---
+echo "== vestrel-export.exe and a file in use"
+# vestrel-export.exe --force over an earlier export of the demo, made with
+# every pixel opaque (-t none), while hold_file.exe holds its first image
+# open without sharing: that image is named as in use, the status is 1,
+# and as after any failed write the run of that file stops (-j 1: nothing
+# else was written yet), every file as it was and no temporary file left.
+file_in_use() {
+    local held=$WORK/held line status=0
+    rm -rf "$held"
+    mkdir -p "$held"
+    cp "$DEMO" "$held/demo.lec"
+    (cd "$held" && timeout "$WINE_TIMEOUT" wine "$EXPORT_WIN" demo.lec -o out -q -t none) ||
+        { echo "  the first export failed"; return 1; }
+    cp -r "$held/out" "$WORK/held-before"
+    coproc HOLD { cd "$held" && exec timeout "$WINE_TIMEOUT" wine "$WINTREE/hold_file.exe" 'out\c0_t0_i0.png'; }
+    read -r -t "$WINE_TIMEOUT" line <&"${HOLD[0]}" || true
+    if [[ $line == held* ]]; then
+        (cd "$held" && timeout "$WINE_TIMEOUT" wine "$EXPORT_WIN" demo.lec -o out -q -j 1 --force 2>"$WORK/win.err") ||
+            status=$?
+    fi
+    echo >&"${HOLD[1]}"
+    wait "$HOLD_PID" || { echo "  hold_file.exe: status $? ('$line')"; return 1; }
+    local ok=0
+    [[ $status == 1 ]] || { echo "  status $status, not 1"; ok=1; }
+    printf '%s\n' 'vestrel-export: costume 0: cannot write out\c0_t0_i0.png: replacing the file failed: the file is in use by another program; nothing more written of this file' |
+        cmp -s - "$WORK/win.err" || { echo "  standard error:"; cat "$WORK/win.err"; ok=1; }
+    diff -r "$WORK/held-before" "$held/out" || { echo "  the files changed, or a temporary file was left"; ok=1; }
+    return $ok
+}
+check "a file in use: named so, kept whole, status 1" file_in_use
 
 # --- 3. The viewer. ---
 echo "== vestrel.exe in a window"
