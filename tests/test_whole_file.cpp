@@ -210,7 +210,10 @@ TEST_F(WholeFileTest, AWriteRemovesTheLeftoversOfItsNameAndNothingElse) {
     } entries[] = {
         {".c0.png.abc123", true},
         {".c0.png.0z9y8x", true},
+#ifndef _WIN32
+        // Windows' folders hold this and the first name as one file.
         {".c0.png.ABC123", false},   // other characters
+#endif
         {".c0.png.abc-12", false},
         {".c0.png.abc12", false},    // another length
         {".c0.png.abc1234", false},
