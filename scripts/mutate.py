@@ -3,15 +3,33 @@
 runs the unit tests against it. A fault that no test notices shows a
 boundary the tests do not hold. See docs/testing.md.
 
-    scripts/mutate.py [PATH ...] [--list] [--limit N] [--only FILE:LINE]
-                      [--jobs N] [--timeout SECONDS]
+    scripts/mutate.py [PATH ...] [--list] [--kinds K,...] [--limit N]
+                      [--only FILE:LINE] [--jobs N] [--timeout SECONDS]
+    scripts/mutate.py --self-test
 
-PATH: files or folders to mutate (default: src/lec src/model src/import src/encoders
-src/export src/core/whole_file.cpp); folders give their .cpp and .h files.
+PATH: files or folders to mutate (default: src/lec src/model src/import
+src/encoders src/export src/core src/document src/command_line web/src);
+folders give their .cpp and .h files. Only a file that a native unit test
+links is mutated (read from build-mutate's link lines, configuring it if
+need be): the rest, such as the page's WebAssembly side of web/src and
+the Windows platform layer, is listed as not covered.
 
-The faults, one a mutant:
-    <  <->  <=        >  <->  >=        &&  <->  ||
-    + 1  <->  - 1     (binary + or - with the literal 1: a bound off by two)
+The faults, one a mutant, of four kinds (--kinds; the default all):
+  compare   <  <->  <=        >  <->  >=        &&  <->  ||
+            + 1  <->  - 1     (binary + or - with the literal 1: a bound off by two)
+  call      a statement that is a call and nothing else, removed:
+            'x.flush();' -> ';' (a check, a flush, a clean-up forgotten); never
+            a call whose result is used, nor an assertion (a fact of correct
+            code, which no test of correct code can see removed)
+  return    a failure returned as success, in a function returning bool
+            (or a lambda): 'return false;' -> 'return true;', and
+            'return fail(...);' -> 'return true;' (fail, core/error.h,
+            returns false)
+  swap      two adjacent arguments of a call swapped, where both are one
+            token and of one kind: literals of one kind (integers, floats,
+            strings, characters, true and false), or names declared in the
+            file with one and the same type ('const' and '&' aside); not in
+            min, max, swap or hypot, where they commute
 Nothing is changed in comments, string and character literals, preprocessor
 lines (#include <...> among them), template argument lists, or the tokens
 <<, >>, <<=, >>=, ->, <=> (a tokenizer reads them as tokens of their own).
@@ -27,6 +45,15 @@ them ('x < y'), which the rule never takes for a template; a comparison
 written 'a<b' with a '>' later on its line would be skipped, and a template
 written 'vector <int>' would give mutants that do not compile, which are
 reported apart and not counted.
+
+Statements are found by braces: a '{' after ')' (a function's or a
+control statement's), after ']' (a lambda's), after else, do, try, ';',
+'{', '}' or a case label within a function, opens a body; after a name,
+'=', '(' or ',' it is a class, a namespace or a braced initializer, where
+nothing is a statement. A function returns bool when the word before its
+(qualified) name is 'bool', or its trailing return type is. A guess that
+goes wrong gives a mutant that does not build, reported apart, or none.
+--self-test checks these rules on a table of small pieces of C++.
 
 Each mutant: the file is rewritten, the unit test executables rebuilt in
 the preset mutate's tree (build-mutate, incrementally: a Release build
@@ -480,6 +507,10 @@ def literal_kind(t):
     return None
 
 
+TYPE_NAMES = {"bool", "char", "int", "unsigned", "signed", "long", "short", "float", "double", "static", "const",
+              "constexpr", "inline"}
+
+
 def declared_types(tokens, skip):
     """Each name declared in the file ('Type name' before ',', ')', '=', ';',
     '{' or '['; a parameter, a local, a member) with the set of types it is
@@ -506,7 +537,7 @@ def declared_types(tokens, skip):
             continue
         if j >= 0 and tokens[j].text not in ("(", ",", ";", "{", "}", ":"):
             continue  # 'a * b,' or 'x = y;': an expression
-        if any(w in NOT_CALLS or w == "auto" for w in words):
+        if any(w in NOT_CALLS and w not in TYPE_NAMES for w in words):
             continue
         types.setdefault(t.text, set()).add(" ".join(reversed(words)))
     return types
@@ -610,6 +641,56 @@ def source_files(paths):
             seen.add(f)
             unique.append(f.relative_to(ROOT))
     return unique
+
+
+# --- The self-test: which mutants each rule makes of a few lines. ---
+
+# (kind, C++, the changes expected as 'old' -> 'new', in the order of the
+# source). A row holds a rule: what it takes, and what it must leave alone.
+SELF_TEST = [
+    ("compare", "bool f(int a, int b) { return a < b && b >= 2; }",
+     ["'<' -> '<='", "'&&' -> '||'", "'>=' -> '>'"]),
+    ("compare", "int g(int n) { return n + 1 - -1; }  // a < b in a comment\n#include <vector>",
+     ["'+' -> '-'"]),
+    ("compare", 'std::vector<int> v; auto s = static_cast<size_t>(x) << 2; const char *t = "a < b";',
+     []),
+    ("call", "void f(std::FILE *out) { out_.flush(); write(out, 1); std::fclose(out); }",
+     ["'out_.flush();' -> ';'", "'write(out, 1);' -> ';'", "'std::fclose(out);' -> ';'"]),
+    ("call", "void f() { if (ok) log.line(\"x\"); else v[0].reset(); a.b().c(); }",
+     ["'log.line(\"x\");' -> ';'", "'v[0].reset();' -> ';'", "'a.b().c();' -> ';'"]),
+    # A result used, a declaration, an assignment, an assertion, a return:
+    # no call statement.
+    ("call", "void f() { int n = g(); Foo foo(1); x = h(2); assert(n); return k(); if (g()) {} }", []),
+    # Declarations at namespace and class scope, and a braced initializer.
+    ("call", "namespace { void g(); }\nstruct S { S(int a); void h(int b); };\nint t[] = {f(1)};", []),
+    ("call", "void f(int k) { switch (k) { case 1: run(k); break; default: stop(); } int c = k ? a : b(k); }",
+     ["'run(k);' -> ';'", "'stop();' -> ';'"]),
+    ("call", "auto f = [&](int x) { use(x); };", ["'use(x);' -> ';'"]),
+    ("return", "bool f(Error &e) { if (bad) return fail(e, ErrorCode::NotLec); return false; }",
+     ["'fail(e, ErrorCode::NotLec)' -> 'true'", "'false' -> 'true'"]),
+    ("return", "bool Doc::load(Error &error) { if (!open()) return false; return true; }", ["'false' -> 'true'"]),
+    # Not a bool function: an int, a pointer; a failure used, not returned.
+    ("return", "int f() { return false; }\nconst char *g(Error &e) { return fail(e, \"x\") ? \"a\" : 0; }", []),
+    ("return", "auto ok = [](int x) { if (x < 0) return false; return x > 2; };", ["'false' -> 'true'"]),
+    ("swap", "void f(int width, int height) { g(width, height); h(1, 2, \"a\", 'b'); }",
+     ["'width, height' -> 'height, width'", "'1, 2' -> '2, 1'"]),
+    # Of other declared types, or unknown; a literal beside a name; the
+    # same name twice; calls that commute; no call at all.
+    ("swap", "void f(int a, std::string b) { g(a, b); g(a, c); g(a, 1); g(a, a); "
+             "n = std::min(a, a2); int t[] = {1, 2}; if (a) {} }\nint a2;", []),
+    ("swap", "void f(const Error &x, Error &y) { g(x, y); }", ["'x, y' -> 'y, x'"]),
+]
+
+
+def self_test():
+    failures = 0
+    for n, (kind, code, expected) in enumerate(SELF_TEST, 1):
+        got = [m.change() for m in mutants_of(Path("self-test.cpp"), code, [kind])]
+        if got != expected:
+            failures += 1
+            print(f"self-test {n} ({kind}): {code!r}\n    expected {expected}\n    got      {got}")
+    print(f"{len(SELF_TEST) - failures} passed, {failures} failed")
+    return 1 if failures else 0
 
 
 # --- What the unit tests link. ---
