@@ -984,12 +984,27 @@ def main():
             original = (ROOT / m.path).read_bytes()
             try:
                 (ROOT / m.path).write_bytes(mutated(texts[m.path], m))
-                if not build(targets, args.jobs, build_log):
-                    outcome, detail = "no build", ""
+                # The executable likeliest to catch it (the one that caught
+                # the file's last mutant, else the one named after the
+                # file) is built and run alone first: most mutants end
+                # there, without relinking every other executable.
+                first = first_by_file.get(m.path) or f"test_{m.path.stem}"
+                first = next((t for t in tests if t[0] == first), None)
+                outcome, name, names = "passed", None, []
+                if first is not None:
+                    if not build([first[0]], args.jobs, build_log):
+                        outcome = "no build"
+                    else:
+                        outcome, name, names = run_tests([first], args.jobs, timeout, logs)
+                if outcome == "passed":
+                    if not build(targets, args.jobs, build_log):
+                        outcome = "no build"
+                    else:
+                        rest = [t for t in tests if t != first]
+                        outcome, name, names = run_tests(rest, args.jobs, timeout, logs)
+                if outcome == "no build":
+                    detail = ""
                 else:
-                    first = first_by_file.get(m.path)
-                    order = sorted(tests, key=lambda t: t[0] != first)
-                    outcome, name, names = run_tests(order, args.jobs, timeout, logs)
                     if outcome == "failed":
                         first_by_file[m.path] = name
                         detail = name + (": " + ", ".join(names[:3]) if names else "")
