@@ -8,7 +8,7 @@ LEC ?= build/demo.lec
 JOBS ?= 2
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run test build deps-run deps-test bench mutate fuzz package windows test-windows web clean
+.PHONY: run test build deps-run deps-test bench mutate crash fuzz package windows test-windows web clean
 
 deps-run:
 	@scripts/install-deps.sh run
@@ -37,6 +37,15 @@ bench: deps-test
 mutate: deps-test
 	cmake --preset mutate >/dev/null
 	scripts/mutate.py --jobs $(JOBS) $(MUTATE)
+
+# The crash points of every write (docs/testing.md), not part of `make test`,
+# which runs them on the small fixture only: here also on the demo file and
+# the files of CRASH_FILES="a.lec b.lec".
+crash: deps-test
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS) --target crash_tools demo
+	python3 tests/crash/crash_points.py --bin build-test --injector build-test/tests/crash/fault_injector.so \
+	  --fixture build-test/tests/e2e/e2e_fixture --every build-test/demo.lec $(CRASH_FILES)
 
 # FUZZ_TIME=N seconds per target; its default is set in scripts/fuzz.sh.
 fuzz: deps-test

@@ -29,7 +29,7 @@ test_pkgs=("${run_pkgs[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth 
            python3-selenium nodejs npm g++-mingw-w64-x86-64 emscripten dpkg-dev patch bzip2 xz-utils
            g++-multilib qemu-user libpng-dev:i386 libgif-dev:i386 zlib1g-dev:i386 libgtest-dev:i386
            liballegro4.4:i386
-           shared-mime-info libglib2.0-bin desktop-file-utils appstream)
+           shared-mime-info libglib2.0-bin desktop-file-utils appstream strace)
 package_pkgs=("${run_pkgs[@]}" dpkg-dev file)
 windows_pkgs=("${run_pkgs[@]}" g++-mingw-w64-x86-64 dpkg-dev patch bzip2 xz-utils wixl wine wine64
               xvfb xauth xdotool imagemagick python3)

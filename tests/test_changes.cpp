@@ -167,18 +167,20 @@ TEST(SourceIdentity, AnImportIntoAnotherFileIsRefusedUnlessMeant) {
 }
 
 TEST(Changes, HoldTheImagesThatDifferAndPutTheEditedFileBack) {
-    const lecb::Bytes original_bytes = file_of({walker(1), single(0)});
+    const lecb::Bytes original_bytes = file_of({walker(1), single(0), single(0)});
     const Document original = open(original_bytes, "original.lec");
-    // The edit, made as vestrel-import makes it: one pixel of c0_t0_i1
-    // and costume 1's image moved.
-    const Document painted = open(file_of({walker(2), single(0)}), "painted.lec");
+    // The edit, made as vestrel-import makes it: one pixel of c0_t0_i1,
+    // costume 1's image moved sideways and costume 2's up, its pixels
+    // and its width, height and x as they were.
+    const Document painted = open(file_of({walker(2), single(0), single(0)}), "painted.lec");
     Submission edit = submission_of(export_of(painted));
-    ASSERT_EQ(edit.images.size(), 4u);
+    ASSERT_EQ(edit.images.size(), 5u);
     edit.offsets[{1, 0, 0}] = {-7, 0};
+    edit.offsets[{2, 0, 0}] = {0, -5};
     std::vector<std::string> refusals;
     ImportResult result;
     ASSERT_TRUE(original.import(edit.images, edit.offsets, ImportOptions{}, result, refusals)) << refusals.at(0);
-    ASSERT_EQ(result.changed_names, (std::vector<std::string>{"c0_t0_i1.png", "c1_t0_i0.png"}));
+    ASSERT_EQ(result.changed_names, (std::vector<std::string>{"c0_t0_i1.png", "c1_t0_i0.png", "c2_t0_i0.png"}));
     const std::vector<uint8_t> edited_bytes = result.file;
     Document edited = open(edited_bytes, "edited.lec");
 
@@ -188,14 +190,15 @@ TEST(Changes, HoldTheImagesThatDifferAndPutTheEditedFileBack) {
     const KeptFiles changes = export_of(edited, &original);
     std::vector<std::string> names;
     for (const auto &[name, bytes] : changes.files) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"c0_t0_i1.png", "c1_t0_i0.png", "index.json"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"c0_t0_i1.png", "c1_t0_i0.png", "c2_t0_i0.png", "index.json"}));
     const Json index = Json::parse(text_of(changes.files.at("index.json")));
     EXPECT_EQ(index["source"], "original.lec");
     EXPECT_EQ(index["source_identity"]["sha256"], sha256_hex(original_bytes.data(), original_bytes.size()));
     EXPECT_EQ(index["edited"]["file"], "edited.lec");
     EXPECT_EQ(index["edited"]["sha256"], sha256_hex(edited_bytes.data(), edited_bytes.size()));
-    ASSERT_EQ(index["costumes"].size(), 2u);
+    ASSERT_EQ(index["costumes"].size(), 3u);
     EXPECT_EQ(index["costumes"][1]["images"][0]["x"], -7);
+    EXPECT_EQ(index["costumes"][2]["images"][0]["y"], -5);
 
     // Applied to the original, the changes give the edited file byte for
     // byte; the edited file itself refuses them.

@@ -96,6 +96,27 @@ TEST(Document, SurveysTheCostumesAskedForAndDecodesOne) {
     }
 }
 
+// A second file opened in the same document decodes its own costumes,
+// never the first file's costume of the same number, kept from before.
+TEST(Document, ASecondFileDecodesItsOwnCostumes) {
+    lecb::CostumeSpec wide;
+    for (int c = 0; c < 16; ++c) wide.color_map[size_t(c)] = uint8_t(c);
+    wide.images = {lecb::image_of(7, 1, 0, 0, [](int x, int) { return uint8_t(x); })};
+    wide.tables = {{lecb::Slot::of(0)}};
+    const lecb::Bytes other = lecb::lec_file({lecb::Room{{lecb::clut(lecb::ramp_palette())}, {lecb::costume(wide)}}});
+    Document doc;
+    Error error;
+    ASSERT_TRUE(adopt(doc, two_costumes(), error)) << error.explained();
+    const Costume *first = doc.decode(0, error);
+    ASSERT_NE(first, nullptr) << error.explained();
+    ASSERT_EQ(first->tables[0].slots[0].width, 2);
+    ASSERT_TRUE(adopt(doc, other, error)) << error.explained();
+    const Costume *second = doc.decode(0, error);
+    ASSERT_NE(second, nullptr) << error.explained();
+    EXPECT_EQ(second->tables[0].slots[0].width, 7);
+    EXPECT_EQ(second->tables[0].slots[0].height, 1);
+}
+
 // The caller's limits hold for the survey and the decode alike: a costume
 // over the pixel cap is unreadable in both, with the same reason; one at
 // the cap is read.
@@ -441,7 +462,7 @@ public:
     bool read(const std::string &name, uint64_t max_size, std::vector<uint8_t> &bytes, std::string &reason) override {
         const auto file = files.find(name);
         if (file == files.end()) {
-            reason = folder_file_too_large(max_size + 1);
+            reason = folder_file_too_large(name, max_size + 1);
             return false;
         }
         bytes = file->second;
@@ -513,7 +534,7 @@ TEST(ImageFolder, AFileNotReadIsRefusedByNameAndIndexJsonGivesOffsetsAndSource) 
     FolderContents contents;
     EXPECT_FALSE(read_folder("mod", {"index.json", "c0_t0_i1.png", "c0_t0_i0.png"}, folder, contents));
     ASSERT_EQ(contents.refusals.size(), 1u);
-    EXPECT_EQ(contents.refusals[0], "c0_t0_i0.png: " + folder_file_too_large(kMaxFolderFileSize + 1));
+    EXPECT_EQ(contents.refusals[0], "c0_t0_i0.png: " + folder_file_too_large("c0_t0_i0.png", kMaxFolderFileSize + 1));
     EXPECT_FALSE(contents.no_images);
     EXPECT_TRUE(contents.source.identified);
     EXPECT_EQ(contents.source.file, "two.lec");
@@ -521,4 +542,49 @@ TEST(ImageFolder, AFileNotReadIsRefusedByNameAndIndexJsonGivesOffsetsAndSource) 
     const auto offset = contents.offsets.find({0, 0, 1});
     ASSERT_NE(offset, contents.offsets.end());
     EXPECT_EQ(offset->second, (std::pair<int16_t, int16_t>{-3, 2}));
+}
+
+// The files of a zip of changes as the page hands them over: each listed
+// with the size the zip's directory gives, then its bytes. A size over the
+// file's limit is refused unread, bytes that are not the size listed are
+// refused (a zip that lies about a size), and a number out of range in
+// index.json is refused with its field, not thrown.
+TEST(ImageFolder, TheFilesOfAZipAreHeldToTheSizesListed) {
+    const std::string index = R"({"costumes": [{"number": 0, "images": [{"table": 0, "slot": 0, "x": 0, "y": 1e400}]}]})";
+    const struct {
+        const char *what;
+        uint64_t index_listed;  // index.json's size as listed; 0: not in the zip
+        uint64_t png_listed;    // c0_t0_i0.png's
+        size_t png_bytes;       // its bytes handed over
+        std::string json;
+        std::string refusal;    // "" when the folder is read
+    } cases[] = {
+        {"as listed", 0, 3, 3, "", ""},
+        {"fewer bytes than listed", 0, 10, 3, "",
+         "c0_t0_i0.png: the archive gives its size as 10 bytes, but it holds fewer: a damaged or forged archive"},
+        {"more bytes than listed", 0, 3, 10, "",
+         "c0_t0_i0.png: the archive gives its size as 3 bytes, but it holds more: a damaged or forged archive"},
+        {"an image over its limit", 0, kMaxFolderFileSize + 1, 0, "",
+         "c0_t0_i0.png: " + folder_file_too_large("c0_t0_i0.png", kMaxFolderFileSize + 1)},
+        {"an index.json over its limit", kMaxIndexJsonSize + 1, 3, 3, "",
+         "index.json: the file is 67108865 bytes, more than any index.json that vestrel-export writes (at most 64 "
+         "MiB)"},
+        {"a number out of range", index.size(), 3, 3, index,
+         "index.json: \"y\" is 1e400, a number out of range (line 1, column 77)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ListedFiles zip;
+        if (c.index_listed > 0 && zip.list("index.json", c.index_listed)) zip.hand_over("index.json", bytes_of(c.json));
+        if (zip.list("c0_t0_i0.png", c.png_listed)) zip.hand_over("c0_t0_i0.png", std::vector<uint8_t>(c.png_bytes, 'p'));
+        FolderContents contents;
+        EXPECT_EQ(read_folder("changes.zip", zip.names(), zip, contents), c.refusal.empty());
+        if (c.refusal.empty()) {
+            ASSERT_EQ(contents.images.size(), 1u);
+            EXPECT_EQ(contents.images[0].png, std::vector<uint8_t>(3, 'p'));
+        } else {
+            ASSERT_EQ(contents.refusals.size(), 1u);
+            EXPECT_EQ(contents.refusals[0], c.refusal);
+        }
+    }
 }

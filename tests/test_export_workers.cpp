@@ -3,12 +3,16 @@
 // be written or a writer throws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/platform.h"
@@ -85,8 +89,9 @@ public:
     bool prepare(Error &) override { return true; }
     bool write(const std::string &name, const std::vector<uint8_t> &bytes, Error &error) override {
         if (name == throws) throw std::bad_alloc();
-        if (name == refused) return fail(error, cannot_write(where(name), "no room left"));
         std::unique_lock lock(mutex_);
+        writes.push_back({std::this_thread::get_id(), name});
+        if (name == refused) return fail(error, cannot_write(where(name), "no room left"));
         if (hold && name.rfind("c0_", 0) == 0) {
             EXPECT_TRUE(last_written_.wait_for(lock, std::chrono::minutes(1), [&] { return files.count(kLast) > 0; }))
                 << "costume 0 was not held while the others were written";
@@ -97,6 +102,8 @@ public:
     }
     std::string where(const std::string &name) const override { return "out/" + name; }
     std::map<std::string, std::vector<uint8_t>> files;
+    // Every write asked for, refused or not, in order, with its thread.
+    std::vector<std::pair<std::thread::id, std::string>> writes;
 
 private:
     static constexpr const char *kLast = "c11_t2.gif";
@@ -121,6 +128,7 @@ struct Outcome {
     int status = -1;
     bool threw = false;
     std::map<std::string, std::vector<uint8_t>> files;
+    std::vector<std::pair<std::thread::id, std::string>> writes;
     Transcript log;
 };
 
@@ -141,6 +149,7 @@ Outcome run(const Document &document, int workers, const std::string &refused = 
         r.threw = true;
     }
     r.files = out.files;
+    r.writes = out.writes;
     return r;
 }
 
@@ -218,6 +227,20 @@ TEST(ExportWorkers, AFailedWriteEndsTheRunAsWithOne) {
                 EXPECT_TRUE(whole.files.count(name) && whole.files.at(name) == bytes) << name;
             }
             EXPECT_FALSE(several.files.count("index.json"));
+            if (*c.refused) {
+                // No costume is begun after the refusal: its worker takes
+                // none, and the others write only of the costumes they
+                // were already doing, one each at most.
+                const auto refusal = std::find_if(several.writes.begin(), several.writes.end(),
+                                                  [&](const auto &w) { return w.second == c.refused; });
+                ASSERT_NE(refusal, several.writes.end());
+                std::set<std::string> costumes_after;
+                for (auto w = refusal + 1; w != several.writes.end(); ++w) {
+                    EXPECT_NE(w->first, refusal->first) << "the refused worker went on with " << w->second;
+                    costumes_after.insert(w->second.substr(0, w->second.find('_')));
+                }
+                EXPECT_LE(costumes_after.size(), size_t(workers - 1));
+            }
         }
     }
 }

@@ -3,6 +3,7 @@
 // back with the decoder.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <png.h>
 #include <zlib.h>
 
@@ -17,9 +18,11 @@
 #include "encoders/png_reader.h"
 #include "encoders/png_writer.h"
 #include "export/compose.h"
+#include "export/sheet_data.h"
 #include "model/survey.h"
 #include "heap_in_use.h"
 #include "import/import.h"
+#include "import/sheet_import.h"
 #include "lec/costume.h"
 #include "lec/lecfile.h"
 #include "lec/run_encoder.h"
@@ -772,6 +775,14 @@ TEST(ImageOffsets, AreReadWithinTheirRanges) {
         {with_image(R"("table":0,"slot":0,"x":true,"y":0)"), image + "\"x\" is true, not a whole number (-32768 to 32767)"},
         {with_image(R"("table":0,"slot":0,"x":0,"y":18446744073709551615)"),
          image + "\"y\" is 18446744073709551615, outside -32768 to 32767"},
+        // A number past a double's range, which the parser does not take,
+        // wherever it stands: its field and place.
+        {with_image(R"("table":0,"slot":0,"x":1e400,"y":0)"), "\"x\" is 1e400, a number out of range (line 1, column 60)"},
+        {"{\"costumes\": [\n  {\"number\": -1e400}]}", "\"number\" is -1e400, a number out of range (line 2, column 14)"},
+        {R"({"costumes": [1e400]})", "\"costumes\" is 1e400, a number out of range (line 1, column 15)"},
+        {R"({"costumes": [], "source_identity": {"size": 1E+400}})",
+         "\"size\" is 1E+400, a number out of range (line 1, column 46)"},
+        {"-1e400", "the document is -1e400, a number out of range (line 1, column 1)"},
     };
     for (const auto &c : cases) {
         EXPECT_FALSE(read_image_offsets(c.json, offsets, reason)) << c.json;
@@ -1119,3 +1130,263 @@ TEST(ImageFileNames, NamesMeantAsImagesAreKnownWithTheNameTheyMean) {
 }
 
 }  // namespace
+
+// --- Sprite sheets put back (import/sheet_import.h). ---
+
+namespace {
+
+// Costume 0's sheet and its frame data as vestrel-export --sheet writes
+// them, to be edited: pixels are the sheet's indices (the costume's
+// colour-map entries, the background one past them); rgba, when set,
+// writes the sheet as an RGBA picture instead, with pixels overridden by
+// painted.
+struct SheetEdit {
+    const CostumeSurvey *s = nullptr;
+    std::vector<uint8_t> pixels;
+    size_t width = 0;
+    nlohmann::ordered_json data;
+    std::string text;  // the data's text instead, when not empty
+    bool rgba = false;
+    std::vector<std::pair<std::pair<size_t, size_t>, RgbaColor>> painted;
+    std::vector<ImageSubmission> files;  // image files beside the sheet
+    bool has_data = true;
+
+    // The sheet position of pixel (x, y) of image (table, slot).
+    std::pair<size_t, size_t> at(int table, int slot, int x, int y) const {
+        for (const ImageEntry &e : s->images) {
+            if (e.table != table || e.slot != slot) continue;
+            return {size_t(e.column * s->sheet.cell_width + s->sheet.origin_x + e.x + x),
+                    size_t(e.row * s->sheet.cell_height + s->sheet.origin_y + e.y + y)};
+        }
+        ADD_FAILURE() << "no image " << table << ", " << slot;
+        return {0, 0};
+    }
+    uint8_t &pixel(int table, int slot, int x, int y) {
+        const auto [sx, sy] = at(table, slot, x, y);
+        return pixels[sy * width + sx];
+    }
+};
+
+}  // namespace
+
+class ImportSheet : public Import {
+protected:
+    SheetEdit exported(int transparent = kDefaultTransparentIndex) {
+        SheetEdit edit;
+        edit.s = &surveys[0];
+        Costume costume;
+        Error error;
+        EXPECT_TRUE(decode_costume_indices(lec.view(), lec.index.entries[0].costume_block, costume, error));
+        sheet = sheet_image(surveys[0], costume, transparent, edit.pixels);
+        edit.width = sheet.width;
+        edit.data = nlohmann::ordered_json::parse(sheet_data_json(surveys[0], 10));
+        return edit;
+    }
+
+    // The sheet's file and its cut; false with the refusals.
+    bool cut(const SheetEdit &edit, std::vector<ImageSubmission> &images, std::vector<std::string> &refusals) {
+        SheetSubmission submission;
+        submission.costume = 0;
+        submission.name = "c0_sheet.png";
+        IndexedImage image = sheet;
+        for (size_t y = 0; y < image.height; ++y) image.rows[y] = &edit.pixels[y * edit.width];
+        std::vector<uint8_t> png;
+        Error error;
+        if (!edit.rgba) {
+            EXPECT_TRUE(encode_indexed_png(image, png, error));
+        } else {
+            PngSpec spec{image.width, image.height, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, {}};
+            for (uint8_t i : edit.pixels) {
+                const RgbColor c = image.palette[i];
+                spec.samples.insert(spec.samples.end(), {c.r, c.g, c.b, i < image.alpha.size() ? image.alpha[i] : uint8_t(255)});
+            }
+            for (const auto &[place, c] : edit.painted) {
+                std::memcpy(&spec.samples[(place.second * edit.width + place.first) * 4], &c, 4);
+            }
+            const Bytes written = write_png(spec);
+            png.assign(written.begin(), written.end());
+        }
+        submission.png = std::move(png);
+        submission.has_data = edit.has_data;
+        const std::string text = edit.text.empty() ? edit.data.dump() : edit.text;
+        submission.data.assign(text.begin(), text.end());
+        images = edit.files;
+        return cut_sheet(submission, surveys[0], kCostumePixelCap, images, refusals);
+    }
+
+    IndexedImage sheet;
+};
+
+TEST_F(ImportSheet, EachImageTakesItsFrameAndGrowsToWhatIsPaintedThere) {
+    // Image 1 (4 x 4 at (1, 2)) is in table 0, slot 2; image 2, in slot 0
+    // of tables 0 and 1, shares one record.
+    const Picture image1 = decoded(lec, 0, 0, 2);
+    Picture painted = image1;
+    painted.pixels[5] = 3;
+    // One pixel painted left of the image's top row: 5 x 4 at (0, 2), the
+    // new column transparent (entry 0) but there.
+    Picture grown{5, 4, 0, 2, {}};
+    for (int y = 0; y < 4; ++y) {
+        grown.pixels.push_back(y == 0 ? 4 : 0);
+        grown.pixels.insert(grown.pixels.end(), image1.pixels.begin() + y * 4, image1.pixels.begin() + y * 4 + 4);
+    }
+    const Picture image2 = decoded(lec, 0, 0, 0);
+    Picture both = image2;
+    both.pixels[0] = 7;
+    struct Case {
+        const char *what;
+        std::function<void(SheetEdit &)> edit;
+        std::vector<std::pair<std::pair<int, int>, Picture>> changed;  // slots of costume 0 and their new images
+        int images_changed;
+    };
+    const Case cases[] = {
+        {"unchanged", [](SheetEdit &) {}, {}, 0},
+        {"one frame painted", [](SheetEdit &e) { e.pixel(0, 2, 1, 1) = 3; }, {{{0, 2}, painted}}, 1},
+        {"grown inside its frame", [](SheetEdit &e) { e.pixel(0, 2, -1, 0) = 4; }, {{{0, 2}, grown}}, 1},
+        {"grown, read by colour",
+         [&](SheetEdit &e) {
+             e.rgba = true;
+             const RgbColor c = surveys[0].rgb[4];
+             e.painted.push_back({e.at(0, 2, -1, 0), RgbaColor{c.r, c.g, c.b, 255}});
+         },
+         {{{0, 2}, grown}},
+         1},
+        // A shared record: the one frame changed changes both slots.
+        {"a frame of a shared record", [](SheetEdit &e) { e.pixel(1, 0, 0, 0) = 7; }, {{{0, 0}, both}, {{1, 0}, both}},
+         1},
+        // The image file and the frame agree; an unchanged file beside a
+        // changed frame gives way.
+        {"a file of the same change",
+         [&](SheetEdit &e) {
+             e.pixel(0, 2, 1, 1) = 3;
+             e.files.push_back(submit(0, 0, 2, exported_png(surveys[0], painted)));
+         },
+         {{{0, 2}, painted}},
+         1},
+        {"an unchanged file",
+         [&](SheetEdit &e) {
+             e.pixel(0, 2, 1, 1) = 3;
+             e.files.push_back(submit(0, 0, 2, exported_png(surveys[0], image1)));
+         },
+         {{{0, 2}, painted}},
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SheetEdit edit = exported();
+        c.edit(edit);
+        std::vector<ImageSubmission> images;
+        std::vector<std::string> refusals;
+        ASSERT_TRUE(cut(edit, images, refusals)) << refusals.at(0);
+        const LecFile out = import_ok(images);
+        EXPECT_EQ(last.images_changed, c.images_changed);
+        if (c.changed.empty()) {
+            EXPECT_EQ(Bytes(last.file.begin(), last.file.end()), file);
+        }
+        for (const ImageEntry &e : surveys[0].images) {
+            const auto want = std::find_if(c.changed.begin(), c.changed.end(),
+                                           [&](const auto &ch) { return ch.first == std::pair{e.table, e.slot}; });
+            EXPECT_EQ(decoded(out, 0, e.table, e.slot),
+                      want == c.changed.end() ? decoded(lec, 0, e.table, e.slot) : want->second)
+                << e.table << ", " << e.slot;
+        }
+    }
+}
+
+TEST_F(ImportSheet, WhatCannotBeReadRightIsRefusedByName) {
+    Picture other = decoded(lec, 0, 0, 2);
+    other.pixels[5] = 5;
+    struct Case {
+        const char *what;
+        std::function<void(SheetEdit &)> edit;
+        std::string refusal;  // the whole first refusal, or its start when it ends with "..."
+        bool at_cut = true;   // refused as the sheet is cut, else by the import
+    };
+    const auto sheet_at = [](const SheetEdit &e, int t, int s, int x, int y) {
+        const auto [sx, sy] = e.at(t, s, x, y);
+        return "(" + std::to_string(sx) + ", " + std::to_string(sy) + ")";
+    };
+    const Case cases[] = {
+        // Row 1 (table 1) has one frame; the cells after it none.
+        {"painted outside every frame",
+         [](SheetEdit &e) {
+             const size_t y = size_t(e.s->sheet.cell_height + 1), x = size_t(e.s->sheet.cell_width);
+             for (size_t k = 0; k < 4; ++k) e.pixels[y * e.width + x + k] = 2;
+         },
+         "c0_sheet.png: 4 pixels are painted outside every frame, first at ..."},
+        {"a file and a frame that differ",
+         [&](SheetEdit &e) {
+             e.pixel(0, 2, 1, 1) = 3;
+             e.files.push_back(submit(0, 0, 2, exported_png(surveys[0], other)));
+         },
+         "c0_t0_i2.png, c0_sheet.png (frame c0_t0_i2): both change image c0_t0_i2, and differently; keep the edit in "
+         "one of them",
+         false},
+        {"a colour not the costume's",
+         [&](SheetEdit &e) {
+             e.rgba = true;
+             e.painted.push_back({e.at(0, 2, 1, 1), RgbaColor{255, 16, 255, 255}});
+         },
+         "c0_sheet.png (frame c0_t0_i2): pixel " + sheet_at(exported(), 0, 2, 1, 1) +
+             " is #FF10FF, not one of the costume's colours; the nearest is ...",
+         false},
+        {"no frame data", [](SheetEdit &e) { e.has_data = false; },
+         "c0_sheet.png: its frame data c0_sheet.json is missing; a sheet is read with the frame data vestrel-export "
+         "--sheet writes beside it"},
+        {"no JSON", [](SheetEdit &e) { e.text = "{\"frames\": ]"; },
+         "c0_sheet.json: not a JSON document: line 1, column 12: syntax error while parsing value - unexpected ']'; "
+         "expected '[', '{', or a literal"},
+        {"no object", [](SheetEdit &e) { e.data = "x"; }, "c0_sheet.json: the document is a string, not an object"},
+        {"nested too deep", [](SheetEdit &e) { e.text = std::string(100000, '['); },
+         "c0_sheet.json: nested more than 16 levels deep, far more than vestrel-export writes"},
+        {"frames as a list", [](SheetEdit &e) { e.data["frames"] = nlohmann::ordered_json::array(); },
+         "c0_sheet.json: \"frames\" is a list, not an object (the \"JSON Hash\" layout that vestrel-export writes)"},
+        {"a frame of another name",
+         [](SheetEdit &e) {
+             e.data["frames"]["c0_t0_i9"] = e.data["frames"]["c0_t0_i2"];
+             e.data["frames"].erase("c0_t0_i2");
+         },
+         "c0_sheet.json: \"frames\" names \"c0_t0_i9\", no image of costume 0"},
+        {"a frame missing", [](SheetEdit &e) { e.data["frames"].erase("c0_t1_i0"); },
+         "c0_sheet.json: \"frames\" has no frame for c0_t1_i0 of costume 0"},
+        {"a frame of another size", [](SheetEdit &e) { e.data["frames"]["c0_t0_i1"]["frame"]["w"] = 1; },
+         "c0_sheet.json: frame c0_t0_i1: \"frame\" is at ..."},
+        {"a field of the wrong type", [](SheetEdit &e) { e.data["frames"]["c0_t0_i1"]["frame"]["x"] = "0"; },
+         "c0_sheet.json: frame c0_t0_i1: \"frame\": \"x\" is a string, not a whole number (0 to 2147483647)"},
+        {"a field out of range", [](SheetEdit &e) { e.data["frames"]["c0_t0_i1"]["frame"]["h"] = -1; },
+         "c0_sheet.json: frame c0_t0_i1: \"frame\": \"h\" is -1, outside 0 to 2147483647"},
+        {"a rotated frame", [](SheetEdit &e) { e.data["frames"]["c0_t0_i1"]["rotated"] = true; },
+         "c0_sheet.json: frame c0_t0_i1: \"rotated\" is true, and vestrel-import reads frames as vestrel-export "
+         "writes them (false)"},
+        {"a sheet of another size", [](SheetEdit &e) { e.data["meta"]["size"]["w"] = 1; },
+         "c0_sheet.json: \"meta\": \"size\" is 1 x ..."},
+        {"no meta", [](SheetEdit &e) { e.data.erase("meta"); }, "c0_sheet.json: no \"meta\" object"},
+        {"another sheet's data", [](SheetEdit &e) { e.data["meta"]["image"] = "c1_sheet.png"; },
+         "c0_sheet.json: \"meta\": \"image\" is \"c1_sheet.png\", not \"c0_sheet.png\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SheetEdit edit = exported();
+        c.edit(edit);
+        std::vector<ImageSubmission> images;
+        std::vector<std::string> refusals;
+        const bool cut_ok = cut(edit, images, refusals);
+        EXPECT_EQ(cut_ok, !c.at_cut);
+        if (cut_ok) {
+            EXPECT_TRUE(images.size() > edit.files.size());
+            const Outcome run = import(lec, images);
+            EXPECT_FALSE(run.ok);
+            refusals = run.refusals;
+        } else {
+            EXPECT_EQ(images.size(), edit.files.size()) << "a refused sheet adds no frame";
+        }
+        ASSERT_FALSE(refusals.empty());
+        const std::string &got = refusals[0];
+        const bool prefix = c.refusal.size() > 3 && c.refusal.compare(c.refusal.size() - 3, 3, "...") == 0;
+        if (prefix) {
+            EXPECT_EQ(got.substr(0, c.refusal.size() - 3), c.refusal.substr(0, c.refusal.size() - 3));
+        } else {
+            EXPECT_EQ(got, c.refusal);
+        }
+    }
+}

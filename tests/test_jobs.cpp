@@ -4,6 +4,7 @@
 // the caller gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -310,6 +311,69 @@ TEST_F(Jobs, ChangesAppliedToEditsAreOneStep) {
     EXPECT_FALSE(apply_folder(edits, "changes", names, listed, {}, contents, images, warnings, refused));
     EXPECT_NE(refused.explained().find("c1_t0_i0.png"), std::string::npos) << refused.explained();
     EXPECT_EQ(edits.steps(), 1);
+}
+
+// A sheet painted (here: costume 1's sheet of the edited file put in the
+// place of the original's) goes back through the folder reader alike for
+// vestrel-import and for the page's "Apply changes" of a zip.
+TEST_F(Jobs, ASheetEditedGoesBackThroughTheFolderAndThePagesEdits) {
+    ExportOptions options;
+    options.sheet = true;
+    LogLines log;
+    const fs::path sprites = folder / "sprites", edited = folder / "edited";
+    FolderWriter out(utf8_string(sprites)), edited_out(utf8_string(edited));
+    ASSERT_EQ(export_file(path("two.lec"), options, utf8_string(sprites), out, log).status, 0);
+    ASSERT_EQ(export_file(path("edited.lec"), options, utf8_string(edited), edited_out, log).status, 0);
+    fs::copy_file(edited / "c1_sheet.png", sprites / "c1_sheet.png", fs::copy_options::overwrite_existing);
+
+    FolderContents contents;
+    ImportResult result;
+    const JobResult r = import_folder_files(path("two.lec"), utf8_string(sprites), "sprites", {}, contents, result);
+    ASSERT_EQ(r.status, 0) << (contents.refusals.empty() ? r.error.explained() : contents.refusals[0]);
+    EXPECT_EQ(result.changed_names, std::vector<std::string>{"c1_sheet.png (frame c1_t0_i0)"});
+    // The new file's costume 1 is the edited file's.
+    write("new.lec", lecb::Bytes(result.file.begin(), result.file.end()));
+    Document made, want;
+    Error error;
+    ASSERT_TRUE(made.open(path("new.lec"), error) && want.open(path("edited.lec"), error));
+    const ImageSlot made_slot = made.decode(1, error)->tables[0].slots[0];
+    const std::vector<uint8_t> made_pixels(made_slot.pixels, made_slot.pixels + made_slot.width * made_slot.height);
+    const ImageSlot want_slot = want.decode(1, error)->tables[0].slots[0];
+    EXPECT_EQ(made_pixels, std::vector<uint8_t>(want_slot.pixels, want_slot.pixels + want_slot.width * want_slot.height));
+
+    class Listed : public FolderFiles {
+    public:
+        bool read(const std::string &name, uint64_t, std::vector<uint8_t> &bytes, std::string &) override {
+            bytes = files.at(name);
+            return true;
+        }
+        std::map<std::string, std::vector<uint8_t>> files;
+    } listed;
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(sprites)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string name = utf8_string(entry.path().filename());
+        listed.files[name].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        names.push_back(name);
+    }
+    Document original;
+    ASSERT_TRUE(original.open(path("two.lec"), error) && original.survey({}, error));
+    Edits edits(original);
+    std::vector<std::string> images, warnings;
+    // Without its frame data, the sheet is refused by name, and nothing changes.
+    std::vector<std::string> without = names;
+    without.erase(std::find(without.begin(), without.end(), "c1_sheet.json"));
+    Error refused;
+    EXPECT_FALSE(apply_folder(edits, "sprites", without, listed, {}, contents, images, warnings, refused));
+    EXPECT_NE(refused.explained().find("c1_sheet.png: its frame data c1_sheet.json is missing"), std::string::npos)
+        << refused.explained();
+    EXPECT_EQ(edits.steps(), 0);
+    ASSERT_TRUE(apply_folder(edits, "sprites", names, listed, {}, contents, images, warnings, error))
+        << error.explained();
+    EXPECT_EQ(edits.summary().changed_names, result.changed_names);
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(edits.save(saved, error)) << error.explained();
+    EXPECT_TRUE(saved == result.file);
 }
 
 TEST_F(Jobs, AThumbnailIsTheDocuments) {

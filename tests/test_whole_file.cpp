@@ -125,6 +125,21 @@ TEST_F(WholeFileTest, WritesAndReplacesInOneStep) {
     }
 }
 
+// An Error failed again keeps nothing of the earlier failure: a reason
+// left behind would be told with a code it does not belong to.
+TEST(Error, AFailureReplacesTheEarlierOneWhole) {
+    Error error;
+    EXPECT_FALSE(fail(error, ErrorCode::CannotOpen, "No such file or directory"));
+    EXPECT_EQ(error.explained(), "Cannot open LEC file: No such file or directory");
+    EXPECT_FALSE(fail(error, ErrorCode::NotLec));
+    EXPECT_EQ(error.code, ErrorCode::NotLec);
+    EXPECT_EQ(error.detail, "");
+    EXPECT_EQ(error.explained(), "This is not a valid LEC file");
+    EXPECT_FALSE(fail(error, "cannot write out.png: writing failed"));
+    EXPECT_FALSE(fail(error, ErrorCode::NoMemory));
+    EXPECT_EQ(error.explained(), "Not enough memory");
+}
+
 TEST_F(WholeFileTest, AFailureLeavesNothingAndSaysWhy) {
     const std::string path = dir + "/missing/c0_t0_i0.pcx";
     Error error;
@@ -133,6 +148,48 @@ TEST_F(WholeFileTest, AFailureLeavesNothingAndSaysWhy) {
     EXPECT_EQ(error.detail, "cannot write " + native_separators(path) +
                                 ": creating the temporary file failed: " + std::strerror(ENOENT));
     EXPECT_TRUE(names().empty());
+}
+
+// A run cut short leaves its temporary file; the next write of that name
+// removes it, and nothing else, whether the folder is listed for the one
+// file (the importer, the thumbnailer, the viewer) or once for many (an
+// export, through Leftovers).
+TEST_F(WholeFileTest, AWriteRemovesTheLeftoversOfItsNameAndNothingElse) {
+    const struct {
+        const char *name;
+        bool removed;
+    } entries[] = {
+        {".c0.png.abc123", true},
+        {".c0.png.0z9y8x", true},
+        {".c0.png.ABC123", false},   // other characters
+        {".c0.png.abc-12", false},
+        {".c0.png.abc12", false},    // another length
+        {".c0.png.abc1234", false},
+        {".c1.png.abc123", false},   // another name
+        {".c0.pn.abc123", false},
+        {"c0.png.abc123", false},    // no leading dot
+        {".c0.png..abc123", false},
+    };
+    for (const bool listed_once : {false, true}) {
+        SCOPED_TRACE(listed_once ? "listed once" : "listed for the file");
+        for (const auto &e : entries) std::ofstream(fs_path(dir + "/" + e.name), std::ios::binary) << "cut";
+        // A folder that looks like a leftover is not one.
+        ASSERT_TRUE(fs::create_directory(fs_path(dir + "/.c0.png.dir999")));
+        const Leftovers leftovers(dir);
+        Error error;
+        ASSERT_TRUE(write_file_whole(dir + "/c0.png", std::string("new"), error, listed_once ? &leftovers : nullptr))
+            << error.explained();
+        std::vector<std::string> expected{".c0.png.dir999", "c0.png"};
+        for (const auto &e : entries) {
+            if (!e.removed) expected.push_back(e.name);
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names(), expected);
+        EXPECT_EQ(read(dir + "/c0.png"), "new");
+        for (const auto &entry : fs::directory_iterator(fs_path(dir))) fs::remove_all(entry.path());
+    }
+    EXPECT_EQ(leftover_for(".index.json.a1b2c3"), "index.json");
+    EXPECT_EQ(leftover_for("..a1b2c3"), "");
 }
 
 #ifdef __linux__

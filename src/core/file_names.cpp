@@ -69,6 +69,14 @@ std::string sheet_data_file_name(int costume) {
     return name;
 }
 
+bool parse_sheet_file_name(const std::string &name, bool data, int &costume) {
+    int c, used = -1;
+    if (std::sscanf(name.c_str(), "c%9d%n", &c, &used) != 1 || used < 0 || c < 0) return false;
+    if ((data ? sheet_data_file_name(c) : sheet_file_name(c)) != name) return false;
+    costume = c;
+    return true;
+}
+
 std::string lec_folder_name(const std::string &path) {
     const std::filesystem::path file = fs_path(path);
     if (!file.has_filename()) return "";

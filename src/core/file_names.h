@@ -31,6 +31,9 @@ std::string table_animation_file_name(int costume, int table);
 // "c<costume>_sheet.png" and "c<costume>_sheet.json": the costume's sheet and its data.
 std::string sheet_file_name(int costume);
 std::string sheet_data_file_name(int costume);
+// The costume of a name that sheet_file_name (data: sheet_data_file_name)
+// writes, and only of such a name; false for any other name.
+bool parse_sheet_file_name(const std::string &name, bool data, int &costume);
 
 // The folder of a LEC file's output when several files are exported, and
 // the name of the page's zip: the file's name without its directory and

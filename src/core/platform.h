@@ -41,8 +41,14 @@ FILE *open_file(const std::string &path, const char *mode);
 // that can be read as such (a directory), with errno set.
 bool open_file_size(FILE *file, uint64_t &size);
 
+// The random suffix of create_unique_file's names: this many of these
+// letters (lower case, so that the names differ on a system that folds
+// case as well).
+inline constexpr char kUniqueSuffixLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+inline constexpr int kUniqueSuffixLength = 6;
+
 // Creates a new file of a fresh name made from prefix (prefix + a random
-// suffix), for writing, with the permissions a plain create would give,
+// suffix of kUniqueSuffixLength of kUniqueSuffixLetters), for writing, with the permissions a plain create would give,
 // and returns its stream, or null with errno set. name receives its path.
 // Several threads may call it at once.
 FILE *create_unique_file(const std::string &prefix, std::string &name);

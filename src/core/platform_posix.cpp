@@ -55,10 +55,11 @@ bool open_file_size(FILE *file, uint64_t &size) {
 FILE *create_unique_file(const std::string &prefix, std::string &name) {
     std::random_device seed;
     std::mt19937_64 random{(uint64_t(seed()) << 32) ^ seed()};
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = prefix;
-        for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+        for (int i = 0; i < kUniqueSuffixLength; ++i) {
+            name += kUniqueSuffixLetters[random() % (sizeof kUniqueSuffixLetters - 1)];
+        }
         const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;

@@ -77,10 +77,11 @@ FILE *create_unique_file(const std::string &prefix, std::string &name) {
     // (an export's workers), and one shared generator would be a race.
     std::mt19937_64 random{std::random_device{}() ^ uint64_t(GetCurrentProcessId()) << 32 ^ GetTickCount64() ^
                            GetCurrentThreadId()};
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = prefix;
-        for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+        for (int i = 0; i < kUniqueSuffixLength; ++i) {
+            name += kUniqueSuffixLetters[random() % (sizeof kUniqueSuffixLetters - 1)];
+        }
         // CREATE_NEW fails when the name is taken: the file is ours alone.
         HANDLE handle = CreateFileW(wide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,6 +1,8 @@
 #include "core/whole_file.h"
 
 #include <cerrno>
+#include <cstring>
+#include <system_error>
 
 #include "core/error.h"
 #include "core/platform.h"
@@ -40,7 +42,45 @@ std::string temp_prefix(const std::string &path) {
     return utf8_string(temp);
 }
 
+// The folder of path, as a path to list ("." for a bare name).
+std::filesystem::path folder_of(const std::string &path) {
+    std::filesystem::path folder = fs_path(path).parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+// Calls found(NAME, path) for each leftover of folder, a regular file
+// (never followed through a link). A folder that cannot be listed has
+// none to remove: the write that follows says what is wrong with it.
+template <typename Found> void list_leftovers(const std::filesystem::path &folder, Found found) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = leftover_for(utf8_string(it->path().filename()));
+        if (name.empty() || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        found(name, utf8_string(it->path()));
+    }
+}
+
 }  // namespace
+
+std::string leftover_for(const std::string &entry) {
+    const size_t suffix = size_t(kUniqueSuffixLength) + 1;  // the dot and the letters
+    if (entry.size() < 2 + suffix || entry[0] != '.' || entry[entry.size() - suffix] != '.') return {};
+    for (size_t k = entry.size() - suffix + 1; k < entry.size(); ++k) {
+        if (entry[k] == '\0' || !std::strchr(kUniqueSuffixLetters, entry[k])) return {};
+    }
+    return entry.substr(1, entry.size() - 1 - suffix);
+}
+
+Leftovers::Leftovers(const std::string &folder) {
+    list_leftovers(folder.empty() ? std::filesystem::path(".") : fs_path(folder),
+                   [&](const std::string &name, const std::string &path) { by_name_[name].push_back(path); });
+}
+
+void Leftovers::remove_for(const std::string &path) const {
+    const auto found = by_name_.find(utf8_string(fs_path(path).filename()));
+    if (found == by_name_.end()) return;
+    for (const std::string &leftover : found->second) remove_file_quietly(leftover);
+}
 
 std::string cannot_write(const std::string &path, const std::string &reason) {
     return "cannot write " + native_separators(path) + ": " + reason;
@@ -55,7 +95,15 @@ WholeFile::~WholeFile() {
     if (!temp_.empty()) remove_file_quietly(temp_);
 }
 
-bool WholeFile::open(const std::string &path, Error &error) {
+bool WholeFile::open(const std::string &path, Error &error, const Leftovers *leftovers) {
+    if (leftovers) {
+        leftovers->remove_for(path);
+    } else {
+        const std::string own = utf8_string(fs_path(path).filename());
+        list_leftovers(folder_of(path), [&](const std::string &name, const std::string &leftover) {
+            if (name == own) remove_file_quietly(leftover);
+        });
+    }
     stream_ = create_unique_file(temp_prefix(path), temp_);
     if (!stream_) {
         temp_.clear();
@@ -108,9 +156,10 @@ bool WholeFile::commit(Error &error) {
     return fail_step(error, path_, step, reason ? reason : EIO);
 }
 
-bool write_file_whole(const std::string &path, const void *data, size_t size, Error &error) {
+bool write_file_whole(const std::string &path, const void *data, size_t size, Error &error,
+                      const Leftovers *leftovers) {
     WholeFile file;
-    if (!file.open(path, error)) return false;
+    if (!file.open(path, error, leftovers)) return false;
     if (std::fwrite(data, 1, size, file.stream()) != size) return fail_step(error, path, WriteStep::Write, errno);
     return file.commit(error);
 }

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,33 @@ std::string cannot_write(const std::string &path, const std::string &reason);
 // errnum: "cannot write PATH: renaming into place failed: Is a directory".
 std::string write_failure(const std::string &path, WriteStep step, int errnum);
 
+// The temporary files that runs cut short left in a folder: a run that is
+// killed, or a machine that loses its power, never removes its temporary
+// file, which would stay in the user's folder for good. Each is named
+// ".NAME." and the six letters or digits of its random suffix
+// (create_unique_file, core/platform.h), and is removed when a file of
+// that NAME is written next: that run takes its place, and a leftover of
+// another name is left alone, as is a file that merely looks alike (another
+// length or other characters, a folder).
+class Leftovers {
+public:
+    Leftovers() = default;
+    // The leftovers of folder ("" the current folder), listed once: for a
+    // writer of many files into one folder (an export), which would
+    // otherwise list the folder again for each.
+    explicit Leftovers(const std::string &folder);
+    // Removes the leftovers for path, a file of the folder listed. Safe
+    // from several threads at once for different paths.
+    void remove_for(const std::string &path) const;
+
+private:
+    std::map<std::string, std::vector<std::string>> by_name_;  // NAME: their paths
+};
+
+// The NAME of a leftover temporary file named entry (".NAME.xxxxxx"); ""
+// when entry is no such name.
+std::string leftover_for(const std::string &entry);
+
 // A stdio stream over a temporary file that becomes path on commit().
 class WholeFile {
 public:
@@ -52,8 +80,10 @@ public:
     WholeFile &operator=(const WholeFile &) = delete;
     ~WholeFile();  // removes the temporary file unless committed
 
-    // Creates the temporary file for path; false with the message in error.
-    bool open(const std::string &path, Error &error);
+    // Removes the leftovers for path (those listed in leftovers, or else
+    // the folder's, listed now), then creates the temporary file for path;
+    // false with the message in error.
+    bool open(const std::string &path, Error &error, const Leftovers *leftovers = nullptr);
     FILE *stream() const { return stream_; }
     // Flushes to the disk, closes and renames over the final name, then
     // flushes the folder. False after a failure (the temporary file
@@ -68,12 +98,16 @@ private:
 };
 
 // The whole of data as the file path; false with the message in error.
-bool write_file_whole(const std::string &path, const void *data, size_t size, Error &error);
-inline bool write_file_whole(const std::string &path, const std::string &data, Error &error) {
-    return write_file_whole(path, data.data(), data.size(), error);
+// leftovers as WholeFile::open takes them.
+bool write_file_whole(const std::string &path, const void *data, size_t size, Error &error,
+                      const Leftovers *leftovers = nullptr);
+inline bool write_file_whole(const std::string &path, const std::string &data, Error &error,
+                             const Leftovers *leftovers = nullptr) {
+    return write_file_whole(path, data.data(), data.size(), error, leftovers);
 }
-inline bool write_file_whole(const std::string &path, const std::vector<uint8_t> &data, Error &error) {
-    return write_file_whole(path, data.data(), data.size(), error);
+inline bool write_file_whole(const std::string &path, const std::vector<uint8_t> &data, Error &error,
+                             const Leftovers *leftovers = nullptr) {
+    return write_file_whole(path, data.data(), data.size(), error, leftovers);
 }
 
 // Reads exactly size bytes of file into data. False on a short read, with

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <set>
 #include <utility>
 
 #include "model/image_space.h"
@@ -76,6 +77,9 @@ bool Edits::put(std::vector<ImageSubmission> images, const ImageOffsets &offsets
         CostumeEdit edit;
     };
     std::vector<Pending> pending;
+    // The frames of sheets whose change was taken (import_costume): a slot
+    // that a file and a frame name keeps that one of the two.
+    std::set<const ImageSubmission *> frames_taken;
     std::unique_ptr<CostumeOutline> outline(new (std::nothrow) CostumeOutline);
     if (!outline) return fail(error, ErrorCode::NoMemory);
     for (const auto &[number, fresh] : by_costume) {
@@ -117,6 +121,9 @@ bool Edits::put(std::vector<ImageSubmission> images, const ImageOffsets &offsets
                 refusals.push_back(new_file_fault("bytes outside the costume's block changed"));
                 break;
             }
+        }
+        for (const std::unique_ptr<ImageChange> &c : output.changes) {
+            if (c->image->frame) frames_taken.insert(c->image);
         }
         for (std::unique_ptr<ImageChange> &c : output.changes) c->image = nullptr;  // names taken; moves below
         p.edit.written = std::move(output.written);
@@ -175,8 +182,14 @@ bool Edits::put(std::vector<ImageSubmission> images, const ImageOffsets &offsets
         costumes_[p.number] = std::move(p.edit);
         last_costumes_.push_back(p.number);
     }
+    std::set<SlotKey> files_named, frames_kept;
+    for (const ImageSubmission &image : images) {
+        if (!image.frame) files_named.insert({image.costume, image.table, image.slot});
+        if (frames_taken.count(&image)) frames_kept.insert({image.costume, image.table, image.slot});
+    }
     for (ImageSubmission &image : images) {
         const SlotKey slot{image.costume, image.table, image.slot};
+        if (image.frame ? files_named.count(slot) && !frames_kept.count(slot) : frames_kept.count(slot) > 0) continue;
         const auto before = images_.find(slot);
         if (before == images_.end()) {
             step.images[slot] = std::nullopt;

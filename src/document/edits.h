@@ -69,6 +69,8 @@ public:
     // Costume n's image bytes used and capacity as edited (its survey entry).
     ImportResult::CostumeSpace space(int n) const;
 
+    // The file as opened.
+    const Document &original() const { return *original_; }
     // The file as edited: the original until the first replacement, then
     // the working copy, with its survey kept up to date.
     const Document &document() const { return working_.is_open() ? working_ : *original_; }

@@ -6,13 +6,50 @@
 
 #include "core/file_names.h"
 
-std::string folder_file_too_large(uint64_t size) {
-    return "the file is " + std::to_string(size) + " bytes, too large for an image of a costume";
+uint64_t folder_file_limit(const std::string &name) {
+    return name == "index.json" ? kMaxIndexJsonSize : kMaxFolderFileSize;
+}
+
+std::string folder_file_too_large(const std::string &name, uint64_t size) {
+    const std::string text = "the file is " + std::to_string(size) + " bytes, ";
+    if (name == "index.json") {
+        return text + "more than any index.json that vestrel-export writes (at most " +
+               std::to_string(kMaxIndexJsonSize >> 20) + " MiB)";
+    }
+    return text + "too large for an image of a costume";
+}
+
+bool ListedFiles::list(const std::string &name, uint64_t size) {
+    names_.push_back(name);
+    sizes_[name] = size;
+    return folder_reads(name) && size <= folder_file_limit(name);
+}
+
+bool ListedFiles::read(const std::string &name, uint64_t max_size, std::vector<uint8_t> &bytes, std::string &reason) {
+    const auto size = sizes_.find(name);
+    if (size != sizes_.end() && size->second > max_size) {
+        reason = folder_file_too_large(name, size->second);
+        return false;
+    }
+    const auto data = contents_.find(name);
+    if (size == sizes_.end() || data == contents_.end()) {
+        reason = "it could not be read whole";
+        return false;
+    }
+    if (data->second.size() != size->second) {
+        reason = "the archive gives its size as " + std::to_string(size->second) + " bytes, but it holds " +
+                 (data->second.size() < size->second ? "fewer" : "more") + ": a damaged or forged archive";
+        return false;
+    }
+    bytes = std::move(data->second);
+    contents_.erase(data);
+    return true;
 }
 
 bool folder_reads(const std::string &name) {
     int costume = 0, table = 0, slot = 0;
-    return name == "index.json" || parse_image_file_name(name, "png", costume, table, slot);
+    return name == "index.json" || parse_image_file_name(name, "png", costume, table, slot) ||
+           parse_sheet_file_name(name, false, costume) || parse_sheet_file_name(name, true, costume);
 }
 
 bool read_folder(const std::string &folder_name, const std::vector<std::string> &names, FolderFiles &files,
@@ -24,8 +61,18 @@ bool read_folder(const std::string &folder_name, const std::vector<std::string> 
     // each stands for; and the exporter's PCX images, which are not read.
     std::vector<std::pair<std::string, std::string>> misnamed;
     int pcx_images = 0;
+    std::vector<std::string> sheet_data;
     for (const std::string &name : names) {
         if (name == "index.json") has_index = true;
+        if (SheetSubmission sheet; parse_sheet_file_name(name, false, sheet.costume)) {
+            sheet.name = name;
+            outcome.sheets.push_back(std::move(sheet));
+            continue;
+        }
+        if (int costume = 0; parse_sheet_file_name(name, true, costume)) {
+            sheet_data.push_back(name);
+            continue;
+        }
         ImageSubmission image;
         if (!parse_image_file_name(name, "png", image.costume, image.table, image.slot)) {
             if (parse_image_file_name(name, "pcx", image.costume, image.table, image.slot) ||
@@ -51,13 +98,13 @@ bool read_folder(const std::string &folder_name, const std::vector<std::string> 
     if (has_index) {
         std::vector<uint8_t> bytes;
         std::string reason;
-        if (!files.read("index.json", kMaxFolderFileSize, bytes, reason) ||
+        if (!files.read("index.json", kMaxIndexJsonSize, bytes, reason) ||
             !read_image_offsets(std::string(bytes.begin(), bytes.end()), outcome.offsets, reason) ||
             !read_recorded_source(std::string(bytes.begin(), bytes.end()), outcome.source, reason)) {
             index_refusal = "index.json: " + reason;
         }
     }
-    if (images.empty()) {
+    if (images.empty() && outcome.sheets.empty()) {
         // A copy of the input would pass for an import that did nothing.
         std::string reason;
         if (index_refusal.empty() && !outcome.source.edited_file.empty()) {
@@ -88,8 +135,51 @@ bool read_folder(const std::string &folder_name, const std::vector<std::string> 
             outcome.refusals.push_back(image.name + ": " + reason);
         }
     }
+    // A sheet's data alone, without its sheet, is nothing to read.
+    std::sort(outcome.sheets.begin(), outcome.sheets.end(),
+              [](const SheetSubmission &a, const SheetSubmission &b) { return a.costume < b.costume; });
+    for (SheetSubmission &sheet : outcome.sheets) {
+        std::string reason;
+        if (!files.read(sheet.name, kMaxFolderFileSize, sheet.png, reason)) {
+            outcome.refusals.push_back(sheet.name + ": " + reason);
+        }
+        const std::string data = sheet_data_file_name(sheet.costume);
+        sheet.has_data = std::find(sheet_data.begin(), sheet_data.end(), data) != sheet_data.end();
+        if (sheet.has_data && !files.read(data, kMaxFolderFileSize, sheet.data, reason)) {
+            outcome.refusals.push_back(data + ": " + reason);
+        }
+    }
     if (!index_refusal.empty()) outcome.refusals.push_back(std::move(index_refusal));
     return outcome.refusals.empty();
+}
+
+bool cut_folder_sheets(const Document &document, const ImportOptions &options, FolderContents &contents) {
+    if (contents.sheets.empty()) return true;
+    ImportResult source;
+    std::vector<std::string> other_file;
+    if (!document.check_source(options, source, other_file)) return true;
+    // The sheets' costumes surveyed, unless the document has its survey.
+    const int count = document.costume_count();
+    std::vector<CostumeSurvey> surveyed;
+    if (!document.survey_whole()) {
+        std::vector<bool> selected(size_t(count), false);
+        for (const SheetSubmission &sheet : contents.sheets) {
+            if (sheet.costume < count) selected[size_t(sheet.costume)] = true;
+        }
+        surveyed = survey_costumes(document.file(), selected, document.limits().pixel_cap, SpaceSurvey::Skip);
+    }
+    const std::vector<CostumeSurvey> &surveys = document.survey_whole() ? document.costumes() : surveyed;
+    bool cut = true;
+    for (const SheetSubmission &sheet : contents.sheets) {
+        if (sheet.costume >= count) {
+            contents.refusals.push_back(sheet.name + ": " + costume_not_in_file(sheet.costume, count));
+            cut = false;
+            continue;
+        }
+        cut = cut_sheet(sheet, surveys[size_t(sheet.costume)], document.limits().pixel_cap, contents.images,
+                        contents.refusals) && cut;
+    }
+    return cut;
 }
 
 bool import_folder(const Document &document, const std::string &folder_name, const std::vector<std::string> &names,
@@ -97,6 +187,7 @@ bool import_folder(const Document &document, const std::string &folder_name, con
     result = ImportResult{};
     if (!read_folder(folder_name, names, files, contents)) return false;
     options.source = contents.source;
+    if (!cut_folder_sheets(document, options, contents)) return false;
     const bool imported = document.import(contents.images, contents.offsets, options, result, contents.refusals);
     for (std::string &line : result.warnings) contents.warnings.push_back(std::move(line));
     result.warnings.clear();

@@ -31,11 +31,12 @@ bool apply_folder(Edits &edits, const std::string &folder_name, const std::vecto
     const bool read = read_folder(folder_name, names, files, contents);
     images.clear();
     for (const ImageSubmission &image : contents.images) images.push_back(image.name);
-    if (!read) {
+    for (const SheetSubmission &sheet : contents.sheets) images.push_back(sheet.name);
+    options.source = contents.source;
+    if (!read || !cut_folder_sheets(edits.original(), options, contents)) {
         std::string reasons;
         for (const std::string &r : contents.refusals) reasons += (reasons.empty() ? "" : "\n") + r;
         return fail(error, reasons);
     }
-    options.source = contents.source;
     return edits.put_in(std::move(contents.images), contents.offsets, options, warnings, error);
 }

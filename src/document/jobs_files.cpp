@@ -36,8 +36,9 @@ void tell_unreadable(const Document &document, ExportLog &log) {
     }
 }
 
-// The whole of a file, at most max_size bytes. False with the reason.
-bool read_whole(const std::string &path, uint64_t max_size, std::vector<uint8_t> &bytes, std::string &reason) {
+// The whole of a file (name: its name in the folder), at most max_size
+// bytes. False with the reason.
+bool read_whole(const std::string &path, const std::string &name, uint64_t max_size, std::vector<uint8_t> &bytes, std::string &reason) {
     FILE *file = open_file(path, "rb");
     uint64_t size = 0;
     if (!file || !open_file_size(file, size)) {
@@ -47,7 +48,7 @@ bool read_whole(const std::string &path, uint64_t max_size, std::vector<uint8_t>
     }
     if (size > max_size) {
         std::fclose(file);
-        reason = folder_file_too_large(size);
+        reason = folder_file_too_large(name, size);
         return false;
     }
     bytes.resize(size_t(size));
@@ -62,7 +63,7 @@ class FolderOnDisk : public FolderFiles {
 public:
     explicit FolderOnDisk(std::filesystem::path folder) : folder_(std::move(folder)) {}
     bool read(const std::string &name, uint64_t max_size, std::vector<uint8_t> &bytes, std::string &reason) override {
-        return read_whole(utf8_string(folder_ / fs_path(name)), max_size, bytes, reason);
+        return read_whole(utf8_string(folder_ / fs_path(name)), name, max_size, bytes, reason);
     }
 
 private:

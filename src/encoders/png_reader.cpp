@@ -46,6 +46,11 @@ bool grow(std::vector<T> &v, size_t n) {
     return true;
 }
 
+// The most bytes that libpng gives a chunk other than the image data,
+// and the most chunks of unknown kinds it keeps (see decode).
+constexpr png_alloc_size_t kMaxPngChunk = 8u << 20;
+constexpr png_uint_32 kMaxPngChunksKept = 1000;
+
 enum class Outcome { Read, Failed, TooLarge };
 
 // libpng reports errors by longjmp: nothing with a destructor is made in
@@ -65,6 +70,19 @@ Outcome decode(Reading &reading, uint32_t max_side, uint64_t max_pixels, PngPict
     // The sizes are checked below, against the caller's limits, with a
     // message of our own.
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    // A chunk other than the image data may claim up to 2 GiB, and
+    // libpng allocates and clears a buffer of the size claimed for a text
+    // or a colour profile before it reads a byte of it (whatever its limit
+    // on chunks, png_set_chunk_malloc_max, says); a compressed one may
+    // unpack to far more than it holds. None of them matters to a
+    // costume's image: they are skipped unread, as libpng skips the chunks
+    // it does not know, a few bytes at a time, so that a chunk that claims
+    // more than the file holds ends as a file cut short. The limits hold
+    // for the chunks it still reads.
+    static constexpr png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 6);
+    png_set_chunk_malloc_max(png, kMaxPngChunk);
+    png_set_chunk_cache_max(png, kMaxPngChunksKept);
     png_set_read_fn(png, &reading, on_read);
     png_read_info(png, info);
     const uint32_t width = png_get_image_width(png, info);

@@ -58,11 +58,13 @@ std::vector<PlannedFile> planned_files(const std::vector<CostumeSurvey> &costume
 bool FolderWriter::exists(const std::string &name) const { return path_exists(join_path(folder_, name)); }
 
 bool FolderWriter::prepare(Error &error) {
-    return make_directories(folder_, error) || fail(error, "cannot create directory " + folder_ + ": " + error.text());
+    if (!make_directories(folder_, error)) return fail(error, "cannot create directory " + folder_ + ": " + error.text());
+    leftovers_ = Leftovers(folder_);
+    return true;
 }
 
 bool FolderWriter::write(const std::string &name, const std::vector<uint8_t> &bytes, Error &error) {
-    return write_file_whole(join_path(folder_, name), bytes, error);
+    return write_file_whole(join_path(folder_, name), bytes, error, &leftovers_);
 }
 
 std::string plural(long n, const char *one, const char *many) {

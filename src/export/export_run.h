@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/whole_file.h"
 #include "lec/costume.h"
 #include "export/export_options.h"
 #include "model/limits.h"
@@ -94,6 +95,7 @@ public:
 
 private:
     std::string folder_;
+    Leftovers leftovers_;  // listed by prepare, before the workers begin
 };
 
 // Where a run's messages go: the command line writes them on standard

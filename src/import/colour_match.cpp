@@ -195,6 +195,8 @@ private:
     Kind kinds_[kFaultKinds];
 };
 
+}  // namespace
+
 bool palette_in_order(const PngPicture &picture, const CostumeColours &colours) {
     if (!picture.indexed || picture.palette.size() < size_t(colours.count)) return false;
     for (int i = 0; i < colours.count; ++i) {
@@ -205,8 +207,6 @@ bool palette_in_order(const PngPicture &picture, const CostumeColours &colours) 
     return true;
 }
 
-}  // namespace
-
 std::string colour_text(RgbColor c) {
     char text[8];
     std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
@@ -214,7 +214,8 @@ std::string colour_text(RgbColor c) {
 }
 
 bool map_to_costume_colours(const PngPicture &picture, const CostumeColours &colours, int transparent,
-                            const PreviousImage &previous, std::vector<uint8_t> &indices, std::string &reason) {
+                            const PreviousImage &previous, std::vector<uint8_t> &indices, std::string &reason,
+                            PictureCorner corner) {
     const uint32_t width = picture.width, height = picture.height;
     indices.resize(size_t(width) * height);
     ColourMatcher matcher(colours, transparent);
@@ -232,12 +233,12 @@ bool map_to_costume_colours(const PngPicture &picture, const CostumeColours &col
                     continue;
                 }
                 if (p >= picture.palette.size()) {
-                    faults.add(kPastPalette, x, y, RgbaColor{}, p, matcher);
+                    faults.add(kPastPalette, corner.x + x, corner.y + y, RgbaColor{}, p, matcher);
                     continue;
                 }
                 const int index = matcher.match(picture.palette[p], x, y, previous, fault);
                 if (index < 0) {
-                    faults.add(fault, x, y, picture.palette[p], p, matcher);
+                    faults.add(fault, corner.x + x, corner.y + y, picture.palette[p], p, matcher);
                     continue;
                 }
                 out[x] = uint8_t(index);
@@ -252,7 +253,7 @@ bool map_to_costume_colours(const PngPicture &picture, const CostumeColours &col
                 const RgbaColor c{p[0], p[1], p[2], p[3]};
                 const int index = matcher.match(c, x, y, previous, fault);
                 if (index < 0) {
-                    faults.add(fault, x, y, c, 0, matcher);
+                    faults.add(fault, corner.x + x, corner.y + y, c, 0, matcher);
                     continue;
                 }
                 out[x] = uint8_t(index);

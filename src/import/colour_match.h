@@ -26,6 +26,13 @@ struct PreviousImage {
     int dx = 0, dy = 0;
 };
 
+// Where a picture cut from a larger one (a frame of a sprite sheet) lies in
+// it: messages count its pixels from the larger picture's corner, which is
+// the file the user edits.
+struct PictureCorner {
+    uint32_t x = 0, y = 0;
+};
+
 // Maps every pixel of picture to a colour-map index, into indices (width x
 // height, row by row):
 //   - A palette picture whose first `count` entries are the costume's
@@ -47,7 +54,12 @@ struct PreviousImage {
 // of each kind named ("6 pixels are not of the costume's colours, first at
 // (3, 4), (4, 4), (5, 4); the first is ..."), so that one run shows all.
 bool map_to_costume_colours(const PngPicture &picture, const CostumeColours &colours, int transparent,
-                            const PreviousImage &previous, std::vector<uint8_t> &indices, std::string &reason);
+                            const PreviousImage &previous, std::vector<uint8_t> &indices, std::string &reason,
+                            PictureCorner corner = {});
+
+// True when picture is read by index: a palette picture whose first
+// colours.count entries are the costume's colours in order.
+bool palette_in_order(const PngPicture &picture, const CostumeColours &colours);
 
 // An image that changed is written whole: its unpainted pixels, black,
 // take the costume's lowest black entry. False, with the first such pixel

@@ -13,6 +13,7 @@
 #include "model/survey.h"
 #include "import/colour_match.h"
 #include "import/costume_import.h"
+#include "import/json_fields.h"
 #include "import/record_layout.h"
 #include "lec/run_encoder.h"
 
@@ -113,9 +114,19 @@ std::unique_ptr<ImageChange> read_and_map(const ImageSubmission &im, int number,
         return nullptr;
     }
     const ImageSlot &slot = costume.tables[im.table].slots[im.slot];
-    PngPicture picture;
-    Error error;
-    if (!read_png(im.png.data(), im.png.size(), 0xFFFF, read.max_pixels, picture, error)) {
+    PngPicture read_picture;
+    const PngPicture &picture = im.frame ? im.frame->picture : read_picture;
+    if (im.frame) {
+        // A frame grown to take in what was painted around its image may
+        // be more than a record holds.
+        if (picture.width > 0xFFFF || picture.height > 0xFFFF ||
+            uint64_t{picture.width} * picture.height > read.max_pixels) {
+            refuse(refusals, im.name, "grown to " + std::to_string(picture.width) + " x " +
+                                          std::to_string(picture.height) +
+                                          " pixels, more than an image record can hold");
+            return nullptr;
+        }
+    } else if (Error error; !read_png(im.png.data(), im.png.size(), 0xFFFF, read.max_pixels, read_picture, error)) {
         refuse(refusals, im.name, error.explained());
         return nullptr;
     }
@@ -125,7 +136,10 @@ std::unique_ptr<ImageChange> read_and_map(const ImageSubmission &im, int number,
     change->height = uint16_t(picture.height);
     change->x = slot.x;
     change->y = slot.y;
-    if (const auto o = offsets.find({number, im.table, im.slot}); o != offsets.end()) {
+    if (im.frame) {
+        change->x = im.frame->x;
+        change->y = im.frame->y;
+    } else if (const auto o = offsets.find({number, im.table, im.slot}); o != offsets.end()) {
         change->x = o->second.first;
         change->y = o->second.second;
     }
@@ -135,7 +149,8 @@ std::unique_ptr<ImageChange> read_and_map(const ImageSubmission &im, int number,
     if (edited) {
         if (const auto t = edited->transparent.find(&im); t != edited->transparent.end()) transparent = t->second;
     }
-    if (!map_to_costume_colours(picture, read.colours, transparent, previous, change->indices, reason)) {
+    const PictureCorner corner = im.frame ? PictureCorner{im.frame->left, im.frame->top} : PictureCorner{};
+    if (!map_to_costume_colours(picture, read.colours, transparent, previous, change->indices, reason, corner)) {
         refuse(refusals, im.name, reason);
         return nullptr;
     }
@@ -151,19 +166,32 @@ struct CostumeChanges {
 // Takes a mapped image among the costume's changes, unless it is its
 // slot's image as it is (kept, so an unchanged export gives the same
 // file). Pixels no run of it reached are painted; a record that two
-// different images would rewrite is refused.
-void find_change(std::unique_ptr<ImageChange> change, const CostumeRead &read, CostumeChanges &changes,
-                 ImportOutput &output, std::vector<std::string> &refusals) {
+// different images would rewrite is refused. rival: the change an image
+// file made to the same slot, when change is a sheet's frame; the two
+// must be equal. The change that stands for the slot's record after it
+// (this one, or an equal one taken before); null when unchanged or
+// refused.
+const ImageChange *find_change(std::unique_ptr<ImageChange> change, const CostumeRead &read,
+                               CostumeChanges &changes, ImportOutput &output, std::vector<std::string> &refusals,
+                               const ImageChange *rival = nullptr) {
     const ImageSubmission &im = *change->image;
     const ImageSlot &slot = read.costume.tables[im.table].slots[im.slot];
     const bool unchanged = change->width == slot.width && change->height == slot.height && change->x == slot.x &&
                            change->y == slot.y &&
                            std::memcmp(change->indices.data(), slot.pixels, change->indices.size()) == 0;
-    if (unchanged) return;
+    if (unchanged) return nullptr;
     std::string reason;
     if (!paint_unpainted(change->indices, change->width, read.colours, reason)) {
         refuse(refusals, im.name, reason);
-        return;
+        return nullptr;
+    }
+    if (rival) {
+        if (rival->same_as(*change)) return rival;
+        // Which edit is meant cannot be told: neither is dropped.
+        refusals.push_back(rival->image->name + ", " + im.name + ": both change image " +
+                           image_name(im.costume, im.table, im.slot) +
+                           ", and differently; keep the edit in one of them");
+        return nullptr;
     }
     const uint16_t record = read.costume.tables[im.table].image_offsets[im.slot];
     const auto [at, fresh] = changes.by_record.emplace(record, change.get());
@@ -171,11 +199,13 @@ void find_change(std::unique_ptr<ImageChange> change, const CostumeRead &read, C
         if (!at->second->same_as(*change)) {
             refuse(refusals, im.name, "shares its image record with " + at->second->image->name +
                                           ", and the two images differ");
+            return nullptr;
         }
-        return;
+        return at->second;
     }
     changes.list.push_back(change.get());
     output.changes.push_back(std::move(change));
+    return changes.list.back();
 }
 
 // The costume's pixels after the change, as the decoder counts them (a
@@ -265,17 +295,21 @@ bool ImageChange::same_as(const ImageChange &o) const {
     return width == o.width && height == o.height && x == o.x && y == o.y && indices == o.indices;
 }
 
+std::string costume_not_in_file(int costume, int count) {
+    return "costume " + std::to_string(costume) + " is not in the file (" + costume_range(count) + ")";
+}
+
 std::map<int, std::vector<const ImageSubmission *>> group_submissions(const std::vector<ImageSubmission> &images,
                                                                       int count, std::vector<std::string> &refusals) {
     std::map<int, std::vector<const ImageSubmission *>> by_costume;
-    std::map<std::tuple<int, int, int>, std::string> seen;
+    // A slot may have one image file and one frame of a sheet.
+    std::map<std::tuple<int, int, int, bool>, std::string> seen;
     for (const ImageSubmission &im : images) {
         if (im.costume < 0 || im.costume >= count) {
-            refuse(refusals, im.name,
-                   "costume " + std::to_string(im.costume) + " is not in the file (" + costume_range(count) + ")");
+            refuse(refusals, im.name, costume_not_in_file(im.costume, count));
             continue;
         }
-        const auto [at, fresh] = seen.emplace(std::tuple{im.costume, im.table, im.slot}, im.name);
+        const auto [at, fresh] = seen.emplace(std::tuple{im.costume, im.table, im.slot, bool(im.frame)}, im.name);
         if (!fresh) {
             refuse(refusals, im.name, "names the same image as " + at->second);
             continue;
@@ -295,9 +329,19 @@ bool import_costume(const LecFile &lec, int number, const std::vector<const Imag
     if (!read_costume(file, entry, number, survey, list, limits, outline, read, refusals)) return false;
     const size_t refused_before = refusals.size();
     CostumeChanges changes;
-    for (const ImageSubmission *im : list) {
-        std::unique_ptr<ImageChange> change = read_and_map(*im, number, read, offsets, options, edited, refusals);
-        if (change) find_change(std::move(change), read, changes, output, refusals);
+    // The image files first, then the frames of a sheet, each checked
+    // against the file's change to its slot.
+    std::map<std::pair<int, int>, const ImageChange *> by_file;
+    for (const bool frames : {false, true}) {
+        for (const ImageSubmission *im : list) {
+            if (bool(im->frame) != frames) continue;
+            std::unique_ptr<ImageChange> change = read_and_map(*im, number, read, offsets, options, edited, refusals);
+            if (!change) continue;
+            const auto file_change = by_file.find({im->table, im->slot});
+            const ImageChange *rival = frames && file_change != by_file.end() ? file_change->second : nullptr;
+            const ImageChange *taken = find_change(std::move(change), read, changes, output, refusals, rival);
+            if (!frames && taken) by_file[{im->table, im->slot}] = taken;
+        }
     }
     check_pixel_cap(read.costume, changes, number, list, limits, refusals);
     if (refusals.size() != refused_before) return false;
@@ -429,11 +473,8 @@ std::string import_summary(const ImportResult &result) {
     return text;
 }
 
-namespace {
-
 using Json = nlohmann::json;
 
-// What a JSON value is, for a message: "a string", "1.5", "null".
 std::string json_kind(const Json &value) {
     switch (value.type()) {
     case Json::value_t::null:
@@ -451,9 +492,6 @@ std::string json_kind(const Json &value) {
     }
 }
 
-// Reads the integer member key of object within [low, high]. False with
-// the reason, naming the field, when it is missing, no whole number or
-// out of range.
 bool read_field(const Json &object, const char *key, long low, long high, long &value, std::string &reason) {
     const std::string field = std::string("\"") + key + "\"";
     const auto at = object.find(key);
@@ -477,6 +515,8 @@ bool read_field(const Json &object, const char *key, long low, long high, long &
     return true;
 }
 
+namespace {
+
 // The line and column of a syntax error's byte (1-based, as the parser
 // counts it) in text.
 std::string text_position(const std::string &text, size_t byte) {
@@ -491,22 +531,88 @@ std::string text_position(const std::string &text, size_t byte) {
     return "line " + std::to_string(line) + ", column " + std::to_string(end - line_start + 1);
 }
 
+// Follows the fields of a JSON document as it is read, to name the one
+// that holds the value at which the reading stopped: the member's key
+// within an object, the list's own key within a list.
+class FieldTracker : public nlohmann::json_sax<Json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t &) override { return true; }
+    bool string(string_t &) override { return true; }
+    bool binary(binary_t &) override { return true; }
+    bool start_object(std::size_t) override {
+        open_.push_back(field());
+        return true;
+    }
+    bool key(string_t &name) override {
+        open_.back() = name;
+        return true;
+    }
+    bool end_object() override {
+        open_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        open_.push_back(field());
+        return true;
+    }
+    bool end_array() override {
+        open_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string &token, const nlohmann::detail::exception &) override {
+        stopped_at = position;
+        stopped_token = token;
+        stopped_in = field();
+        return false;
+    }
+    std::size_t stopped_at = 0;
+    std::string stopped_token, stopped_in;
+
+private:
+    std::string field() const { return open_.empty() ? std::string() : open_.back(); }
+    std::vector<std::string> open_;  // for each object or list open, the field it stands for now
+};
+
+// The refusal of a document that holds a number past the range of a double
+// ("1e400"), which the parser does not take: the number, its field and
+// where it begins (the parser stops at its end).
+std::string number_out_of_range(const std::string &json_text) {
+    FieldTracker tracker;
+    Json::sax_parse(json_text, &tracker);
+    return (tracker.stopped_in.empty() ? std::string("the document") : "\"" + tracker.stopped_in + "\"") + " is " +
+           tracker.stopped_token + ", a number out of range (" +
+           text_position(json_text, tracker.stopped_at + 1 - std::min(tracker.stopped_at, tracker.stopped_token.size())) + ")";
+}
+
 }  // namespace
 
-bool read_image_offsets(const std::string &json_text, ImageOffsets &offsets, std::string &reason) {
-    offsets.clear();
-    Json doc;
+bool parse_json_document(const std::string &text, Json &doc, std::string &reason) {
     try {
-        doc = Json::parse(json_text);
+        doc = Json::parse(text);
     } catch (const Json::parse_error &e) {
         // The parser's own words follow its position: "parse error at line
         // 2, column 12: syntax error while parsing value - unexpected ']'".
         const std::string what = e.what();
         const size_t words = what.find(": ", what.find("column "));
-        reason = "not a JSON document: " + text_position(json_text, e.byte) +
+        reason = "not a JSON document: " + text_position(text, e.byte) +
                  (words == std::string::npos ? std::string() : what.substr(words));
         return false;
+    } catch (const Json::out_of_range &) {
+        // Not a parse error to the parser, which throws it as another kind.
+        reason = number_out_of_range(text);
+        return false;
     }
+    return true;
+}
+
+bool read_image_offsets(const std::string &json_text, ImageOffsets &offsets, std::string &reason) {
+    offsets.clear();
+    Json doc;
+    if (!parse_json_document(json_text, doc, reason)) return false;
     const auto costumes = doc.is_object() ? doc.find("costumes") : doc.end();
     if (!doc.is_object() || costumes == doc.end() || !costumes->is_array()) {
         reason = "no \"costumes\" list, as vestrel-export writes it";

@@ -12,22 +12,37 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "core/defaults.h"
+#include "encoders/png_reader.h"
 #include "model/limits.h"
 #include "import/record_layout.h"
 #include "import/source_check.h"
 #include "lec/costume.h"
 #include "lec/lecfile.h"
 
+// A frame of a costume's sprite sheet, cut out as its image (sheet_import.h):
+// the picture, with the offsets that follow from where it lies in its frame,
+// and its top left corner on the sheet, from which messages count pixels.
+struct SheetFrame {
+    PngPicture picture;
+    int16_t x = 0, y = 0;
+    uint32_t left = 0, top = 0;
+};
+
 struct ImageSubmission {
     std::string name;  // the file's name, as messages give it
     int costume = 0, table = 0, slot = 0;
     std::vector<uint8_t> png;  // the file's bytes
+    // A frame of a sheet instead of a file (png unused): it takes its own
+    // offsets, not index.json's. One frame and one file may name a slot;
+    // when both change it, they must agree.
+    std::shared_ptr<const SheetFrame> frame = nullptr;
 };
 
 // New offsets of images, from the exporter's index.json: (costume, table,
@@ -63,6 +78,9 @@ struct ImportResult {
     // Refused because the images were exported from another file.
     bool other_file_refused = false;
 };
+
+// "costume 9 is not in the file (its costumes are 0 to 3)".
+std::string costume_not_in_file(int costume, int count);
 
 // Puts images into lec. False when anything is refused: refusals then
 // holds one line for each ("NAME: reason"), and result is empty.

@@ -5,7 +5,8 @@
 # saved indexed, one saved as RGB) and with the PNG optimisers optipng and
 # pngcrush, import, and read the new file back through the decoder (a
 # second export), compared by ImageMagick. Then the command line's
-# refusals: each with its status, and nothing written.
+# refusals: each with its status, and nothing written. Last, sprite
+# sheets painted with ImageMagick and GIMP, and what a sheet refuses.
 #   e2e_import.sh VESTREL_EXPORT VESTREL_IMPORT DEMO_LEC
 set -euo pipefail
 EXPORTER=$1
@@ -179,9 +180,36 @@ gimp_batch() {
         fail "GIMP ended with status $? (124: it took more than $((3 * E2E_TIMEOUT)) s): $(tail -20 gimp.log)"
     ! grep -q "execution error" gimp.log || fail "GIMP's batch failed: $(cat gimp.log)"
 }
-mkdir gimp
+# The same run of GIMP paints two sprite sheets, for 4b: one saved
+# indexed, one as RGB.
+"$EXPORTER" "$DEMO" -o sheets -q --sheet
+cp -r sheets sheets-pristine
+# sheet_at C T S DX DY: "x y" on costume C's sheet of pixel (DX, DY) of
+# image (T, S), from index.json's sheet layout; sheet_at C -1 -1 0 0 gives
+# the corner of the first cell that holds no frame.
+sheet_at() {
+    /usr/bin/python3 - "$@" <<'PY'
+import json, sys
+c, t, s, dx, dy = map(int, sys.argv[1:])
+k = [k for k in json.load(open("sheets-pristine/index.json"))["costumes"] if k["number"] == c][0]
+sh = k["sheet"]
+if t < 0:
+    used = {(i["cell"]["row"], i["cell"]["column"]) for i in k["images"]}
+    row, col = [(r, q) for r in range(sh["rows"]) for q in range(sh["columns"]) if (r, q) not in used][0]
+    print(col * sh["cell_width"] + dx, row * sh["cell_height"] + dy)
+else:
+    i = [i for i in k["images"] if (i["table"], i["slot"]) == (t, s)][0]
+    print(i["cell"]["column"] * sh["cell_width"] + sh["origin_x"] + i["x"] + dx,
+          i["cell"]["row"] * sh["cell_height"] + sh["origin_y"] + i["y"] + dy)
+PY
+}
+read -r gx gy <<<"$(sheet_at 2 0 1 8 10)"
+read -r rx ry <<<"$(sheet_at 0 1 2 3 20)"
+mkdir gimp gimp-sheets
 gimp_batch "(vestrel-fill-indexed \"$WORK/pristine/c2_t0_i1.png\" \"$WORK/gimp/c2_t0_i1.png\" 3 10 6 4 '($(colour_values 2 3)))" \
-    "(vestrel-flip-rgb \"$WORK/pristine/c0_t2_i3.png\" \"$WORK/gimp/c0_t2_i3.png\" 2 2 3 1 '($(colour_values 0 4)))"
+    "(vestrel-flip-rgb \"$WORK/pristine/c0_t2_i3.png\" \"$WORK/gimp/c0_t2_i3.png\" 2 2 3 1 '($(colour_values 0 4)))" \
+    "(vestrel-fill-indexed \"$WORK/sheets-pristine/c2_sheet.png\" \"$WORK/gimp-sheets/c2_sheet.png\" $gx $gy 6 4 '($(colour_values 2 3)))" \
+    "(vestrel-fill-rgb \"$WORK/sheets-pristine/c0_sheet.png\" \"$WORK/gimp-sheets/c0_sheet.png\" $rx $ry 5 3 '($(colour_values 0 4)))"
 [[ "$(identify -format '%[png:IHDR.color-type-orig]' gimp/c2_t0_i1.png)" == 3 ]] || fail "GIMP did not save an indexed image"
 [[ "$(identify -format '%[png:IHDR.color-type-orig]' gimp/c0_t2_i3.png)" == 6 ]] || fail "GIMP did not save an RGBA image"
 for name in c2_t0_i1.png c0_t2_i3.png; do
@@ -343,6 +371,60 @@ refused "exists.lec exists; nothing written (--force replaces it)" "$DEMO" prist
 refused "vestrel-import: cannot write missing/new.lec: creating the temporary file failed: No such file or directory" \
     "$DEMO" pristine -o missing/new.lec
 [[ ! -e missing ]] || fail "a folder was made for -o"
+
+# 4b. Sprite sheets: a whole animation painted in one picture, by
+# ImageMagick (kept a palette image, in its own order) and by GIMP (saved
+# indexed, and as RGB), comes back exact: the sheet exported again from
+# the new file is the sheet as painted. Then what a sheet refuses.
+read -r x y <<<"$(sheet_at 0 0 1 4 10)"
+convert sheets-pristine/c0_sheet.png +antialias -stroke none -fill "$(colour 0 3)" \
+    -draw "rectangle $x,$y $((x + 4)),$((y + 4))" PNG8:sheets/c0_sheet.png
+[[ "$(identify -format '%[png:IHDR.color-type-orig]' sheets/c0_sheet.png)" == 3 ]] || fail "PNG8 did not write a palette sheet"
+[[ "$(identify -format '%[png:IHDR.color-type-orig]' gimp-sheets/c2_sheet.png)" == 3 ]] || fail "GIMP did not save an indexed sheet"
+[[ "$(identify -format '%[png:IHDR.color-type-orig]' gimp-sheets/c0_sheet.png)" == 6 ]] || fail "GIMP did not save an RGBA sheet"
+rm -rf sheets-gimp && cp -r sheets-pristine sheets-gimp && cp gimp-sheets/*.png sheets-gimp/
+for edit in sheets sheets-gimp; do
+    "$IMPORTER" "$DEMO" "$edit" -o "$edit.lec" 2>summary.txt || fail "the sheets of $edit were refused: $(cat summary.txt)"
+    "$EXPORTER" "$edit.lec" -o "$edit-back" -q --sheet
+done
+grep -q '^1 image of 1 costume changed; costume 0 uses' <("$IMPORTER" "$DEMO" sheets -n 2>&1) || fail "ImageMagick's sheet did not change one image"
+grep -qxF "c0_sheet.png (frame c0_t0_i1) would change" <("$IMPORTER" "$DEMO" sheets -n 2>&1) || fail "the frame changed is not named"
+grep -q '^2 images of 2 costumes changed' summary.txt || fail "GIMP's sheets: $(cat summary.txt)"
+same_pictures sheets sheets-back c0_sheet.png
+same_pictures sheets-gimp sheets-gimp-back c0_sheet.png c2_sheet.png
+for name in c0_sheet.png c2_sheet.png; do
+    [[ "$(compare -metric AE "sheets-pristine/$name" "sheets-gimp-back/$name" null: 2>&1)" != 0 ]] || fail "GIMP's edit of $name did not come back"
+done
+# The images, one by one, as the sheet painted them; the others as they were.
+for name in $(cd sheets-pristine && ls c*_t*_i*.png); do
+    [[ $name == c0_t0_i1.png ]] && continue
+    cmp -s "sheets-pristine/$name" "sheets-back/$name" || fail "$name changed, and only c0_t0_i1 was painted"
+done
+! cmp -s sheets-pristine/c0_t0_i1.png sheets-back/c0_t0_i1.png || fail "c0_t0_i1.png did not change with its frame"
+
+# What a sheet refuses: status 1, the file named, nothing written.
+rm -rf bad && cp -r sheets-pristine bad
+read -r x y <<<"$(sheet_at 0 -1 -1 2 3)"
+convert sheets-pristine/c0_sheet.png -fill "$(colour 0 3)" -draw "point $x,$y" -draw "point $((x + 1)),$y" PNG8:bad/c0_sheet.png
+refused "c0_sheet.png: 2 pixels are painted outside every frame, at ($x, $y), ($((x + 1)), $y)" "$DEMO" bad -o refused.lec
+cp sheets/c0_sheet.png bad/
+convert sheets-pristine/c0_t0_i1.png -fill "$(colour 0 5)" -draw "point 5,5" PNG24:bad/c0_t0_i1.png
+refused "c0_t0_i1.png, c0_sheet.png (frame c0_t0_i1): both change image c0_t0_i1, and differently" "$DEMO" bad -o refused.lec
+"$EXPORTER" sheets.lec -o bad-same -q
+cp bad-same/c0_t0_i1.png bad/
+"$IMPORTER" "$DEMO" bad -o agreed.lec -q 2>err.txt || fail "a sheet and an image of the same edit were refused: $(cat err.txt)"
+cmp agreed.lec sheets.lec || fail "a sheet and an image of the same edit did not give the sheet's file"
+rm bad/c0_sheet.json
+refused "c0_sheet.png: its frame data c0_sheet.json is missing" "$DEMO" bad -o refused.lec
+cp sheets-pristine/c0_sheet.json bad/
+printf '{"frames": {"c0_t0_i0": 1}}' >bad/c0_sheet.json
+refused "c0_sheet.json: frame c0_t0_i0: it is 1, not an object" "$DEMO" bad -o refused.lec
+cp sheets-pristine/c0_sheet.json bad/ && cp sheets-pristine/c0_t0_i1.png sheets-pristine/c0_sheet.png bad/
+# Grown above its image within its frame, costume 3's first image needs
+# bytes its costume does not have: the refusal of any image that does not fit.
+read -r x y <<<"$(sheet_at 3 0 0 5 -2)"
+convert sheets-pristine/c3_sheet.png -fill "$(colour 3 2)" -draw "point $x,$y" PNG8:bad/c3_sheet.png
+refused "c3_sheet.png (frame c3_t0_i0): costume 3: the costume's images need" "$DEMO" bad -o refused.lec
 
 # 5. Usage errors: status 2.
 for args in "$DEMO pristine" "$DEMO pristine extra --dry-run" "$DEMO -o x.lec" "$DEMO pristine -o x.lec -t 32" "$DEMO pristine -o x.lec --bogus"; do

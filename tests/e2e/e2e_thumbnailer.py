@@ -92,6 +92,26 @@ with tempfile.TemporaryDirectory() as work:
               f"{size}: colour-map entry 0 is not the transparent one")
         check(any(p[3] == 255 for p in got), f"{size}: no opaque pixel")
 
+    # Run by hand without -s: the size a file manager calls normal, 128.
+    thumbnailer = os.path.join(bin_dir, "vestrel-thumbnailer")
+    out = os.path.join(work, "default.png")
+    result = subprocess.run([thumbnailer, demo, out], capture_output=True, text=True)
+    check(result.returncode == 0, f"without -s: status {result.returncode}: {result.stderr}")
+    if result.returncode == 0:
+        w, h, _ = pixels(out)
+        check(max(w, h) == 128, f"without -s: the longer side is {max(w, h)}, not 128")
+
+    # A picture that cannot be put in place (a folder has its name): the
+    # message names the picture, the step and the system's reason, not the
+    # LEC file, which was read.
+    blocked = os.path.join(work, "blocked.png")
+    os.mkdir(blocked)
+    result = subprocess.run([thumbnailer, demo, blocked], capture_output=True, text=True)
+    check(result.returncode == 1, f"a folder in the way: status {result.returncode}")
+    said = f"vestrel-thumbnailer: cannot write {blocked}: renaming into place failed: Is a directory\n"
+    check(result.stderr == said, f"a folder in the way: said {result.stderr!r}, not {said!r}")
+    check(not [f for f in os.listdir(work) if f.startswith(".blocked.png.")], "a folder in the way: a temporary file was left")
+
     # Files that give no picture: not a LEC file, a LEC file cut short, one
     # that is missing. Nothing is written, and the status says so.
     with open(demo, "rb") as f:

@@ -33,3 +33,15 @@
       (gimp-drawable-edit-fill layer FILL-FOREGROUND)
       (gimp-selection-none image)
       (vestrel-save image layer out))))
+
+; Converts the image to RGB, fills the rectangle (x, y, w, h) with colour,
+; and saves it as RGB with alpha: a sprite sheet painted in place.
+(define (vestrel-fill-rgb in out x y w h colour)
+  (let* ((image (car (gimp-file-load RUN-NONINTERACTIVE in in))))
+    (gimp-image-convert-rgb image)
+    (let ((layer (car (gimp-image-get-active-layer image))))
+      (gimp-context-set-foreground colour)
+      (gimp-image-select-rectangle image CHANNEL-OP-REPLACE x y w h)
+      (gimp-drawable-edit-fill layer FILL-FOREGROUND)
+      (gimp-selection-none image)
+      (vestrel-save image layer out))))

@@ -58,27 +58,6 @@ public:
 
 // The folder of changes being applied: the files of a zip, by name, as
 // the page lists and reads them.
-class ListedFiles : public FolderFiles {
-public:
-    bool read(const std::string &name, uint64_t max_size, std::vector<uint8_t> &bytes, std::string &reason) override {
-        const auto size = sizes.find(name);
-        if (size != sizes.end() && size->second > max_size) {
-            reason = folder_file_too_large(size->second);
-            return false;
-        }
-        const auto data = contents.find(name);
-        if (data == contents.end()) {
-            reason = "it could not be read whole";
-            return false;
-        }
-        bytes = std::move(data->second);
-        contents.erase(data);
-        return true;
-    }
-    std::vector<std::string> names;
-    std::map<std::string, uint64_t> sizes;
-    std::map<std::string, std::vector<uint8_t>> contents;
-};
 ListedFiles applying;
 // What the last application of changes said and did (vw_applied).
 Json applied = Json::object();
@@ -216,15 +195,14 @@ EMSCRIPTEN_KEEPALIVE void vw_apply_begin() { applying = ListedFiles{}; }
 // so that the page hands its bytes over; 0 when not (another file, or
 // one too large, which the import then refuses by its size).
 EMSCRIPTEN_KEEPALIVE int vw_apply_name(const char *name, double size) {
-    applying.names.emplace_back(name);
-    applying.sizes[name] = uint64_t(size);
-    return folder_reads(name) && !(size > double(kMaxFolderFileSize));
+    // A size past what a double holds whole is past every limit as well.
+    return applying.list(name, size < 0x1p53 ? uint64_t(size) : ~uint64_t{0});
 }
 
 // The bytes of a file listed (size bytes at data, from vw_alloc; taken over).
 EMSCRIPTEN_KEEPALIVE void vw_apply_file(const char *name, uint8_t *data, double size) {
     ByteBuffer bytes(data);
-    applying.contents[name] = std::vector<uint8_t>(bytes.get(), bytes.get() + size_t(size));
+    applying.hand_over(name, std::vector<uint8_t>(bytes.get(), bytes.get() + size_t(size)));
 }
 
 // Applies the folder listed, named folder_name in messages, to the file
@@ -244,7 +222,7 @@ EMSCRIPTEN_KEEPALIVE int vw_apply(const char *folder_name, int transparent, int 
     options.other_file = other_file != 0;
     FolderContents contents;
     std::vector<std::string> images, warnings;
-    const bool put = apply_folder(open_edits(), folder_name, applying.names, applying, options, contents, images,
+    const bool put = apply_folder(open_edits(), folder_name, applying.names(), applying, options, contents, images,
                                   warnings, error);
     applying = ListedFiles{};
     applied = Json{{"warnings", contents.warnings}, {"images", images}};

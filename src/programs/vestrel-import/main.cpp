@@ -5,7 +5,8 @@
 //
 // Reads the images of FOLDER named as vestrel-export names them
 // (c<costume>_t<table>_i<slot>.png) and, when FOLDER holds the exporter's
-// index.json, the images' offsets from it; writes NEW.lec whole, masked
+// index.json, the images' offsets from it, and the costumes' sprite sheets
+// (c<costume>_sheet.png with its frame data) as the images of their frames; writes NEW.lec whole, masked
 // like its input, or nothing. It never writes FILE.lec. Status 0 when
 // NEW.lec is written, 1 when anything is refused (each refusal on standard
 // error, naming its image), 2 for a usage error. A folder with no image
@@ -55,7 +56,9 @@ Program make_program() {
               options_help(p.options) +
               "\n"
               "FOLDER holds images named as vestrel-export names them, " + std::string(kImageNameTemplate) +
-              ".png;\n"
+              ".png,\n"
+              "and sheets, c<costume>_sheet.png with the c<costume>_sheet.json beside it\n"
+              "(vestrel-export --sheet), read as the images of their frames;\n"
               "other files are ignored, but one named like an image in other letters or as a copy\n"
               "(C0_T0_I0.PNG, c0_t0_i0 (copy).png) is named in a warning, and a FOLDER without any\n"
               "image is refused. An unchanged image keeps its bytes; a changed one must use only\n"
