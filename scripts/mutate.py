@@ -912,7 +912,13 @@ def main():
     files = source_files(args.paths)
     # Only what a native unit test links: a fault elsewhere (the page's
     # WebAssembly side, the Windows platform layer) no test here can see.
-    if not (BUILD / "CMakeCache.txt").exists():
+    # Configured anew when a CMakeLists.txt is newer than the tree's
+    # makefiles: link lines of an older tree would miss a new source.
+    made = BUILD / "Makefile"
+    stale = not made.exists() or any(f.stat().st_mtime > made.stat().st_mtime
+                                     for f in [ROOT / "CMakeLists.txt", *ROOT.glob("*/**/CMakeLists.txt")]
+                                     if "build" not in f.relative_to(ROOT).parts[0])
+    if stale:
         print(f"== Configuring build-mutate (preset {PRESET}) to learn what the unit tests link")
         if subprocess.run(["cmake", "--preset", PRESET], cwd=ROOT, stdout=subprocess.DEVNULL).returncode != 0:
             print("mutate.py: configuring build-mutate failed", file=sys.stderr)
