@@ -30,8 +30,9 @@ test: deps-test
 bench: deps-test
 	JOBS=$(JOBS) scripts/bench.sh
 
-# The mutation check, not part of `make test` (docs/testing.md): one flipped
-# comparison at a time in the sources, the unit tests run against each.
+# The mutation check, not part of `make test` (docs/testing.md): one fault at
+# a time in the sources (a flipped comparison, a removed call, a failure
+# returned as success, swapped arguments), the unit tests run against each.
 # MUTATE="src/core/paths.cpp --limit 10" passes files and options.
 mutate: deps-test
 	cmake --preset mutate >/dev/null

@@ -377,6 +377,9 @@ TEST_F(LoadFromDisk, FailuresReportTheirMessage) {
     LecFile lec;
     read_lec_file((dir + "/missing.lec").c_str(), lec, missing);
     EXPECT_EQ(missing.explained(), "Cannot open LEC file: No such file or directory");
+    // A failure with no reason of its own keeps none of an earlier one's.
+    read_lec_file(write("empty.lec", Bytes{}).c_str(), lec, missing);
+    EXPECT_EQ(missing.explained(), "This is not a valid LEC file");
 }
 
 // --- Damaged files never lead the loader outside the buffer. ---

@@ -283,6 +283,27 @@ TEST_F(WholeFileTest, FlushesTheDataBeforeTheRenameAndTheFolderAfter) {
     }
 }
 
+// Every descriptor the writer opens it closes: the temporary file's,
+// whether the write is committed or dropped unfinished (as a caller that
+// meets a failure of its own drops it), and the folder's, opened for its
+// flush. A dropped write leaves no temporary file either.
+TEST_F(WholeFileTest, ClosesWhatItOpens) {
+    const auto open_descriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+    };
+    const auto before = open_descriptors();
+    Error error;
+    ASSERT_TRUE(write_file_whole(dir + "/c0_t0_i0.pcx", std::string("bytes"), error)) << error.detail;
+    EXPECT_EQ(open_descriptors(), before) << "after a write";
+    {
+        WholeFile dropped;
+        ASSERT_TRUE(dropped.open(dir + "/c0_t1_i0.pcx", error)) << error.detail;
+        std::fputs("half", dropped.stream());
+    }
+    EXPECT_EQ(open_descriptors(), before) << "after a dropped write";
+    EXPECT_EQ(names(), std::vector<std::string>{"c0_t0_i0.pcx"});
+}
+
 // A flush that fails: the write fails with the system's reason and the old
 // file stays whole, with no temporary file beside it. The folder's flush
 // comes after the rename: the new file is in place then, and the write
