@@ -158,7 +158,9 @@ TEST_F(EditsTest, AWorkingCopyMadeInPartsIsTheFileAndItsSurvey) {
     int parts = 0;
     while (!made) {
         ASSERT_TRUE(edits.prepare(7, made, error)) << error.explained();
-        if (!made) EXPECT_EQ(&edits.document(), &original);  // the file as opened until the copy is whole
+        if (!made) {
+            EXPECT_EQ(&edits.document(), &original);  // the file as opened until the copy is whole
+        }
         ASSERT_LT(++parts, 100000);
     }
     EXPECT_GT(parts, int(masked.size() / 7));

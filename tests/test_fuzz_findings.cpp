@@ -254,7 +254,9 @@ TEST(CommandLineFinding, NothingAfterTheEqualsSignIsTheEmptyValue) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         ASSERT_TRUE(go);
         EXPECT_EQ(line.given("--output"), c.output != nullptr);
-        if (c.output) EXPECT_EQ(line.values.at("--output"), c.output);
+        if (c.output) {
+            EXPECT_EQ(line.values.at("--output"), c.output);
+        }
         EXPECT_EQ(line.flag("--force"), c.force);
         EXPECT_EQ(line.words, c.words);
     }
