@@ -50,8 +50,12 @@ void import_and_check(const Document &document, const std::vector<uint8_t> &mask
         if (contents.no_images && !contents.images.empty()) __builtin_trap();
         return;
     }
-    if (!contents.refusals.empty() || contents.images.empty() || result.file.size() != masked.size()) __builtin_trap();
-    if (result.images_changed == 0 && result.file != masked) __builtin_trap();
+    // An index.json may recolour a costume without any image.
+    const bool recoloured = !result.recoloured.empty();
+    if (!contents.refusals.empty() || (contents.images.empty() && !recoloured) || result.file.size() != masked.size()) {
+        __builtin_trap();
+    }
+    if (result.images_changed == 0 && !recoloured && result.file != masked) __builtin_trap();
 
     // The new file opens and holds the offsets asked for.
     Document after{document.limits()};
@@ -82,6 +86,10 @@ void import_and_check(const Document &document, const std::vector<uint8_t> &mask
     // Nothing changed: the new file is the old one, the same folder would
     // do the same again.
     if (result.images_changed == 0) return;
+    // A recolour matches the folder's images against the new colours, or
+    // the old ones where they still fit: the same folder is no longer the
+    // export of the new file in colours either.
+    if (recoloured) return;
     // A sheet's data lays out the frames of the file it was exported from:
     // once the import moved or resized an image, the same sheet is no
     // longer one of the new file, and is refused there as it should be.
