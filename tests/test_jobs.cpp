@@ -324,7 +324,9 @@ TEST_F(Jobs, ASheetEditedGoesBackThroughTheFolderAndThePagesEdits) {
     FolderWriter out(utf8_string(sprites)), edited_out(utf8_string(edited));
     ASSERT_EQ(export_file(path("two.lec"), options, utf8_string(sprites), out, log).status, 0);
     ASSERT_EQ(export_file(path("edited.lec"), options, utf8_string(edited), edited_out, log).status, 0);
-    fs::copy_file(edited / "c1_sheet.png", sprites / "c1_sheet.png", fs::copy_options::overwrite_existing);
+    // Removed, then copied: MinGW's copy_file does not overwrite.
+    fs::remove(sprites / "c1_sheet.png");
+    fs::copy_file(edited / "c1_sheet.png", sprites / "c1_sheet.png");
 
     FolderContents contents;
     ImportResult result;
