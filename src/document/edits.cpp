@@ -43,7 +43,7 @@ bool Edits::prepare(size_t bytes, bool &made, Error &error) {
     }
     // The survey: its entries counted by their size.
     const std::vector<CostumeSurvey> &costumes = original.costumes();
-    for (size_t room = bytes / sizeof(CostumeSurvey) + 1; room > 0 && copy_.costumes.size() < costumes.size(); --room) {
+    for (size_t left = bytes / sizeof(CostumeSurvey) + 1; left > 0 && copy_.costumes.size() < costumes.size(); --left) {
         copy_.costumes.push_back(costumes[copy_.costumes.size()]);
     }
     if (copy_.costumes.size() < costumes.size()) return true;

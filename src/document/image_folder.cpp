@@ -27,10 +27,7 @@ std::string folder_file_too_large(const std::string &name, uint64_t size) {
         return text + "more than any index.json that vestrel-export writes (at most " +
                std::to_string(kMaxIndexJsonSize >> 20) + " MiB)";
     }
-    if (is_sheet_data(name)) {
-        return text + "more than the frame data of any sheet that vestrel-export writes (at most " +
-               std::to_string(kMaxSheetDataSize >> 20) + " MiB)";
-    }
+    if (is_sheet_data(name)) return sheet_data_too_large(size);
     return text + "too large for an image of a costume";
 }
 

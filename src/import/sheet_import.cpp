@@ -248,6 +248,12 @@ std::string position(uint64_t x, uint64_t y) { return "(" + std::to_string(x) + 
 
 }  // namespace
 
+std::string sheet_data_too_large(uint64_t size) {
+    return "the file is " + std::to_string(size) +
+           " bytes, more than the frame data of any sheet that vestrel-export writes (at most " +
+           std::to_string(kMaxSheetDataSize >> 20) + " MiB)";
+}
+
 bool cut_sheet(const SheetSubmission &sheet, const CostumeSurvey &s, uint64_t pixel_cap,
                std::vector<ImageSubmission> &frames, std::vector<std::string> &refusals) {
     const std::string data_name = sheet_data_file_name(sheet.costume);
@@ -268,8 +274,7 @@ bool cut_sheet(const SheetSubmission &sheet, const CostumeSurvey &s, uint64_t pi
                                       std::to_string(pixel_cap) + " pixels vestrel-export writes in one");
     }
     if (sheet.data.size() > kMaxSheetDataSize) {
-        return refuse(data_name, std::to_string(sheet.data.size()) + " bytes, more than the frame data of a sheet "
-                                 "can be (" + std::to_string(kMaxSheetDataSize) + ")");
+        return refuse(data_name, sheet_data_too_large(sheet.data.size()));
     }
     const FrameRect size{0, 0, layout.columns * layout.cell_width, layout.rows * layout.cell_height};
     std::map<std::string, FrameRect> expected;

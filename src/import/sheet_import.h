@@ -38,6 +38,8 @@ struct SheetSubmission {
 // No costume's sheet data comes near this (4096 frames of some 400 bytes);
 // a larger one is refused before it is parsed.
 constexpr uint64_t kMaxSheetDataSize = uint64_t{16} << 20;
+// The refusal of frame data of size bytes over that.
+std::string sheet_data_too_large(uint64_t size);
 
 // Cuts sheet into one submission per frame, appended to frames, from the
 // costume's survey s (its images, sheet layout and colours). pixel_cap: a
